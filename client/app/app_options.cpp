@@ -1,0 +1,23 @@
+#include "client/app/app_options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace app {
+
+std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
+  CLI::App cli{"Pawarena, the pet auto-battler client"};
+  cli.add_flag("--headless", options.headless, "run without a window");
+  cli.add_option("--frames", options.frames, "quit after this many frames")->check(CLI::NonNegativeNumber);
+  cli.add_option("--fixed-dt", options.fixedDt, "advance every frame by this many seconds, as fast as possible")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--data-dir", options.dataDir, "the writable data folder");
+  cli.add_flag("--version", options.showVersion, "print the version and exit");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  return std::nullopt;
+}
+
+}  // namespace app

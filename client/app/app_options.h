@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// What the pawarena command line chose.
+struct AppOptions {
+  bool headless = false;
+  std::int64_t frames = 0;  // 0: run until quit
+  float fixedDt = 0;        // 0: real time
+  std::string dataDir;      // empty: the default data folder
+  bool showVersion = false;
+};
+
+// Parses argv; on --help or a bad option returns the exit status to leave with.
+std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options);
+
+}  // namespace app

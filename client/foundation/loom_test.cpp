@@ -1,0 +1,170 @@
+#include "client/foundation/loom.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/memory_log_sink.h"
+#include "engine/core/time.h"
+
+namespace foundation {
+namespace {
+
+using engine::Time;
+
+class LoomTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Time::SetFixedStep(0.1f);
+    Time::Reset();
+  }
+  void TearDown() override {
+    Loom::Drain();
+    engine::Engine::Shutdown();
+  }
+  static void Frame() {
+    Time::BeginFrame();
+    Loom::Drain();
+  }
+};
+
+TEST_F(LoomTest, PostsFromOneThreadRunInOrderInOneDrain) {
+  std::vector<std::string> ran;
+  std::thread io([&] {
+    for (const char* name : {"A", "B", "C"}) Loom::In([&ran, name] { ran.emplace_back(name); });
+  });
+  io.join();
+  EXPECT_TRUE(ran.empty());
+  Frame();
+  EXPECT_EQ(ran, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(LoomTest, PostsFromSeveralThreadsKeepEachThreadsOrder) {
+  std::vector<std::pair<int, int>> ran;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&ran, t] {
+      for (int i = 0; i < 500; ++i) Loom::In([&ran, t, i] { ran.emplace_back(t, i); });
+    });
+  }
+  for (auto& th : threads) th.join();
+  Frame();
+  ASSERT_EQ(ran.size(), 2000u);
+  std::vector<int> next(4, 0);
+  for (auto [t, i] : ran) EXPECT_EQ(i, next[t]++);
+}
+
+TEST_F(LoomTest, ActionPostedByARunningActionRunsInTheSameDrain) {
+  std::vector<int> ran;
+  Loom::In([&] {
+    ran.push_back(1);
+    Loom::In([&] { ran.push_back(2); });
+  });
+  Frame();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST_F(LoomTest, ThrowingActionIsLoggedNeverRunTwiceAndTheRestRunNextFrame) {
+  auto sink = std::make_shared<engine::MemoryLogSink>();
+  engine::Log::AddSink(sink);
+  std::vector<std::string> ran;
+  int throws = 0;
+  Loom::In([&] { ran.push_back("before"); });
+  Loom::In([&] {
+    ++throws;
+    throw std::runtime_error("broken action");
+  });
+  Loom::In([&] { ran.push_back("after"); });
+  Frame();
+  EXPECT_EQ(ran, (std::vector<std::string>{"before"}));
+  EXPECT_TRUE(sink->Contains("broken action"));
+  Frame();
+  EXPECT_EQ(ran, (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(throws, 1);
+  engine::Log::RemoveSink(sink);
+}
+
+TEST_F(LoomTest, DelayedActionWaitsForTheScaledClock) {
+  // Frames of 0.1 s; the post is made at t = 0.
+  int ran = 0;
+  Loom::In([&] { ++ran; }, 0.5f);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_EQ(ran, 0);
+  Time::SetTimeScale(0);
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(ran, 0);
+  Time::SetTimeScale(1);
+  Frame();  // t = 0.5
+  EXPECT_EQ(ran, 1);
+  Frame();
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(LoomTest, PostedActionsRunBeforeDelayedOnesAndDueDelayedOnesInPostingOrder) {
+  std::vector<std::string> ran;
+  Loom::In([&] { ran.push_back("d1"); }, 0.1f);
+  Loom::In([&] { ran.push_back("d2"); }, 0.05f);
+  Loom::In([&] { ran.push_back("now"); });
+  Frame();
+  EXPECT_EQ(ran, (std::vector<std::string>{"now", "d1", "d2"}));
+}
+
+TEST_F(LoomTest, NinthRunAsyncWaitsForAFreeSlot) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> started{0};
+  for (int i = 0; i < Loom::maxThreads; ++i) {
+    Loom::RunAsync([&] {
+      ++started;
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return release; });
+    });
+  }
+  std::atomic<bool> ninthQueued{false};
+  std::atomic<bool> ninthRan{false};
+  std::thread caller([&] {
+    Loom::RunAsync([&] { ninthRan = true; });
+    ninthQueued = true;
+  });
+  // The eight are running; the ninth call cannot return while they hold every slot.
+  while (started.load() < Loom::maxThreads) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(ninthQueued.load());
+  EXPECT_EQ(Loom::numThreads(), Loom::maxThreads);
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  caller.join();
+  while (!ninthRan.load() || Loom::numThreads() != 0) std::this_thread::yield();
+  EXPECT_TRUE(ninthQueued.load());
+}
+
+TEST_F(LoomTest, RunAsyncErrorsAreLoggedOnThePoolThread) {
+  auto sink = std::make_shared<engine::MemoryLogSink>();
+  engine::Log::AddSink(sink);
+  Loom::RunAsync([] { throw std::runtime_error("pool failure"); });
+  while (!sink->Contains("pool failure") || Loom::numThreads() != 0) std::this_thread::yield();
+  engine::Log::RemoveSink(sink);
+}
+
+TEST_F(LoomTest, SingletonDrainsFromTheFrameLoop) {
+  Loom::Instance();
+  int ran = 0;
+  Loom::In([&] { ++ran; });
+  engine::Engine::RunFrame();  // the component's first frame: it starts next frame
+  engine::Engine::RunFrame();
+  EXPECT_EQ(ran, 1);
+}
+
+}  // namespace
+}  // namespace foundation

@@ -1,0 +1,121 @@
+#include "client/foundation/timer.h"
+
+#include <exception>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace foundation {
+namespace {
+
+struct TimerLists {
+  int id = 0;
+  std::vector<TimerImpl> timers;
+  std::vector<TimerImpl> timersToAdd;
+  bool inPass = false;
+  bool clearedInPass = false;
+};
+
+TimerLists& Lists() {
+  static TimerLists lists;
+  return lists;
+}
+
+void UpdateRecord(TimerImpl& timer) {
+  if (timer.isDone()) return;
+  if (!timer.IsDue(timer.Now())) return;
+  // The callback may Delete or DeleteAll; it runs from a local so that cancelling the record
+  // (which drops its callback) never destroys the function while it runs.
+  auto callback = std::move(timer._onComplete);
+  bool keepGoing = false;
+  try {
+    keepGoing = callback();
+  } catch (const std::exception& e) {
+    engine::Log::Error("timer {} callback failed: {}", timer.id, e.what());
+  } catch (...) {
+    engine::Log::Error("timer {} callback failed", timer.id);
+  }
+  if (timer.isDone()) return;  // cancelled from inside its own callback
+  if (keepGoing && timer.isLooped) {
+    timer._startTime = timer.Now();
+    timer._onComplete = std::move(callback);
+  } else {
+    timer.isCompleted = true;
+  }
+}
+
+}  // namespace
+
+float TimerImpl::Now() const {
+  return usesRealTime ? engine::Time::realtimeSinceStartup() : engine::Time::time();
+}
+
+void TimerImpl::Cancel() {
+  if (isDone()) return;
+  float now = Now();
+  _timeElapsedBeforeCancel = IsDue(now) ? delay : now - _startTime;
+  _onComplete = nullptr;
+}
+
+int Timer::Add(float delay, std::function<bool()> onComplete, bool useRealTime) {
+  return Add(delay, -1, std::move(onComplete), useRealTime);
+}
+
+int Timer::Add(float delay, float interval, std::function<bool()> onComplete, bool useRealTime) {
+  auto& lists = Lists();
+  TimerImpl timer;
+  timer.id = ++lists.id;
+  timer.delay = delay;
+  timer.interval = interval;
+  timer.isLooped = interval >= 0;
+  timer.usesRealTime = useRealTime;
+  timer._onComplete = std::move(onComplete);
+  timer._startTime = timer.Now();
+  lists.timersToAdd.push_back(std::move(timer));
+  return lists.id;
+}
+
+void Timer::Delete(int id) {
+  auto& lists = Lists();
+  for (auto* list : {&lists.timers, &lists.timersToAdd}) {
+    for (auto& timer : *list) {
+      if (timer.id == id) {
+        timer.Cancel();
+        break;
+      }
+    }
+  }
+}
+
+void Timer::DeleteAll() {
+  auto& lists = Lists();
+  for (auto& timer : lists.timers) timer.Cancel();
+  lists.timersToAdd.clear();
+  if (lists.inPass) {
+    // The running pass still walks `timers`; every record is cancelled now, so the pass
+    // stops and its sweep empties the list, as if it had been replaced.
+    lists.clearedInPass = true;
+  } else {
+    lists.timers.clear();
+  }
+}
+
+void Timer::UpdatePass() {
+  auto& lists = Lists();
+  if (!lists.timersToAdd.empty()) {
+    for (auto& timer : lists.timersToAdd) lists.timers.push_back(std::move(timer));
+    lists.timersToAdd.clear();
+  }
+  lists.inPass = true;
+  lists.clearedInPass = false;
+  // Add during the pass goes to timersToAdd, so `timers` keeps its size and addresses.
+  for (std::size_t i = 0, n = lists.timers.size(); i < n && !lists.clearedInPass; ++i) {
+    UpdateRecord(lists.timers[i]);
+  }
+  lists.inPass = false;
+  std::erase_if(lists.timers, [](const TimerImpl& t) { return t.isDone(); });
+}
+
+std::size_t Timer::Count() { return Lists().timers.size() + Lists().timersToAdd.size(); }
+
+}  // namespace foundation

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace foundation {
+
+// One timer record. Owned by the timer lists; callers only ever hold its id.
+struct TimerImpl {
+  // The id is kept as an integer: a float would make ids above 2^24 collide, and a Delete
+  // would then cancel the wrong timer.
+  int id = 0;
+  float delay = 0;
+  float interval = -1;  // negative: one-shot
+  bool isLooped = false;
+  bool isCompleted = false;
+  bool usesRealTime = false;
+  std::function<bool()> _onComplete;
+  float _startTime = 0;
+  std::optional<float> _timeElapsedBeforeCancel;
+
+  bool isCancelled() const { return _timeElapsedBeforeCancel.has_value(); }
+  bool isDone() const { return isCompleted || isCancelled(); }
+
+  float Now() const;
+  bool IsDue(float now) const { return now >= _startTime + (isLooped ? interval : delay); }
+  void Cancel();
+};
+
+}  // namespace foundation

@@ -1,0 +1,62 @@
+# Helpers that give every target of ours the same flags.
+
+set(PAWARENA_WARNINGS -Wall -Wextra -Werror)
+
+function(pawarena_warnings target)
+  target_compile_options(${target} PRIVATE ${PAWARENA_WARNINGS})
+endfunction()
+
+# pawarena_library(name SOURCES ... [DEPS ...])
+function(pawarena_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  pawarena_warnings(${name})
+endfunction()
+
+# pawarena_executable(name SOURCES ... [DEPS ...])
+function(pawarena_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  pawarena_warnings(${name})
+endfunction()
+
+# pawarena_test(name SOURCES ... [DEPS ...]): one GoogleTest executable; every test case
+# runs as its own CTest test, so static state never leaks from one case into another.
+function(pawarena_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  pawarena_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# pawarena_benchmark(name SOURCES ... [DEPS ...])
+function(pawarena_benchmark name)
+  if(NOT PAWARENA_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  pawarena_warnings(${name})
+endfunction()
+
+# pawarena_fuzzer(name SOURCES ... [DEPS ...]): only in the fuzz preset.
+function(pawarena_fuzzer name)
+  if(NOT PAWARENA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  pawarena_warnings(${name})
+endfunction()
