@@ -6,22 +6,26 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
+#include "client/foundation/action_queue.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
 namespace foundation {
 namespace {
 
-// Each list has its own lock and the two are never held together. The lock is re-entrant so
-// that an action run by the drain may post again from the main thread: that post runs in the
-// same drain.
+// Posted actions go through a lock-free queue, so that posting threads never wait on each other
+// or on a running action; what they post during a drain runs in the next frame. An action run by
+// the drain that posts again from the main thread appends to `reentrant`, so that post runs in
+// the same drain. Delayed posts are made on the main thread and keep a plain lock.
 struct LoomState {
-  std::recursive_mutex actionsLock;
-  std::vector<std::function<void()>> actions;
+  ActionQueue actions;
+  std::vector<std::function<void()>> reentrant;  // main thread only
+  std::vector<std::function<void()>> carryOver;  // main thread only: left by a failed drain
+  std::atomic<std::thread::id> drainingThread{};
   std::recursive_mutex delayedLock;
   std::vector<DelayedQueueItem> delayed;
-  std::atomic<bool> hasActions{false};
   std::atomic<bool> hasDelayed{false};
   std::atomic<int> numThreads{0};
 };
@@ -51,9 +55,11 @@ void Loom::In(std::function<void()> action) { In(std::move(action), 0); }
 void Loom::In(std::function<void()> action, float time) {
   auto& s = State();
   if (time == 0) {
-    std::lock_guard lock(s.actionsLock);
-    s.actions.push_back(std::move(action));
-    s.hasActions.store(true, std::memory_order_release);
+    if (s.drainingThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+      s.reentrant.push_back(std::move(action));
+      return;
+    }
+    s.actions.Push(std::move(action));
   } else {
     std::lock_guard lock(s.delayedLock);
     s.delayed.push_back({engine::Time::time() + time, std::move(action)});
@@ -90,26 +96,43 @@ void Loom::Drain() {
   DrainDelayed();
 }
 
+namespace {
+
+// Runs the list's actions in order, re-reading its size after each one; each is taken out
+// before it runs, so what is left after an error is exactly what has not run.
+void RunEach(std::vector<std::function<void()>>& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    auto action = std::exchange(list[i], nullptr);
+    action();
+  }
+  list.clear();
+}
+
+}  // namespace
+
 void Loom::DrainActions() {
   auto& s = State();
-  if (!s.hasActions.load(std::memory_order_acquire)) return;
-  std::lock_guard lock(s.actionsLock);
-  std::size_t i = 0;
+  if (s.carryOver.empty() && s.actions.Empty()) return;
+  s.drainingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  auto earlier = std::exchange(s.carryOver, {});
   try {
-    // Re-read the size after each action: posts made by a running action join this drain.
-    for (; i < s.actions.size(); ++i) {
-      auto action = std::move(s.actions[i]);
-      action();
-    }
-    s.actions.clear();
+    RunEach(earlier);
+    s.actions.RunPending();
+    // Posts made by running actions on this thread join this drain.
+    RunEach(s.reentrant);
   } catch (const std::exception& e) {
-    s.actions.erase(s.actions.begin(), s.actions.begin() + static_cast<std::ptrdiff_t>(i + 1));
     LogFailure("posted", &e);
   } catch (...) {
-    s.actions.erase(s.actions.begin(), s.actions.begin() + static_cast<std::ptrdiff_t>(i + 1));
     LogFailure("posted", nullptr);
   }
-  s.hasActions.store(!s.actions.empty(), std::memory_order_release);
+  s.drainingThread.store(std::thread::id{}, std::memory_order_relaxed);
+  // After a failure, what had not run yet runs first in the next frame.
+  for (auto* list : {&earlier, &s.reentrant}) {
+    for (auto& action : *list) {
+      if (action) s.carryOver.push_back(std::move(action));
+    }
+    list->clear();
+  }
 }
 
 void Loom::DrainDelayed() {
@@ -138,11 +161,8 @@ int Loom::numThreads() { return State().numThreads.load(); }
 
 std::size_t Loom::PendingCount() {
   auto& s = State();
-  std::size_t n = 0;
-  {
-    std::lock_guard lock(s.actionsLock);
-    n += s.actions.size();
-  }
+  std::size_t n = s.actions.Size() + s.carryOver.size();
+
   std::lock_guard lock(s.delayedLock);
   return n + s.delayed.size();
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+namespace foundation {
+
+// A multi-producer, single-consumer FIFO of actions. Any thread may Push; one thread drains.
+// A post is one atomic exchange, so threads posting at once never wait on each other or on
+// the consumer. Order is the order in which the exchanges happened, so each thread's own
+// posts keep their order.
+class ActionQueue {
+ public:
+  ActionQueue();
+  ~ActionQueue();
+  ActionQueue(const ActionQueue&) = delete;
+  ActionQueue& operator=(const ActionQueue&) = delete;
+
+  void Push(std::function<void()> action);
+  bool Empty() const;
+
+  // Runs, in order, the actions that were fully posted when the call began; posts that land
+  // meanwhile wait for the next call. An action that throws has been taken off the queue: the
+  // error reaches the caller and the actions after it stay queued.
+  void RunPending();
+
+  std::size_t Size() const;  // approximate while producers post
+
+ private:
+  struct Node {
+    std::function<void()> action;
+    std::atomic<Node*> next{nullptr};
+  };
+
+  Node* head_;               // consumer side: the last node taken, its action already run
+  std::atomic<Node*> tail_;  // producer side
+  std::atomic<std::size_t> size_{0};
+};
+
+}  // namespace foundation
