@@ -136,6 +136,7 @@ TEST_F(RoutinesTest, AwaitsRequestsByReferencePointerAndSharedPointer) {
     frames.push_back(Time::frameCount());
     co_await byPtr.get();
     co_await byPtr;
+    co_await std::shared_ptr<FakeRequest>(byPtr);
     results.push_back(byPtr->result);
     frames.push_back(Time::frameCount());
     co_await WaitUntil{[&] { return results.size() > 10; }};
@@ -166,11 +167,12 @@ TEST_F(RoutinesTest, WorkerResultsAndErrorsComeBackOnTheMainThread) {
   std::string error;
   bool done = false;
   auto routine = [&]() -> Routine {
-    value = co_await RunOnWorker([&workerThread, gate] {
+    auto work = [&workerThread, gate] {
       gate.wait();
       workerThread = std::this_thread::get_id();
       return 42;
-    });
+    };
+    value = co_await RunOnWorker(std::move(work));
     resumedOn = std::this_thread::get_id();
     try {
       co_await RunOnWorker([]() -> void { throw std::runtime_error("disk on fire"); });
