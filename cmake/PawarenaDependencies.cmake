@@ -17,3 +17,6 @@ endif()
 
 # libprotobuf and protoc: Player.proto is compiled at build time.
 find_package(Protobuf REQUIRED)
+
+# JSON reader/writer, kept inside a few .cpp files.
+find_package(nlohmann_json 3 REQUIRED)
