@@ -61,7 +61,7 @@ TEST_F(ZoKcpTest, FramesDriveTheClockAcrossItsWrapAndEverySegmentCarriesTheConve
   kcp->SendMsg(std::string("after"));
   Frames(3);
   std::vector<Bytes> got;
-  while (auto d = peer.Receive(200ms)) got.push_back(*d);
+  while (auto d = peer.Receive(100ms)) got.push_back(*d);
   ASSERT_FALSE(got.empty());
   bool sawAfter = false;
   for (const auto& d : got) {
