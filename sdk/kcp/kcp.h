@@ -36,6 +36,7 @@ void ikcp_flush(KcpConversation* kcp);
 // nodelay 0/1 (2: gentler back-off), interval ms, fast resend after that many skipped acks
 // (0 off), nc 1 disables the congestion window. A negative value keeps the setting.
 int ikcp_nodelay(KcpConversation* kcp, int nodelay, int interval, int resend, int nc);
+// Windows in segments; the receive window is at least 128, the most fragments of a message.
 int ikcp_wndsize(KcpConversation* kcp, int sndwnd, int rcvwnd);
 int ikcp_setmtu(KcpConversation* kcp, int mtu);
 int ikcp_waitsnd(const KcpConversation* kcp);

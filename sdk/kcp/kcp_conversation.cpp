@@ -15,6 +15,8 @@ constexpr std::uint32_t kAskSend = 1;
 constexpr std::uint32_t kAskTell = 2;
 // Acks owed between two flushes; past this the peer's resend covers the rest.
 constexpr std::size_t kMaxPendingAcks = 4096;
+// A message whose size an int cannot give is never offered.
+constexpr std::size_t kMaxMessage = 0x7fffffff;
 
 // Time stamps and sequence numbers are compared by signed difference so both may wrap.
 std::int32_t Diff(std::uint32_t later, std::uint32_t earlier) {
@@ -201,12 +203,12 @@ int KcpConversation::Send(const std::uint8_t* data, int length) {
 int KcpConversation::PeekSize() const {
   if (rcvQueue_.empty()) return -1;
   const Segment& first = rcvQueue_.front();
-  if (first.header.frg == 0) return static_cast<int>(first.data.size());
+  if (first.header.frg == 0) return first.data.size() <= kMaxMessage ? static_cast<int>(first.data.size()) : -1;
   if (rcvQueue_.size() < static_cast<std::size_t>(first.header.frg) + 1) return -1;
   std::size_t total = 0;
   for (const auto& seg : rcvQueue_) {
     total += seg.data.size();
-    if (seg.header.frg == 0) return static_cast<int>(total);
+    if (seg.header.frg == 0) return total <= kMaxMessage ? static_cast<int>(total) : -1;
   }
   return -1;
 }
