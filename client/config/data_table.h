@@ -20,10 +20,8 @@ class DataTable : public TableBase {
   using RowType = Row;
 
   DataTable(TableReader& reader, std::string name) : name_(std::move(name)) {
-    // Every row takes at least one byte: a count beyond the bytes left can only fail later,
-    // so it must not size the reservation.
     const std::uint32_t count = reader.ReadCompactUint();
-    dataList_.reserve(count < reader.remaining() ? count : reader.remaining());
+    dataList_.reserve(reader.ReservationFor(count));
     for (std::uint32_t i = 0; i < count; ++i) dataList_.emplace_back(reader);
     dataMap_.reserve(dataList_.size());
     for (const Row& row : dataList_) {

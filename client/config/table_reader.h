@@ -73,20 +73,19 @@ class TableReader {
     return value;
   }
 
-  // A list's count, cut to the bytes left: every element takes at least one byte, so a
-  // larger count can only be a broken file, and the cut keeps a reserve from exploding.
-  std::size_t ReadListCount() {
-    const std::uint32_t count = ReadCompactUint();
-    return count < remaining() ? count : remaining();
-  }
+  // How many elements to reserve for a count just read. Every element takes at least one
+  // byte, so a larger count can only be a broken file: it must not size an allocation.
+  std::size_t ReservationFor(std::uint32_t count) const { return count < remaining() ? count : remaining(); }
 
   // A list of elements read by `readElement(reader)`; lists of lists nest the same way.
+  // All `count` elements are read: a file cut inside a list fails like any other cut file
+  // rather than loading with a shortened list.
   template <typename ReadElement>
   auto ReadList(ReadElement readElement) {
-    const std::size_t count = ReadListCount();
+    const std::uint32_t count = ReadCompactUint();
     std::vector<decltype(readElement(*this))> list;
-    list.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) list.push_back(readElement(*this));
+    list.reserve(ReservationFor(count));
+    for (std::uint32_t i = 0; i < count; ++i) list.push_back(readElement(*this));
     return list;
   }
 

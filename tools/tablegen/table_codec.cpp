@@ -57,8 +57,8 @@ nlohmann::ordered_json DecodeValue(config::TableReader& reader, const FieldType&
     case FieldType::Kind::String: return reader.ReadString();
     case FieldType::Kind::List: {
       nlohmann::ordered_json list = nlohmann::ordered_json::array();
-      const std::size_t count = reader.ReadListCount();
-      for (std::size_t i = 0; i < count; ++i) list.push_back(DecodeValue(reader, *type.element));
+      const std::uint32_t count = reader.ReadCompactUint();
+      for (std::uint32_t i = 0; i < count; ++i) list.push_back(DecodeValue(reader, *type.element));
       return list;
     }
   }
