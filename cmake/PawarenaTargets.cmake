@@ -60,3 +60,6 @@ function(pawarena_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   pawarena_warnings(${name})
 endfunction()
+
+# The build's built-in resource store: generated art, sounds, tables and views land here.
+set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)
