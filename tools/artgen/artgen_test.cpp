@@ -72,7 +72,9 @@ class ArtgenTest : public ::testing::Test {
     ASSERT_EQ(atlas->doc["width"].get<int>(), atlas->image->w);
     ASSERT_EQ(atlas->doc["height"].get<int>(), atlas->image->h);
     std::map<std::string, nlohmann::json> byName;
-    for (const auto& s : atlas->doc["sprites"]) byName[s["name"].get<std::string>()] = s;
+    for (const auto& [name, r] : atlas->doc["sprites"].items()) {
+      byName[name] = {{"x", r.at(0)}, {"y", r.at(1)}, {"w", r.at(2)}, {"h", r.at(3)}};
+    }
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       auto it = byName.find(name);

@@ -70,15 +70,16 @@ bool AtlasBuilder::Write(const std::string& folder, std::string* error) const {
   doc["image"] = name_ + ".png";
   doc["width"] = sheet_.width();
   doc["height"] = sheet_.height();
-  auto& list = doc["sprites"] = nlohmann::ordered_json::array();
+  auto& sprites = doc["sprites"] = nlohmann::ordered_json::object();
+  nlohmann::ordered_json borders = nlohmann::ordered_json::object();
   for (const PackedSprite& s : packed_) {
-    nlohmann::ordered_json j{{"name", s.name}, {"x", s.x}, {"y", s.y}, {"w", s.w}, {"h", s.h}};
+    sprites[s.name] = {s.x, s.y, s.w, s.h};
     const Border& b = s.border;
-    if (b.left || b.top || b.right || b.bottom) j["border"] = {b.left, b.top, b.right, b.bottom};
-    list.push_back(std::move(j));
+    if (b.left || b.top || b.right || b.bottom) borders[s.name] = {b.left, b.top, b.right, b.bottom};
   }
+  if (!borders.empty()) doc["borders"] = std::move(borders);
   std::ofstream out(base + ".json", std::ios::trunc);
-  out << doc.dump(1) << "\n";
+  out << doc.dump() << "\n";
   if (!out) {
     if (error) *error = "cannot write " + base + ".json";
     return false;

@@ -20,9 +20,10 @@ struct PackedSprite {
 
 // Packs named images into one sheet and writes NAME.png and NAME.json:
 //   {"image": "NAME.png", "width": W, "height": H,
-//    "sprites": [{"name": "10001", "x": 0, "y": 0, "w": 128, "h": 128,
-//                 "border": [l, t, r, b]}, ...]}
-// Sprites keep the order they were added in; "border" appears only on nine-slice sprites.
+//    "sprites": {"1001": [x, y, width, height], ...},
+//    "borders": {"panel": [left, top, right, bottom], ...}}
+// Rectangles are in pixels from the image's top-left corner; "borders" lists the nine-slice
+// sprites only.
 class AtlasBuilder {
  public:
   explicit AtlasBuilder(std::string name) : name_(std::move(name)) {}
