@@ -62,3 +62,6 @@ function(pawarena_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
   pawarena_warnings(${name})
 endfunction()
+
+# The build's built-in resource store: generated art, sounds, tables and views land here.
+set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)
