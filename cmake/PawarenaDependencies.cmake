@@ -26,3 +26,6 @@ if(NOT TARGET PkgConfig::HTTPLIB)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
+
+# libprotobuf and protoc: Player.proto is compiled at build time.
+find_package(Protobuf REQUIRED)
