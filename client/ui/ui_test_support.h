@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_services.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/memory_log_sink.h"
+
+namespace ui::testing {
+
+// The UI root as the boot finds it, a log that the test reads and the services pointed at a
+// recorder. Views are made by the test's own factory.
+class UIFixture {
+ public:
+  UIFixture() {
+    engine::Engine::Shutdown();
+    log = std::make_shared<engine::MemoryLogSink>();
+    engine::Log::AddSink(log);
+    auto* root = engine::GameObject::Create("UIMain");
+    engine::GameObject::Create("Camera", root);
+    auto* canvas = engine::GameObject::Create("Canvas", root);
+    for (const char* layer : {"Fixed", "Normal", "Pop", "Fore"}) engine::GameObject::Create(layer, canvas);
+    auto& services = UIServices::Get();
+    services.playEffect = [this](const std::string& clip) { sounds.push_back(clip); };
+    services.quit = [this] { ++quits; };
+    UIManager::Instance()->Init();
+  }
+  ~UIFixture() {
+    UIServices::Get() = {};
+    engine::Engine::Shutdown();
+    engine::Log::RemoveSink(log);
+  }
+
+  std::shared_ptr<engine::MemoryLogSink> log;
+  std::vector<std::string> sounds;
+  int quits = 0;
+};
+
+}  // namespace ui::testing
