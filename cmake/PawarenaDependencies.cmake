@@ -29,3 +29,5 @@ endif()
 
 # libprotobuf and protoc: Player.proto is compiled at build time.
 find_package(Protobuf REQUIRED)
+
+find_package(nlohmann_json 3 REQUIRED)
