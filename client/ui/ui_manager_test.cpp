@@ -11,27 +11,7 @@
 namespace ui {
 namespace {
 
-// A page that counts what the manager does to it.
-class ProbePage : public UIBase {
- public:
-  ProbePage(std::string path, UIType type) {
-    uiPath = std::move(path);
-    uiType = type;
-  }
-  void Init() override { ++inits; }
-  void OnShow() override { ++shows; }
-  void OnHide() override { ++hides; }
-  void Refresh(const std::any& data) override {
-    ++refreshes;
-    lastData = data;
-  }
-  void InitEvent() override { ++initEvents; }
-  void Update(float dt) override { updated += dt; }
-
-  int inits = 0, shows = 0, hides = 0, refreshes = 0, initEvents = 0;
-  float updated = 0;
-  std::any lastData;
-};
+using testing::ProbePage;
 
 class PageManager : public ::testing::Test, public testing::UIFixture {
  protected:

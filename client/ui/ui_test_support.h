@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,29 @@
 #include "engine/core/memory_log_sink.h"
 
 namespace ui::testing {
+
+// A page that counts what the manager does to it.
+class ProbePage : public UIBase {
+ public:
+  ProbePage(std::string path, UIType type) {
+    uiPath = std::move(path);
+    uiType = type;
+  }
+  void Init() override { ++inits; }
+  void OnShow() override { ++shows; }
+  void OnHide() override { ++hides; }
+  void Refresh(const std::any& data) override {
+    ++refreshes;
+    lastData = data;
+  }
+  void InitEvent() override { ++initEvents; }
+  void Update(float dt) override { updated += dt; }
+
+  int inits = 0, shows = 0, hides = 0, refreshes = 0, initEvents = 0;
+  float updated = 0;
+  std::any lastData;
+};
+
 
 // The UI root as the boot finds it, a log that the test reads and the services pointed at a
 // recorder. Views are made by the test's own factory.
