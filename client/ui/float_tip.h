@@ -5,7 +5,7 @@
 #include "client/ui/ui_component.h"
 
 namespace engine {
-class GameObject;
+class Text;
 }
 
 namespace ui {
@@ -13,11 +13,11 @@ namespace ui {
 // The toast: shows its text, rises 50 units over its life and then destroys its view.
 class FloatTip : public UIComponent {
  public:
-  static constexpr const char* kTypeName = "FloatTip";
+  static constexpr float kRise = 50;
 
   float liveTime = 0;
-  // The text widget, wired in the view.
-  engine::GameObject* txt_label = nullptr;
+  // The text widget, wired in the view (the first text below the toast when not).
+  engine::Text* txt_label = nullptr;
 
   void Init(float delay, const std::string& tip);
 

@@ -6,6 +6,7 @@
 #include "client/ui/ui_on_destroy.h"
 #include "client/ui/ui_services.h"
 #include "engine/core/log.h"
+#include "engine/core/rect_transform.h"
 #include "engine/core/time.h"
 
 namespace ui {
@@ -104,6 +105,20 @@ engine::GameObject* UIManager::GetUIParent(UIType type) const {
     case UIType::Pop: return mPop;
     default: return mNormal;
   }
+}
+
+engine::GameObject* UIManager::SetAnchor(engine::GameObject* go, engine::GameObject* parent) {
+  if (!go) return nullptr;
+  auto& rect = go->transform();
+  const engine::Vector3 position = rect.anchoredPosition3D();
+  const engine::Vector2 size = rect.sizeDelta();
+  const engine::Vector3 scale = rect.localScale();
+  engine::GameObject* target = parent ? parent : go->parent();
+  rect.SetParent(target ? &target->transform() : nullptr, false);
+  rect.SetAnchoredPosition3D(position);
+  rect.SetSizeDelta(size);
+  rect.SetLocalScale(scale);
+  return go;
 }
 
 void UIManager::OpenWaitPage() {

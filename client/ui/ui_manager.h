@@ -46,6 +46,9 @@ class UIManager : public foundation::MonoSingleton<UIManager> {
   void ClosePage(const std::string& pagename, bool release = false);
   void ClearUIQueue() { uiCacheQueue.clear(); }
   engine::GameObject* GetUIParent(UIType type) const;
+  // Moves `go` under `parent` (its current parent when null) keeping its anchored 3D
+  // position, size and scale; returns `go`, or null when there is none.
+  engine::GameObject* SetAnchor(engine::GameObject* go, engine::GameObject* parent);
 
   void OpenWaitPage();
   void CloseWaitPage();
