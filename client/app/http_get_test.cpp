@@ -1,7 +1,8 @@
 #include "client/app/http_get.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
+
+#include "client/app/local_http_server.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -10,27 +11,7 @@
 namespace app {
 namespace {
 
-// A real HTTP server on a free loopback port, answering from the test's handlers.
-class LocalServer {
- public:
-  LocalServer() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // Accepts queue in the backlog from the bind on; stop() needs the loop to have begun.
-    while (!server_.is_running()) std::this_thread::yield();
-  }
-  ~LocalServer() {
-    server_.stop();
-    thread_.join();
-  }
-  httplib::Server& server() { return server_; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
+using LocalServer = testing::LocalHttpServer;
 
 TEST(HttpGet, ReadsBodiesAndReportsStatusErrors) {
   LocalServer local;
