@@ -119,27 +119,53 @@ void RectTransform::SetOffsetMax(Vector2 v) {
   Touch();
 }
 
-void RectTransform::SetAnchorMin(Vector2 v) { anchorMin_ = v; Touch(); }
-void RectTransform::SetAnchorMax(Vector2 v) { anchorMax_ = v; Touch(); }
-void RectTransform::SetPivot(Vector2 v) { pivot_ = v; Touch(); }
-void RectTransform::SetAnchoredPosition(Vector2 v) {
-  anchoredPosition_.x = v.x;
-  anchoredPosition_.y = v.y;
+// Setting a value it already has leaves every cache valid (layouts set the same values each frame).
+void RectTransform::SetAnchorMin(Vector2 v) {
+  if (anchorMin_ == v) return;
+  anchorMin_ = v;
   Touch();
 }
-void RectTransform::SetAnchoredPosition3D(Vector3 v) { anchoredPosition_ = v; Touch(); }
-void RectTransform::SetSizeDelta(Vector2 v) { sizeDelta_ = v; Touch(); }
-void RectTransform::SetLocalScale(Vector3 v) { localScale_ = v; Touch(); }
-void RectTransform::SetLocalEulerAngles(Vector3 v) { localEuler_ = v; Touch(); }
+void RectTransform::SetAnchorMax(Vector2 v) {
+  if (anchorMax_ == v) return;
+  anchorMax_ = v;
+  Touch();
+}
+void RectTransform::SetPivot(Vector2 v) {
+  if (pivot_ == v) return;
+  pivot_ = v;
+  Touch();
+}
+void RectTransform::SetAnchoredPosition(Vector2 v) { SetAnchoredPosition3D({v.x, v.y, anchoredPosition_.z}); }
+void RectTransform::SetAnchoredPosition3D(Vector3 v) {
+  if (anchoredPosition_ == v) return;
+  anchoredPosition_ = v;
+  Touch();
+}
+void RectTransform::SetSizeDelta(Vector2 v) {
+  if (sizeDelta_ == v) return;
+  sizeDelta_ = v;
+  Touch();
+}
+void RectTransform::SetLocalScale(Vector3 v) {
+  if (localScale_ == v) return;
+  localScale_ = v;
+  Touch();
+}
+void RectTransform::SetLocalEulerAngles(Vector3 v) {
+  if (localEuler_ == v) return;
+  localEuler_ = v;
+  Touch();
+}
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   const Rect pr = ParentRect();
+  Vector2 d = sizeDelta_;
   if (axis == Axis::Horizontal) {
-    sizeDelta_.x = size - pr.width * (anchorMax_.x - anchorMin_.x);
+    d.x = size - pr.width * (anchorMax_.x - anchorMin_.x);
   } else {
-    sizeDelta_.y = size - pr.height * (anchorMax_.y - anchorMin_.y);
+    d.y = size - pr.height * (anchorMax_.y - anchorMin_.y);
   }
-  Touch();
+  SetSizeDelta(d);
 }
 
 void RectTransform::SetParent(RectTransform* newParent, bool worldPositionStays) {

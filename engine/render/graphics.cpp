@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout_rebuilder.h"
 
 namespace engine {
 namespace {
@@ -39,6 +40,7 @@ void Graphics::RenderFrame() {
   s.frame.clearColor = s.clear;
   s.frame.width = Screen::width();
   s.frame.height = Screen::height();
+  LayoutRebuilder::RebuildAll();
   for (Canvas* canvas : Canvas::All()) canvas->Populate(s.frame);
   if (s.renderer) s.renderer->Render(s.frame);
 }
