@@ -2,6 +2,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
+#include "engine/ui/button.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 
 namespace ui {
@@ -27,8 +29,16 @@ void FillParent(engine::GameObject* view, engine::GameObject* parent) {
   rect.SetOffsetMax({0, 0});
 }
 
-int AddClickListener(engine::GameObject*, std::function<void()>) { return 0; }
-void RemoveClickListener(engine::GameObject*, int) {}
+int AddClickListener(engine::GameObject* button, std::function<void()> listener) {
+  auto* widget = button ? button->GetComponent<engine::Button>() : nullptr;
+  if (!widget) return 0;
+  return static_cast<int>(widget->onClick().AddListener(std::move(listener)));
+}
+
+void RemoveClickListener(engine::GameObject* button, int id) {
+  auto* widget = button ? button->GetComponent<engine::Button>() : nullptr;
+  if (widget && id) widget->onClick().RemoveListener(static_cast<engine::ListenerList<>::Id>(id));
+}
 
 void SetLabel(engine::GameObject* go, const std::string& text) {
   if (auto* label = LabelOf(go)) label->SetText(text);
@@ -39,7 +49,13 @@ std::string GetLabel(const engine::GameObject* go) {
   return label ? label->text() : std::string();
 }
 
-void SetSliderValue(engine::GameObject*, float) {}
-float GetSliderValue(const engine::GameObject*) { return 0; }
+void SetSliderValue(engine::GameObject* slider, float value) {
+  if (auto* widget = slider ? slider->GetComponent<engine::Slider>() : nullptr) widget->SetValue(value);
+}
+
+float GetSliderValue(const engine::GameObject* slider) {
+  auto* widget = slider ? slider->GetComponent<engine::Slider>() : nullptr;
+  return widget ? widget->value() : 0;
+}
 
 }  // namespace ui
