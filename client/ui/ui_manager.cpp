@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/foundation/event_system.h"
 #include "client/ui/float_tip.h"
 #include "client/ui/ui_on_destroy.h"
 #include "client/ui/ui_services.h"
@@ -32,7 +33,14 @@ void UIManager::Init() {
   mNormal = Child(UIMain, "Canvas/Normal");
   mPop = Child(UIMain, "Canvas/Pop");
   mFore = Child(UIMain, "Canvas/Fore");
+  if (!disconnectListening_) {
+    disconnectListening_ = true;
+    foundation::EventSystem::AddListener("NETWORK_DISCONNECT", foundation::EventDispatcher(this, &UIManager::OnNetworkDisconnect));
+  }
 }
+
+// The stream connection's loss action raises this after it has closed the socket.
+void UIManager::OnNetworkDisconnect(foundation::EventParams) { ShowReconnect(); }
 
 void UIManager::AddUICache(const std::string& panelname, std::unique_ptr<UIBase> ui) {
   if (!ui) return;

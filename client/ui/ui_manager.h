@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/event_params.h"
 #include "client/foundation/mono_singleton.h"
 #include "client/ui/msg_alert.h"
 #include "client/ui/ui_base.h"
@@ -69,7 +70,10 @@ class UIManager : public foundation::MonoSingleton<UIManager> {
   void OnDestroy() override;
 
  private:
+  void OnNetworkDisconnect(foundation::EventParams params);
+
   std::vector<std::pair<std::string, std::unique_ptr<UIBase>>> ui_recorder_;
+  bool disconnectListening_ = false;
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "client/foundation/event_system.h"
 #include "client/ui/ui_on_destroy.h"
 #include "client/ui/ui_test_support.h"
 #include "engine/core/time.h"
@@ -193,6 +194,20 @@ TEST_F(PageManager, AViewDestroyedFromOutsideReleasesItsPage) {
   EXPECT_EQ(Shown(), std::vector<std::string>{"A"});
   manager->OpenPage("B");
   EXPECT_EQ(pages["B"]->inits, 2);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(PageManager, LostConnectionOpensTheReconnectPage) {
+  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  EXPECT_TRUE(log->Contains("找不到ui.reconnect的实例"));
+  Add("ui.reconnect", "UI/reconnect", UIType::Pop);
+  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  EXPECT_TRUE(pages["ui.reconnect"]->isOpening);
 }
 
 }  // namespace
