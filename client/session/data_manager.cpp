@@ -50,6 +50,11 @@ void DataManager::InitEvent() {
   for (const auto& [id, handler] : Handlers()) net::NetworkBridge::Register(id, net::MsgHandler(this, handler));
 }
 
+void DataManager::OnDestroy() {
+  MonoSingleton::OnDestroy();
+  for (const auto& [id, handler] : Handlers()) net::NetworkBridge::Unregister(id, net::MsgHandler(this, handler));
+}
+
 void DataManager::OnErrorCode(int, const net::MessagePtr& message) {
   const auto* error = As<ErrCode>(message);
   if (!error) return;

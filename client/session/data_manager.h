@@ -42,6 +42,9 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   void OnStartTurn(int code, const net::MessagePtr& message);
   void OnStartOfBattle(int code, const net::MessagePtr& message);
   void OnEndOfBattle(int code, const net::MessagePtr& message);
+
+ protected:
+  void OnDestroy() override;
 };
 
 }  // namespace session

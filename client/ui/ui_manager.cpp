@@ -175,6 +175,10 @@ void UIManager::Reset() {
 
 void UIManager::OnDestroy() {
   MonoSingleton::OnDestroy();
+  if (disconnectListening_) {
+    foundation::EventSystem::RemoveListener("NETWORK_DISCONNECT",
+                                            foundation::EventDispatcher(this, &UIManager::OnNetworkDisconnect));
+  }
   // Views die with the scene; the pages must not reach for them from their destroy hooks.
   for (auto& [name, page] : ui_recorder_) {
     if (page->gameObject) {
