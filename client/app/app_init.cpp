@@ -88,6 +88,7 @@ void AppInit::OnDownloaded(const HttpGetResult& result) {
       QuitAlert("版本号不匹配,退出游戏");
       break;
     case BootOutcome::Login:
+      engine::Log::Info("boot: opening {}", ui::UIPanleName::game_login);
       manager->OpenPage(ui::UIPanleName::game_login);
       break;
     case BootOutcome::Notice:
