@@ -21,34 +21,8 @@ namespace {
 
 using ui::testing::ProbePage;
 
-// The widget paths of the common views, built by hand.
-engine::GameObject* BuildView(const std::string& path, engine::GameObject* parent) {
-  static const std::map<std::string, std::vector<std::string>> views = {
-      {"UI/comm_alert", {"_txt_title", "_txt", "_bt_yes/label", "_bt_no/label", "_bt_ok/label"}},
-      {"UI/comm_mask", {}},
-      {"UI/game_loading", {"Slider"}},
-      {"UI/notice_panel", {"bg/Scroll View/gonggao_1", "bg/btn_back/label"}},
-      {"UI/privacy_panel", {"alert/_bt_yes", "alert/_bt_no", "alert/_bt_yinsi", "privacyroot/btn_back"}},
-      {"UI/game_login", {}},
-  };
-  auto it = views.find(path);
-  if (it == views.end()) return nullptr;
-  auto* view = engine::GameObject::Create(path, parent);
-  for (const auto& widget : it->second) {
-    engine::GameObject* at = view;
-    std::size_t start = 0;
-    while (start <= widget.size()) {
-      std::size_t slash = widget.find('/', start);
-      std::string name = widget.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      engine::GameObject* next = at->Find(name);
-      at = next ? next : engine::GameObject::Create(name, at);
-      if (slash == std::string::npos) break;
-      start = slash + 1;
-    }
-    if (!at->GetComponent<engine::Text>()) at->AddComponent<engine::Text>();
-  }
-  return view;
-}
+using ui::testing::BuildView;
+using ui::testing::Click;
 
 class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
  protected:
@@ -116,14 +90,14 @@ TEST_F(BootFlow, FirstStartAsksForConsentThenDownloads) {
   EXPECT_EQ(requests, 0);
   EXPECT_EQ(engine::SettingsStore::GetInt("isready"), 0);
 
-  privacy->ShowPrivacyText();
+  Click(privacy->btn_yinsi);
   EXPECT_TRUE(privacy->privacyroot->activeSelf());
   EXPECT_FALSE(privacy->alertRoot->activeSelf());
-  privacy->ShowConsentBox();
+  Click(privacy->btn_close1);
   EXPECT_TRUE(privacy->alertRoot->activeSelf());
 
-  privacy->OnYes();
-  privacy->OnYes();  // a second press while the download runs
+  Click(privacy->btn_yes);
+  Click(privacy->btn_yes);  // a second press while the download runs
   engine::SettingsStore::Reload();
   EXPECT_EQ(engine::SettingsStore::GetInt("isready"), 1);
   ASSERT_TRUE(RunUntil([&] { return loginPage->isOpening; }));
@@ -136,7 +110,7 @@ TEST_F(BootFlow, FirstStartAsksForConsentThenDownloads) {
 TEST_F(BootFlow, RefusingThePrivacyTermsQuits) {
   Boot();
   RunUntil([] { return false; }, 3);
-  Page<ui::PrivacyPanel>("ui.privacy_panel")->OnNo();
+  Click(Page<ui::PrivacyPanel>("ui.privacy_panel")->btn_no);
   EXPECT_EQ(quits, 1);
   EXPECT_TRUE(log->Contains("OnNo"));
   EXPECT_EQ(requests, 0);
@@ -159,7 +133,7 @@ TEST_F(BootFlow, NoticeLeadsToTheLoginPage) {
   EXPECT_EQ(ui::GetLabel(notice->txt_content), "维护公告：今晚停服一小时");
   EXPECT_TRUE(log->Contains("显示公告"));
   EXPECT_FALSE(loginPage->isOpening);
-  notice->OnBack();
+  Click(notice->btn_close1);
   EXPECT_TRUE(loginPage->isOpening);
 }
 
@@ -203,7 +177,7 @@ TEST_P(BootFailure, EndsInItsQuittingAlertAndNothingElse) {
   const bool mismatch = std::string(c.name) == "version_mismatch";
   EXPECT_EQ(sounds, mismatch ? std::vector<std::string>{"anniu_button"} : std::vector<std::string>{});
   EXPECT_EQ(quits, 0);
-  alert->OnOK();
+  Click(alert->bt_ok);
   EXPECT_EQ(quits, 1);
   if (std::string(c.name) == "not_json") {
     EXPECT_TRUE(log->Contains("cannot be read"));
