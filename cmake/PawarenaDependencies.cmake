@@ -31,3 +31,5 @@ endif()
 find_package(Protobuf REQUIRED)
 
 find_package(nlohmann_json 3 REQUIRED)
+
+find_package(nlohmann_json REQUIRED)
