@@ -1,0 +1,111 @@
+#include "client/pages/lobby/game_login.h"
+
+#include "client/audio/audio_manager.h"
+#include "client/net/Player.pb.h"
+#include "client/net/protocol.h"
+#include "client/net/zo_network.h"
+#include "client/pages/lobby/page_type.h"
+#include "client/session/data_manager.h"
+#include "client/session/login_impl.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_panle_name.h"
+#include "client/ui/ui_widgets.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/ui/button.h"
+
+namespace lobby {
+namespace {
+
+void ClearClicks(engine::GameObject* button) {
+  if (!button) return;
+  if (auto* b = button->GetComponent<engine::Button>()) b->onClick().RemoveAllListeners();
+}
+
+}  // namespace
+
+const std::vector<std::string>& GameLogin::ViewPaths() {
+  static const std::vector<std::string> paths = {
+      "login_panel/login/server_list/Template/Viewport/_svr_content",
+      "login_panel/login/server_list/Template/Viewport/_svr_content/_srv_item",
+      "login_panel/login/_input_user",
+      "login_panel/login/_input_pass",
+      "login_panel/login/_bt_login",
+      "login_panel/login/_bt_reg",
+      "login_panel/login/_bt_goto_reg",
+      "login_panel/login/_bt_goto_login",
+      "login_panel/login/_tg_agree",
+      "login_panel/login/_bt_argee",
+      "_txt_version",
+      "login_panel/login",
+  };
+  return paths;
+}
+
+void GameLogin::InitEvent() {
+  net::NetworkBridge::Register(net::Protocol::C2S_LOGIN,
+                               net::MsgHandler(this, &GameLogin::OnLoginAnswer));
+  net::NetworkBridge::Register(net::Protocol::S2C_ENTER_GAME,
+                               net::MsgHandler(this, &GameLogin::OnEnterGame));
+}
+
+void GameLogin::Init() {
+  const auto& paths = ViewPaths();
+  svr_content = gameObject->Find(paths[0]);
+  svr_item = gameObject->Find(paths[1]);
+  input_user = gameObject->Find(paths[2]);
+  input_pwd = gameObject->Find(paths[3]);
+  btn_login = gameObject->Find(paths[4]);
+  btn_reg = gameObject->Find(paths[5]);
+  btn_goto_reg = gameObject->Find(paths[6]);
+  btn_goto_login = gameObject->Find(paths[7]);
+  tg_agree = gameObject->Find(paths[8]);
+  btn_agree = gameObject->Find(paths[9]);
+  txt_version = gameObject->Find(paths[10]);
+  img_login = gameObject->Find(paths[11]);
+
+  ui::SetLabel(txt_version, "v" + engine::Application::version());
+  ui::AddClickListener(btn_login, [this] { OnLogin(); });
+  ui::AddClickListener(btn_goto_login, [this] { OnGo2Login(); });
+  ui::AddClickListener(btn_goto_reg, [this] { OnGo2Register(); });
+  if (auto* login = session::LoginImpl::current()) login->TapInit();
+}
+
+void GameLogin::OnShow() { audio::AudioManager::Instance()->PlayBGM("denglu_BGM"); }
+
+void GameLogin::RemoveEvent() {
+  ClearClicks(btn_login);
+  ClearClicks(btn_goto_login);
+  ClearClicks(btn_goto_reg);
+}
+
+void GameLogin::OnLogin() {
+  ui::PlaySoundEffect("anniu_button");
+  auto* login = session::LoginImpl::current();
+  if (!login) return;
+  login->SetUsername(ui::GetLabel(input_user));
+  login->Login();
+}
+
+void GameLogin::OnLoginAnswer(int, const net::MessagePtr&) { engine::Log::Info("C2S_LOGIN : "); }
+
+void GameLogin::OnEnterGame(int, const net::MessagePtr& message) {
+  const bool reconnecting = session::DataManager::Instance()->isReconnecting;
+  // During a reconnection the overlay takes the message; but a player still on this page
+  // (the connection was lost before the first login went through) must still go on.
+  if (reconnecting && !isOpening) return;
+  const auto* info = dynamic_cast<const ::GameInfo*>(message.get());
+  if (!info) {
+    engine::Log::Info("不可以是空数据");
+    return;
+  }
+  // The overlay starts the heartbeat of a reconnection, so it starts once.
+  if (!reconnecting) net::ZoNetwork::Instance()->StartHeart(10, net::Protocol::C2S_PING);
+  engine::Log::Info("S2C_ENTER_GAME : {}", info->state());
+  auto* manager = ui::UIManager::Instance();
+  manager->OpenGameLoading();
+  if (info->state() == 1) manager->OpenPage(ui::UIPanleName::game_main, PageType::gamemain);
+  manager->ClosePage(ui::UIPanleName::game_login, true);
+}
+
+}  // namespace lobby

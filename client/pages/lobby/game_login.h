@@ -1,0 +1,47 @@
+#pragma once
+
+#include "client/net/network_bridge.h"
+#include "client/ui/ui_base.h"
+
+namespace lobby {
+
+// The login page ("game.game_login"): creating its view starts the login chain; the server's
+// S2C_ENTER_GAME leads on to the loading screen and the main page.
+class GameLogin : public ui::UIBase {
+ public:
+  GameLogin() {
+    uiPath = "UI/game_login";
+    uiType = ui::UIType::Normal;
+  }
+
+  engine::GameObject* svr_content = nullptr;
+  engine::GameObject* svr_item = nullptr;
+  engine::GameObject* input_user = nullptr;
+  engine::GameObject* input_pwd = nullptr;
+  engine::GameObject* btn_login = nullptr;
+  engine::GameObject* btn_reg = nullptr;
+  engine::GameObject* btn_goto_reg = nullptr;
+  engine::GameObject* btn_goto_login = nullptr;
+  engine::GameObject* tg_agree = nullptr;
+  engine::GameObject* btn_agree = nullptr;
+  engine::GameObject* txt_version = nullptr;
+  engine::GameObject* img_login = nullptr;
+  bool isReg = false;
+
+  // Every view path the page looks up, for the build's view check.
+  static const std::vector<std::string>& ViewPaths();
+
+  void InitEvent() override;
+  void Init() override;
+  void OnShow() override;
+  void RemoveEvent() override;
+
+  void OnLogin();
+  void OnGo2Login() { isReg = false; }
+  void OnGo2Register() { isReg = true; }
+
+  void OnLoginAnswer(int code, const net::MessagePtr& message);
+  void OnEnterGame(int code, const net::MessagePtr& message);
+};
+
+}  // namespace lobby
