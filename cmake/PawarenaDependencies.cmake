@@ -19,7 +19,19 @@ endif()
 find_package(Protobuf REQUIRED)
 
 # JSON reader/writer, kept inside a few .cpp files.
-find_package(nlohmann_json 3 REQUIRED)
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  find_package(nlohmann_json 3 REQUIRED)
+endif()
+
+# HTTP client (server configuration, downloads) and HTTP server (reference server, tests).
+if(NOT TARGET CURL::libcurl)
+  find_package(CURL REQUIRED)
+endif()
+if(NOT TARGET PkgConfig::HTTPLIB)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+
 # Window, renderer, fonts, images and audio (Debian's SDL2 packages ship CMake configs).
 if(NOT TARGET SDL2::SDL2)
   find_package(SDL2 REQUIRED CONFIG)
@@ -32,7 +44,4 @@ if(NOT TARGET SDL2_image::SDL2_image)
 endif()
 if(NOT TARGET SDL2_mixer::SDL2_mixer)
   find_package(SDL2_mixer REQUIRED CONFIG)
-endif()
-if(NOT TARGET nlohmann_json::nlohmann_json)
-  find_package(nlohmann_json REQUIRED)
 endif()

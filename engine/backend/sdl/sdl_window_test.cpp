@@ -33,9 +33,7 @@ class Xvfb {
       why_ = "Xvfb is not installed";
       return;
     }
-    // Tests run in parallel: each process tries displays of its own, a few in a row.
-    const int base = 200 + static_cast<int>(getpid() % 4000) * 4;
-    for (int attempt = 0; attempt < 4 && display_.empty(); ++attempt) Launch(base + attempt);
+    Launch();
     if (display_.empty()) why_ = "Xvfb did not start";
   }
   ~Xvfb() {
@@ -49,24 +47,33 @@ class Xvfb {
   const std::string& display() const { return display_; }
 
  private:
-  void Launch(int number) {
+  // Without a display number Xvfb takes the first free one itself, so tests running at once
+  // (here or in other checkouts) never fight over a number.
+  void Launch() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    const std::string display = ":" + std::to_string(number);
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
     char buffer[32] = {};
-    const ssize_t n = pid_ > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    // Xvfb writes the number and the newline separately; closing the pipe before the newline
+    // has arrived kills it.
+    ssize_t n = 0;
+    while (pid_ > 0 && n < static_cast<ssize_t>(sizeof buffer - 1)) {
+      const ssize_t got = read(fds[0], buffer + n, sizeof buffer - 1 - n);
+      if (got <= 0) break;
+      n += got;
+      if (buffer[n - 1] == '\n') break;
+    }
     close(fds[0]);
-    if (n > 0 && std::atoi(buffer) == number) {
-      display_ = display;
+    if (n > 0 && buffer[0] >= '0' && buffer[0] <= '9') {
+      display_ = ":" + std::to_string(std::atoi(buffer));
       return;
     }
     if (pid_ > 0) {
