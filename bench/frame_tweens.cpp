@@ -25,8 +25,8 @@ struct Spinner : Component {
   void Update() override { angle += Time::deltaTime(); }
 };
 
-// `objects` objects under 100 parents, the first `tweens` of them animated (a third each of
-// moves, shakes and fades).
+// `objects` objects under 100 parents, each with an updating component; the first `tweens` of
+// them carry an image and are animated (a third each of moves, shakes and fades).
 void BuildScene(int objects, int tweens) {
   Engine::Shutdown();
   Time::SetFixedStep(1.0f / 60);
@@ -35,8 +35,8 @@ void BuildScene(int objects, int tweens) {
   for (int i = 0; i < objects; ++i) {
     GameObject* o = GameObject::Create("slot", parents[static_cast<std::size_t>(i % 100)]);
     o->AddComponent<Spinner>();
-    auto* image = o->AddComponent<Image>();
     if (i >= tweens) continue;
+    auto* image = o->AddComponent<Image>();
     switch (i % 3) {
       case 0:
         tween::MoveAnchored(o->transform(), {50, 35.6f}, 0.8f).SetLoops(-1, tween::LoopType::Yoyo);
