@@ -11,8 +11,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
-#include "engine/render/graphics.h"
-#include "engine/render/renderer.h"
+#include "engine/render/screen_capture.h"
 #include "engine/resources/sprite_atlas.h"
 #include "engine/resources/text_asset.h"
 #include "engine/routine/routine.h"
@@ -51,17 +50,13 @@ bool WritePng(const std::filesystem::path& folder, const std::vector<std::uint8_
 engine::Routine CaptureAtEndOfFrame(engine::PixelRect rect, std::function<void(bool)> action) {
   co_await engine::EndOfFrame{};
   bool saved = false;
-  if (engine::Renderer* renderer = engine::Graphics::renderer()) {
-    const std::vector<std::uint8_t> png = renderer->CapturePng(rect);
-    if (png.empty()) {
-      engine::Log::Warning("SaveScreenshot: the capture gave no image");
-    } else if (engine::Application::dataPath().empty()) {
-      engine::Log::Warning("SaveScreenshot: there is no data folder");
-    } else {
-      saved = WritePng(KoLoader::ScreenshotFolder(), png);
-    }
+  const std::vector<std::uint8_t> png = engine::ScreenCapture::CapturePng(rect);
+  if (png.empty()) {
+    engine::Log::Warning("SaveScreenshot: the capture gave no image");
+  } else if (engine::Application::dataPath().empty()) {
+    engine::Log::Warning("SaveScreenshot: there is no data folder");
   } else {
-    engine::Log::Warning("SaveScreenshot: nothing is drawn, no capture");
+    saved = WritePng(KoLoader::ScreenshotFolder(), png);
   }
   if (action) action(saved);
 }

@@ -242,12 +242,19 @@ TEST_F(KoLoaderTest, ScreenshotsOfARectangleLandInTheDataFolderAfterTheFrameIsDr
   EXPECT_EQ(files[0].extension(), ".png");
   EXPECT_EQ(std::filesystem::file_size(files[0]), engine::EncodePng(1, 1, 3, {1, 2, 3}).size());
 
-  // Nothing drawn, or nothing to draw: the answer is false.
+  // Headless, the engine paints the frame itself; a rectangle of no size or none at all
+  // gives false.
   engine::Graphics::SetRenderer(nullptr);
   loader_->SaveScreenshot(&panel->transform(), [&](bool ok) { answers.push_back(ok); });
   Frames(1);
+  panel->transform().SetSizeDelta({0, 30});
+  loader_->SaveScreenshot(&panel->transform(), [&](bool ok) { answers.push_back(ok); });
   loader_->SaveScreenshot(nullptr, [&](bool ok) { answers.push_back(ok); });
-  EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
+  Frames(1);
+  EXPECT_EQ(answers, (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(KoLoader::ScreenshotFolder()),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 }  // namespace
