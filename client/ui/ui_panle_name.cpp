@@ -1,5 +1,6 @@
 #include "client/ui/ui_panle_name.h"
 
+#include <map>
 #include <memory>
 
 #include "client/ui/comm_alert.h"
@@ -11,13 +12,40 @@
 
 namespace ui {
 
+namespace {
+
+std::map<std::string, UIPanleName::PageFactory>& Provided() {
+  static std::map<std::string, UIPanleName::PageFactory> factories;
+  return factories;
+}
+
+std::unique_ptr<UIBase> MakePage(const std::string& key) {
+  if (key == UIPanleName::comm_mask) return std::make_unique<GameWait>();
+  if (key == UIPanleName::comm_alert) return std::make_unique<CommAlert>();
+  if (key == UIPanleName::game_loading) return std::make_unique<GameLoading>();
+  if (key == UIPanleName::notice) return std::make_unique<Notice>();
+  if (key == UIPanleName::privacy_panel) return std::make_unique<PrivacyPanel>();
+  auto it = Provided().find(key);
+  return it == Provided().end() ? nullptr : it->second();
+}
+
+}  // namespace
+
+void UIPanleName::Provide(const std::string& key, PageFactory factory) {
+  Provided()[key] = std::move(factory);
+}
+
 void UIPanleName::Init() {
+  static const char* const keys[] = {
+      game_login,    comm_mask,    game_main,      game_bg,        game_hat,
+      comm_alert,    game_setting, game_battle,    battle_main,    battle_setting,
+      battle_settle, versus_panel, versus_match_panel, game_loading, reconnect,
+      notice,        privacy_panel,
+  };
   auto* manager = UIManager::Instance();
-  manager->AddUICache(comm_mask, std::make_unique<GameWait>());
-  manager->AddUICache(comm_alert, std::make_unique<CommAlert>());
-  manager->AddUICache(game_loading, std::make_unique<GameLoading>());
-  manager->AddUICache(notice, std::make_unique<Notice>());
-  manager->AddUICache(privacy_panel, std::make_unique<PrivacyPanel>());
+  for (const char* key : keys) {
+    if (auto page = MakePage(key)) manager->AddUICache(key, std::move(page));
+  }
 }
 
 }  // namespace ui

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace ui {
 
 // The page keys, and the registration of every page at boot.
@@ -21,6 +25,11 @@ struct UIPanleName {
   static constexpr const char* reconnect = "ui.reconnect";
   static constexpr const char* notice = "ui.notice";
   static constexpr const char* privacy_panel = "ui.privacy_panel";
+
+  // Pages of the layers above this one (the lobby, the recruit and battle pages) are provided
+  // by them before Init, which registers every page in the order of the keys above.
+  using PageFactory = std::function<std::unique_ptr<class UIBase>()>;
+  static void Provide(const std::string& key, PageFactory factory);
 
   // Creates and registers every page that exists, in the order of the keys above.
   static void Init();

@@ -9,6 +9,7 @@
 #include "client/session/login_impl.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
+#include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace lobby {
+
+// Hands the lobby's pages and the reconnect overlay to the page registry; the boot calls it
+// before the registry is filled.
+void ProvideLobbyPages();
+
+}  // namespace lobby
