@@ -24,6 +24,12 @@ class Component;
 //                              pointer or shared pointer: as WaitUntil on isDone()
 //   co_await RunOnWorker(f);   f runs on a worker thread; its result (or error) comes back here
 //   co_await OtherRoutine();   runs the other routine inside this one, at once, to its end
+//
+// GCC 12 destroys twice what a lambda written inside a co_await expression captured by value
+// (and an awaited temporary that still owns something). So make the lambda a named local first:
+//   auto download = [url] { return Fetch(url); };
+//   auto body = co_await RunOnWorker(std::move(download));
+// The awaitables here leave their temporaries empty, which makes the second destruction harmless.
 struct NextFrame {};
 struct EndOfFrame {};
 struct WaitSeconds {
@@ -134,9 +140,11 @@ struct Routine::promise_type {
   WaitAwaiter<NextFrame> await_transform(NextFrame) { return {detail::WaitKind::NextFrame}; }
   WaitAwaiter<EndOfFrame> await_transform(EndOfFrame) { return {detail::WaitKind::EndOfFrame}; }
   WaitAwaiter<WaitSeconds> await_transform(WaitSeconds w) { return {detail::WaitKind::Seconds, w.seconds}; }
-  PollAwaiter await_transform(WaitUntil w) {
-    if (!w.done) w.done = [] { return true; };
-    return {std::move(w.done)};
+  PollAwaiter await_transform(WaitUntil&& w) {
+    PollAwaiter awaiter{std::move(w.done)};
+    w.done = nullptr;
+    if (!awaiter.done) awaiter.done = [] { return true; };
+    return awaiter;
   }
   template <DoneFlag T>
   PollAwaiter await_transform(T& request) {
@@ -147,8 +155,13 @@ struct Routine::promise_type {
     return {[request] { return !request || static_cast<bool>(request->isDone()); }};
   }
   template <DoneFlag T>
-  PollAwaiter await_transform(std::shared_ptr<T> request) {
-    return {[request = std::move(request)] { return !request || static_cast<bool>(request->isDone()); }};
+  PollAwaiter await_transform(const std::shared_ptr<T>& request) {
+    return {[request] { return !request || static_cast<bool>(request->isDone()); }};
+  }
+  template <DoneFlag T>
+  PollAwaiter await_transform(std::shared_ptr<T>&& request) {
+    std::shared_ptr<T> held = std::move(request);
+    return {[held = std::move(held)] { return !held || static_cast<bool>(held->isDone()); }};
   }
   ChildAwaiter await_transform(Routine&& child) { return {std::move(child)}; }
   template <typename T>

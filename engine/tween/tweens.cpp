@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/hook/installed_hook.h"
+#include "engine/hook/installed_listener.h"
 #include "engine/tween/tween_core.h"
 
 namespace engine::tween {
@@ -21,8 +22,19 @@ struct Runner {
   bool stepping = false;
   InstalledHook hook{FramePhase::Tweens, [] { Tweens::Step(Time::deltaTime()); },
                      [] { TheRunner().Clear(); }};
+  // What is destroyed takes its tweens along, without their completions.
+  InstalledDestroyListeners listeners{[](GameObject* o) { Tweens::KillLinked(o); },
+                                      [](Component* c) { TheRunner().DropTarget(c); }};
 
   static Runner& TheRunner();
+  void DropTarget(const void* target) {
+    for (auto& t : tweens) {
+      if (t->alive && t->target == target) {
+        t->alive = false;
+        t->onComplete = nullptr;
+      }
+    }
+  }
   void Clear() {
     for (auto& t : tweens) t->alive = false;
     tweens.clear();
@@ -191,6 +203,7 @@ const void* Tween::target() const { return core_ ? core_->target : nullptr; }
 Tween Tweens::Start(float duration, std::function<void()> begin, std::function<void(float)> apply) {
   auto& r = TheRunner();
   r.hook.Ensure();
+  r.listeners.Ensure();
   auto core = std::make_shared<TweenCore>();
   core->begin = std::move(begin);
   core->apply = std::move(apply);
