@@ -10,6 +10,7 @@
 #include "client/ui/notice.h"
 #include "client/ui/privacy_panel.h"
 #include "client/ui/ui_test_support.h"
+#include "client/ui/ui_view_loader.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/application.h"
 #include "engine/core/time.h"
@@ -21,7 +22,6 @@ namespace {
 
 using ui::testing::ProbePage;
 
-using ui::testing::BuildView;
 using ui::testing::Click;
 
 class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
@@ -34,7 +34,10 @@ class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
     engine::SettingsStore::Reload();
     engine::Application::SetVersion("1.0.0");
     engine::Time::SetFixedStep(1.0f / 60);
-    ui::UIServices::Get().instantiate = &BuildView;
+    // The login page comes with the login work; here a bare view stands for it.
+    ui::UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
+      return path == "UI/game_login" ? engine::GameObject::Create("game_login", parent) : ui::InstantiateView(path, parent);
+    };
     ClientSettings settings;
     settings.serverConfigUrl = http.Url("/ServerConfig.json");
     settings.configConnectTimeoutMs = 2000;
@@ -144,6 +147,8 @@ struct FailureCase {
   bool refused;
   const char* alert;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class BootFailure : public BootFlow, public ::testing::WithParamInterface<FailureCase> {};
 

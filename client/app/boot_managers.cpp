@@ -1,6 +1,6 @@
 #include "client/app/boot_managers.h"
 
-#include "engine/core/log.h"
+#include "client/ui/ui_view_loader.h"
 
 namespace app {
 
@@ -9,6 +9,8 @@ void BootManagers::InitAudio() {}
 void BootManagers::PlayMusic(const std::string&) {}
 void BootManagers::PlayEffect(const std::string&) {}
 
-engine::GameObject* BootManagers::Instantiate(const std::string&, engine::GameObject*) { return nullptr; }
+engine::GameObject* BootManagers::Instantiate(const std::string& path, engine::GameObject* parent) {
+  return ui::InstantiateView(path, parent);
+}
 
 }  // namespace app

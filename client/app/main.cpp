@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/resources/resources.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
 
   engine::Time::SetFixedStep(options.fixedDt);
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
+  engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
   app::InstallAppServices();
   app::AppScene::Load();
 
