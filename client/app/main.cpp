@@ -6,11 +6,13 @@
 #include "client/app/app_scene.h"
 #include "client/app/app_services.h"
 #include "client/app/client_settings.h"
+#include "client/app/engine_start.h"
+#include "client/foundation/loom.h"
+#include "client/foundation/timer.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/resources/resources.h"
 
 namespace {
 
@@ -29,12 +31,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  app::StartEngine(options, argv[0]);
+
   auto dataDir = options.dataDir.empty() ? engine::Application::DefaultDataPath()
                                          : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
 
-  const std::filesystem::path settingsFile =
-      options.settingsFile.empty() ? std::filesystem::path(PAWARENA_CLIENT_SETTINGS) : std::filesystem::path(options.settingsFile);
+  const std::filesystem::path settingsFile = options.settingsFile.empty()
+                                                 ? std::filesystem::path(PAWARENA_CLIENT_SETTINGS)
+                                                 : std::filesystem::path(options.settingsFile);
   std::string error;
   auto settings = app::LoadClientSettings(settingsFile, &error);
   if (!settings) {
@@ -54,11 +59,15 @@ int main(int argc, char** argv) {
 
   engine::Time::SetFixedStep(options.fixedDt);
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
-  engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
   app::InstallAppServices();
-  app::AppScene::Load();
+  if (options.view.empty() && options.scene < 0) {
+    app::AppScene::Load();
+  } else {
+    foundation::Loom::Instance()->Init();
+    foundation::Timer::Instance()->Init();
+  }
 
-  int status = engine::Engine::Run(options.frames);
+  int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   return status;
 }

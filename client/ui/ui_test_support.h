@@ -60,6 +60,7 @@ class UIFixture {
     auto& services = UIServices::Get();
     services.instantiate = &InstantiateView;
     InstantiateView("UI/ui_root", nullptr);
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
     services.playEffect = [this](const std::string& clip) { sounds.push_back(clip); };
     services.quit = [this] { ++quits; };
     UIManager::Instance()->Init();
