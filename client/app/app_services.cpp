@@ -2,7 +2,9 @@
 
 #include "client/app/boot_managers.h"
 #include "client/ui/ui_services.h"
+#include "client/ui/ui_manager.h"
 #include "engine/core/engine.h"
+#include "engine/driver/script_driver.h"
 
 namespace app {
 
@@ -11,6 +13,12 @@ void InstallAppServices() {
   services.instantiate = &BootManagers::Instantiate;
   services.playEffect = &BootManagers::PlayEffect;
   services.quit = [] { engine::Engine::Quit(); };
+  // Script paths "KEY:PATH" name a page's view.
+  engine::ScriptDriver::SetPageResolver([](std::string_view key) -> engine::GameObject* {
+    if (!ui::UIManager::HasInstance()) return nullptr;
+    ui::UIBase* page = ui::UIManager::Instance()->Find(std::string(key));
+    return page ? page->gameObject : nullptr;
+  });
 }
 
 }  // namespace app
