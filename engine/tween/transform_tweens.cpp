@@ -6,44 +6,85 @@
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/tween/shake_curve.h"
+#include "engine/tween/tween_core.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/graphic.h"
 
 namespace engine::tween {
 namespace {
 
-// A tween from the value read at its start to `to`, through `get` and `set`.
-template <typename T, typename Get, typename Set>
-Tween Between(RectTransform& transform, T to, float duration, Get get, Set set) {
-  auto from = std::make_shared<T>();
-  RectTransform* t = &transform;
-  return Tweens::Start(
-             duration, [from, t, get] { *from = get(*t); },
-             [from, t, to, set](float e) { set(*t, *from + (to - *from) * e); })
-      .SetTarget(t)
-      .SetLink(t->gameObject());
+// How a transform property is read and written.
+struct AnchoredPosition {
+  static Vector2 Get(const RectTransform& t) { return t.anchoredPosition(); }
+  static void Set(RectTransform& t, Vector2 v) { t.SetAnchoredPosition(v); }
+};
+struct AnchoredPosition3D {
+  static Vector3 Get(const RectTransform& t) { return t.anchoredPosition3D(); }
+  static void Set(RectTransform& t, Vector3 v) { t.SetAnchoredPosition3D(v); }
+};
+struct LocalScale {
+  static Vector3 Get(const RectTransform& t) { return t.localScale(); }
+  static void Set(RectTransform& t, Vector3 v) { t.SetLocalScale(v); }
+};
+struct LocalRotation {
+  static Vector3 Get(const RectTransform& t) { return t.localEulerAngles(); }
+  static void Set(RectTransform& t, Vector3 v) { t.SetLocalEulerAngles(v); }
+};
+
+// From the value read when the tween begins to `to`.
+template <typename Property, typename T>
+struct Between {
+  RectTransform* transform;
+  T to;
+  T from{};
+  void Begin() { from = Property::Get(*transform); }
+  void Apply(float e) { Property::Set(*transform, from + (to - from) * e); }
+};
+
+template <typename Property>
+struct Shaking {
+  RectTransform* transform;
+  ShakeCurve curve;
+  Vector3 strength;
+  bool aboutZ;
+  bool snapping;
+  Vector3 start{};
+  void Begin() { start = Property::Get(*transform); }
+  void Apply(float e) {
+    auto o = curve.Offset(e);
+    Vector3 offset = aboutZ ? Vector3{0, 0, o[0] * strength.z} : Vector3{o[0] * strength.x, o[1] * strength.y, 0};
+    if (snapping) offset = {std::round(offset.x), std::round(offset.y), std::round(offset.z)};
+    Property::Set(*transform, start + offset);
+  }
+};
+
+struct Fading {
+  Graphic* graphic;
+  float to;
+  float from = 0;
+  void Begin() { from = graphic->alpha(); }
+  void Apply(float e) { graphic->SetAlpha(from + (to - from) * e); }
+};
+
+template <typename Plan>
+Tween Launch(Plan plan, float duration, const void* target, GameObject* link) {
+  return Tweens::Adopt(std::make_shared<detail::TweenOf<Plan>>(std::move(plan)), duration)
+      .SetTarget(target)
+      .SetLink(link);
 }
 
-enum class Axes { Z, XY };
+template <typename Property, typename T>
+Tween Move(RectTransform& transform, T to, float duration) {
+  return Launch(Between<Property, T>{&transform, to}, duration, &transform, transform.gameObject());
+}
 
-template <typename Get, typename Set>
+template <typename Property>
 Tween Shake(RectTransform& transform, float duration, Vector3 strength, int vibrato, float randomness,
-            bool snapping, bool fadeOut, Axes axes, Get get, Set set) {
-  auto curve = std::make_shared<ShakeCurve>(axes == Axes::Z ? 1 : 2, vibrato, randomness, fadeOut, Tweens::random());
-  auto start = std::make_shared<Vector3>();
-  RectTransform* t = &transform;
-  return Tweens::Start(
-             duration, [start, t, get] { *start = get(*t); },
-             [=](float e) {
-               auto o = curve->Offset(e);
-               Vector3 offset = axes == Axes::Z ? Vector3{0, 0, o[0] * strength.z}
-                                                : Vector3{o[0] * strength.x, o[1] * strength.y, 0};
-               if (snapping) offset = {std::round(offset.x), std::round(offset.y), std::round(offset.z)};
-               set(*t, *start + offset);
-             })
-      .SetEase(Ease::Linear)
-      .SetTarget(t)
-      .SetLink(t->gameObject());
+            bool snapping, bool fadeOut, bool aboutZ) {
+  ShakeCurve curve(aboutZ ? 1 : 2, vibrato, randomness, fadeOut, Tweens::random());
+  return Launch(Shaking<Property>{&transform, std::move(curve), strength, aboutZ, snapping}, duration, &transform,
+                transform.gameObject())
+      .SetEase(Ease::Linear);
 }
 
 Vector3 Flat(float strength) { return {strength, strength, 0}; }
@@ -51,28 +92,20 @@ Vector3 Flat(float strength) { return {strength, strength, 0}; }
 }  // namespace
 
 Tween MoveAnchored(RectTransform& transform, Vector2 to, float duration) {
-  return Between(
-      transform, to, duration, [](RectTransform& t) { return t.anchoredPosition(); },
-      [](RectTransform& t, Vector2 v) { t.SetAnchoredPosition(v); });
+  return Move<AnchoredPosition>(transform, to, duration);
 }
 
 Tween MoveAnchored3D(RectTransform& transform, Vector3 to, float duration) {
-  return Between(
-      transform, to, duration, [](RectTransform& t) { return t.anchoredPosition3D(); },
-      [](RectTransform& t, Vector3 v) { t.SetAnchoredPosition3D(v); });
+  return Move<AnchoredPosition3D>(transform, to, duration);
 }
 
 Tween ScaleTo(RectTransform& transform, Vector3 to, float duration) {
-  return Between(
-      transform, to, duration, [](RectTransform& t) { return t.localScale(); },
-      [](RectTransform& t, Vector3 v) { t.SetLocalScale(v); });
+  return Move<LocalScale>(transform, to, duration);
 }
 
 Tween ShakeScale(RectTransform& transform, float duration, Vector3 strength, int vibrato, float randomness,
                  bool fadeOut) {
-  return Shake(
-      transform, duration, strength, vibrato, randomness, false, fadeOut, Axes::XY,
-      [](RectTransform& t) { return t.localScale(); }, [](RectTransform& t, Vector3 v) { t.SetLocalScale(v); });
+  return Shake<LocalScale>(transform, duration, strength, vibrato, randomness, false, fadeOut, false);
 }
 
 Tween ShakeScale(RectTransform& transform, float duration, float strength, int vibrato, float randomness,
@@ -82,18 +115,12 @@ Tween ShakeScale(RectTransform& transform, float duration, float strength, int v
 
 Tween ShakeRotation(RectTransform& transform, float duration, float strength, int vibrato, float randomness,
                     bool fadeOut) {
-  return Shake(
-      transform, duration, {0, 0, strength}, vibrato, randomness, false, fadeOut, Axes::Z,
-      [](RectTransform& t) { return t.localEulerAngles(); },
-      [](RectTransform& t, Vector3 v) { t.SetLocalEulerAngles(v); });
+  return Shake<LocalRotation>(transform, duration, {0, 0, strength}, vibrato, randomness, false, fadeOut, true);
 }
 
 Tween ShakePosition(RectTransform& transform, float duration, Vector3 strength, int vibrato, float randomness,
                     bool snapping, bool fadeOut) {
-  return Shake(
-      transform, duration, strength, vibrato, randomness, snapping, fadeOut, Axes::XY,
-      [](RectTransform& t) { return t.anchoredPosition3D(); },
-      [](RectTransform& t, Vector3 v) { t.SetAnchoredPosition3D(v); });
+  return Shake<AnchoredPosition3D>(transform, duration, strength, vibrato, randomness, snapping, fadeOut, false);
 }
 
 Tween ShakePosition(RectTransform& transform, float duration, float strength, int vibrato, float randomness,
@@ -102,13 +129,7 @@ Tween ShakePosition(RectTransform& transform, float duration, float strength, in
 }
 
 Tween Fade(Graphic& graphic, float alpha, float duration) {
-  auto from = std::make_shared<float>(0.0f);
-  Graphic* g = &graphic;
-  return Tweens::Start(
-             duration, [from, g] { *from = g->alpha(); },
-             [from, g, alpha](float e) { g->SetAlpha(*from + (alpha - *from) * e); })
-      .SetTarget(g)
-      .SetLink(g->gameObject());
+  return Launch(Fading{&graphic, alpha}, duration, &graphic, graphic.gameObject());
 }
 
 }  // namespace engine::tween
