@@ -27,7 +27,7 @@ void AppInit::Awake() {
   configRequest.totalTimeoutMs = settings.configTotalTimeoutMs;
 
   foundation::Loom::Instance()->Init();
-  BootManagers::InitTables();
+  tablesLoaded_ = BootManagers::InitTables();
   session::DataManager::Instance()->Init();
   BootManagers::InitAudio();
   ui::UIManager::Instance()->Init();
@@ -39,6 +39,10 @@ void AppInit::Awake() {
 void AppInit::Start() {
   BootManagers::PlayMusic("denglu_BGM");
   key = platForm + "_" + engine::Application::version();
+  if (!tablesLoaded_) {
+    QuitAlert("配置表加载失败,退出游戏");
+    return;
+  }
   if (ConsentStore::HasConsent()) {
     Download();
     return;
