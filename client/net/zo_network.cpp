@@ -150,10 +150,15 @@ void ZoNetwork::StopHeart() {
 }
 
 void ZoNetwork::UpdateNet(std::stop_token stop, std::shared_ptr<ZoHeartbeat> beat) {
+  // The checks fall halfway between heartbeats: at a whole period after a heartbeat its answer
+  // could not have arrived yet, and a live server that only answers heartbeats would be taken for
+  // a silent one whenever it answers faster than this thread wakes up.
   const auto period = std::chrono::milliseconds(watchdogPeriodMs_.load());
+  auto next = std::chrono::steady_clock::now() + period / 2;
   std::unique_lock lock(watchdogLock_);
   while (IsConnect() && beat->Check()) {
-    if (watchdogWake_.wait_for(lock, stop, period, [] { return false; }) || stop.stop_requested()) return;
+    if (watchdogWake_.wait_until(lock, stop, next, [] { return false; }) || stop.stop_requested()) return;
+    next += period;
   }
   lock.unlock();
   engine::Log::Error("网络连接断开");
