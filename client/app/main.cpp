@@ -9,6 +9,7 @@
 #include "client/app/engine_start.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
+#include "engine/backend/platform.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -67,7 +68,11 @@ int main(int argc, char** argv) {
     foundation::Timer::Instance()->Init();
   }
 
+  engine::PlatformOptions platform;
+  platform.headless = options.headless;
+  engine::Platform::Start(platform);
   int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
+  engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   return status;
 }
