@@ -28,7 +28,13 @@ void AppInit::Awake() {
 
   foundation::Loom::Instance()->Init();
   tablesLoaded_ = BootManagers::InitTables();
-  session::DataManager::Instance()->Init();
+  auto* data = session::DataManager::Instance();
+  data->loginSettings.serverAddress = settings.serverHost;
+  data->loginSettings.serverPort = settings.serverPort;
+  data->loginSettings.store.clientId = settings.storeClientId;
+  data->loginSettings.store.clientToken = settings.storeClientToken;
+  data->loginSettings.store.serverUrl = settings.storeServerUrl;
+  data->Init();
   BootManagers::InitAudio();
   ui::UIManager::Instance()->Init();
   foundation::Timer::Instance()->Init();

@@ -221,6 +221,8 @@ TEST_F(SessionData, InitKeepsTheDataAndRegistersInOrder) {
   EXPECT_EQ(DataManager::Handlers().back().first, Protocol::S2C_CHESS_ENDOFBATTLE);
   EXPECT_EQ(net::NetworkBridge::HandlerCount(Protocol::S2C_SKINS), 1u);
   EXPECT_FALSE(manager->isReconnecting);
+  ASSERT_NE(manager->login, nullptr);
+  EXPECT_EQ(LoginImpl::current(), manager->login.get());
   EXPECT_FALSE(data().playerID.has_value());
 }
 
