@@ -110,6 +110,19 @@ TEST_F(BootFlow, FirstStartAsksForConsentThenDownloads) {
   EXPECT_TRUE(log->Contains("OnYes"));
 }
 
+TEST_F(BootFlow, ASettingsFileThatCannotBeWrittenStillReachesTheLoginPage) {
+  // The store's temporary file cannot be made where a folder of that name stands.
+  std::filesystem::create_directories(dataDir / "settings.json.tmp");
+  engine::SettingsStore::Reload();
+  Boot();
+  RunUntil([] { return false; }, 3);
+  Click(Page<ui::PrivacyPanel>("ui.privacy_panel")->btn_yes);
+  ASSERT_TRUE(RunUntil([&] { return loginPage->isOpening; }));
+  EXPECT_TRUE(log->Contains("settings cannot be saved"));
+  engine::SettingsStore::Reload();
+  EXPECT_EQ(engine::SettingsStore::GetInt("isready"), 0);  // asked again at the next start
+}
+
 TEST_F(BootFlow, RefusingThePrivacyTermsQuits) {
   Boot();
   RunUntil([] { return false; }, 3);
