@@ -28,8 +28,14 @@ void AppInit::Awake() {
   configRequest.totalTimeoutMs = settings.configTotalTimeoutMs;
 
   foundation::Loom::Instance()->Init();
-  BootManagers::InitTables();
-  session::DataManager::Instance()->Init();
+  tablesLoaded_ = BootManagers::InitTables();
+  auto* data = session::DataManager::Instance();
+  data->loginSettings.serverAddress = settings.serverHost;
+  data->loginSettings.serverPort = settings.serverPort;
+  data->loginSettings.store.clientId = settings.storeClientId;
+  data->loginSettings.store.clientToken = settings.storeClientToken;
+  data->loginSettings.store.serverUrl = settings.storeServerUrl;
+  data->Init();
   BootManagers::InitAudio();
   ui::UIManager::Instance()->Init();
   foundation::Timer::Instance()->Init();
@@ -41,6 +47,10 @@ void AppInit::Awake() {
 void AppInit::Start() {
   BootManagers::PlayMusic("denglu_BGM");
   key = platForm + "_" + engine::Application::version();
+  if (!tablesLoaded_) {
+    QuitAlert("配置表加载失败,退出游戏");
+    return;
+  }
   if (ConsentStore::HasConsent()) {
     Download();
     return;

@@ -33,6 +33,7 @@ class AppInit : public engine::Component {
   void QuitAlert(const std::string& text);
 
   bool downloading_ = false;
+  bool tablesLoaded_ = false;
 };
 
 }  // namespace app

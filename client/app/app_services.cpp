@@ -2,7 +2,10 @@
 
 #include "client/app/boot_managers.h"
 #include "client/ui/ui_services.h"
+#include "client/ui/ui_components.h"
+#include "client/ui/ui_manager.h"
 #include "engine/core/engine.h"
+#include "engine/driver/script_driver.h"
 
 namespace app {
 
@@ -10,7 +13,14 @@ void InstallAppServices() {
   auto& services = ui::UIServices::Get();
   services.instantiate = &BootManagers::Instantiate;
   services.playEffect = &BootManagers::PlayEffect;
+  ui::RegisterUIComponents();
   services.quit = [] { engine::Engine::Quit(); };
+  // Script paths "KEY:PATH" name a page's view.
+  engine::ScriptDriver::SetPageResolver([](std::string_view key) -> engine::GameObject* {
+    if (!ui::UIManager::HasInstance()) return nullptr;
+    ui::UIBase* page = ui::UIManager::Instance()->Find(std::string(key));
+    return page ? page->gameObject : nullptr;
+  });
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "client/ui/notice.h"
 #include "client/ui/privacy_panel.h"
 #include "client/ui/ui_test_support.h"
+#include "client/ui/ui_view_loader.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/application.h"
 #include "engine/core/time.h"
@@ -21,7 +22,6 @@ namespace {
 
 using ui::testing::ProbePage;
 
-using ui::testing::BuildView;
 using ui::testing::Click;
 
 class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
@@ -34,7 +34,10 @@ class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
     engine::SettingsStore::Reload();
     engine::Application::SetVersion("1.0.0");
     engine::Time::SetFixedStep(1.0f / 60);
-    ui::UIServices::Get().instantiate = &BuildView;
+    // The login page comes with the login work; here a bare view stands for it.
+    ui::UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
+      return path == "UI/game_login" ? engine::GameObject::Create("game_login", parent) : ui::InstantiateView(path, parent);
+    };
     ClientSettings settings;
     settings.serverConfigUrl = http.Url("/ServerConfig.json");
     settings.configConnectTimeoutMs = 2000;
@@ -107,6 +110,19 @@ TEST_F(BootFlow, FirstStartAsksForConsentThenDownloads) {
   EXPECT_TRUE(log->Contains("OnYes"));
 }
 
+TEST_F(BootFlow, ASettingsFileThatCannotBeWrittenStillReachesTheLoginPage) {
+  // The store's temporary file cannot be made where a folder of that name stands.
+  std::filesystem::create_directories(dataDir / "settings.json.tmp");
+  engine::SettingsStore::Reload();
+  Boot();
+  RunUntil([] { return false; }, 3);
+  Click(Page<ui::PrivacyPanel>("ui.privacy_panel")->btn_yes);
+  ASSERT_TRUE(RunUntil([&] { return loginPage->isOpening; }));
+  EXPECT_TRUE(log->Contains("settings cannot be saved"));
+  engine::SettingsStore::Reload();
+  EXPECT_EQ(engine::SettingsStore::GetInt("isready"), 0);  // asked again at the next start
+}
+
 TEST_F(BootFlow, RefusingThePrivacyTermsQuits) {
   Boot();
   RunUntil([] { return false; }, 3);
@@ -144,6 +160,8 @@ struct FailureCase {
   bool refused;
   const char* alert;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class BootFailure : public BootFlow, public ::testing::WithParamInterface<FailureCase> {};
 

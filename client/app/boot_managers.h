@@ -10,7 +10,8 @@ namespace app {
 
 // The managers of other subsystems that the boot starts and the UI calls.
 struct BootManagers {
-  static void InitTables();
+  // False, with the error in the log, when a table file is missing or broken.
+  static bool InitTables();
   static void InitAudio();
   static void PlayMusic(const std::string& clip);
   static void PlayEffect(const std::string& clip);

@@ -9,6 +9,7 @@
 #include "client/app/engine_start.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
+#include "engine/backend/platform.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
                                          : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
 
-  const std::filesystem::path settingsFile =
-      options.settingsFile.empty() ? std::filesystem::path(PAWARENA_CLIENT_SETTINGS) : std::filesystem::path(options.settingsFile);
+  const std::filesystem::path settingsFile = options.settingsFile.empty()
+                                                 ? std::filesystem::path(PAWARENA_CLIENT_SETTINGS)
+                                                 : std::filesystem::path(options.settingsFile);
   std::string error;
   auto settings = app::LoadClientSettings(settingsFile, &error);
   if (!settings) {
@@ -59,9 +61,18 @@ int main(int argc, char** argv) {
   engine::Time::SetFixedStep(options.fixedDt);
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
   app::InstallAppServices();
-  app::AppScene::Load();
+  if (options.view.empty() && options.scene < 0) {
+    app::AppScene::Load();
+  } else {
+    foundation::Loom::Instance()->Init();
+    foundation::Timer::Instance()->Init();
+  }
 
+  engine::PlatformOptions platform;
+  platform.headless = options.headless;
+  engine::Platform::Start(platform);
   int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
+  engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   return status;
 }

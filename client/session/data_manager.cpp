@@ -24,6 +24,8 @@ std::map<std::uint32_t, _Pet> ToMap(const Map& pets) {
 void DataManager::Init() {
   if (!playerData) playerData = std::make_unique<PlayerData>();
   InitEvent();
+  login = std::make_unique<LoginImpl>(loginSettings);
+  LoginImpl::SetCurrent(login.get());
 }
 
 const std::vector<std::pair<std::uint32_t, DataManager::Handler>>& DataManager::Handlers() {
@@ -52,6 +54,7 @@ void DataManager::InitEvent() {
 
 void DataManager::OnDestroy() {
   MonoSingleton::OnDestroy();
+  if (LoginImpl::current() == login.get()) LoginImpl::SetCurrent(nullptr);
   for (const auto& [id, handler] : Handlers()) net::NetworkBridge::Unregister(id, net::MsgHandler(this, handler));
 }
 

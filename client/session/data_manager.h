@@ -8,6 +8,8 @@
 #include "client/foundation/mono_singleton.h"
 #include "client/net/pb_reflector.h"
 #include "client/session/error_code.h"
+#include "client/session/login_impl.h"
+#include "client/session/login_settings.h"
 #include "client/session/player_data.h"
 
 namespace session {
@@ -21,8 +23,12 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   using Handler = void (DataManager::*)(int code, const net::MessagePtr& message);
 
   std::unique_ptr<PlayerData> playerData;
+  std::unique_ptr<LoginImpl> login;
   bool isReconnecting = false;
+  // What Init gives the login object; the boot fills it from the deployment settings.
+  LoginSettings loginSettings;
 
+  // Creates the player data if there is none, registers the handlers, then creates `login`.
   void Init() override;
   void InitEvent();
 

@@ -7,6 +7,7 @@
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/ui/ui_test_support.h"
+#include "client/ui/ui_view_loader.h"
 
 namespace session {
 namespace {
@@ -26,8 +27,9 @@ class SessionData : public ::testing::Test, public ui::testing::UIFixture {
  protected:
   SessionData() {
     ui::UIServices::Get().instantiate = [this](const std::string& path, engine::GameObject* parent) {
-      if (path == "UI/comm_toast") ++toasts;
-      return engine::GameObject::Create(path, parent);
+      if (path != "UI/comm_toast") return engine::GameObject::Create(path, parent);  // the probe pages
+      ++toasts;
+      return ui::InstantiateView(path, parent);
     };
     net::NetworkBridge::Clear();
     net::Protocol::InitProtoMsg();
@@ -219,6 +221,8 @@ TEST_F(SessionData, InitKeepsTheDataAndRegistersInOrder) {
   EXPECT_EQ(DataManager::Handlers().back().first, Protocol::S2C_CHESS_ENDOFBATTLE);
   EXPECT_EQ(net::NetworkBridge::HandlerCount(Protocol::S2C_SKINS), 1u);
   EXPECT_FALSE(manager->isReconnecting);
+  ASSERT_NE(manager->login, nullptr);
+  EXPECT_EQ(LoginImpl::current(), manager->login.get());
   EXPECT_FALSE(data().playerID.has_value());
 }
 

@@ -15,13 +15,11 @@
 namespace ui {
 namespace {
 
-using testing::BuildView;
 using testing::Click;
 
 class CommonPages : public ::testing::Test, public testing::UIFixture {
  protected:
   CommonPages() {
-    UIServices::Get().instantiate = &BuildView;
     engine::Time::SetFixedStep(0.1f);
     UIPanleName::Init();
   }
@@ -72,10 +70,10 @@ TEST_F(CommonPages, AlertButtonsFollowTheMessageType) {
   };
   // One alert page across the cases: labels and titles carry over as the dialog keeps them.
   const Case cases[] = {
-      {"OK type with its action", with(AlertMsgType::TitleOK, true, "好", {}), true, false, "好", ""},
-      {"OK type without an action", with(AlertMsgType::TitleOK, false, "是", {}), false, true, "是", ""},
+      {"OK type with its action", with(AlertMsgType::TitleOK, true, "好", {}), true, false, "好", "提示"},
+      {"OK type without an action", with(AlertMsgType::TitleOK, false, "是", {}), false, true, "是", "提示"},
       {"yes type without a yes text", with(AlertMsgType::TitleYes, false, std::nullopt, "标题一"), false, true, "",
-       ""},
+       "提示"},
       {"title type keeps the yes label", with(AlertMsgType::Title, false, "不显示", "标题二"), false, true, "",
        "标题二"},
       {"yes type keeps the title", with(AlertMsgType::TitleYes, true, "确定", "不显示"), false, true, "确定",
@@ -190,6 +188,9 @@ TEST_F(CommonPages, PrivacyPageSwitchesBoxesAndAnswersOncePerOpening) {
 }
 
 TEST_F(CommonPages, NoticeShowsItsTextAndGoesOnToTheLoginPage) {
+  UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
+    return path == "UI/game_login" ? engine::GameObject::Create("game_login", parent) : InstantiateView(path, parent);
+  };
   auto login = std::make_unique<testing::ProbePage>("UI/game_login", UIType::Normal);
   auto* loginPage = login.get();
   manager->AddUICache("game.game_login", std::move(login));

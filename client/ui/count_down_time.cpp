@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "client/foundation/timer.h"
+#include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/text.h"
 
@@ -30,6 +31,11 @@ void CountDownTime::SetParm(float countdown, bool canCallbackValue, std::functio
 void CountDownTime::CancelTimer() {
   if (timerId_) foundation::Timer::Delete(timerId_);
   timerId_ = 0;
+}
+
+void CountDownTime::Fields(engine::FieldVisitor& v) {
+  v.Field("second", second);
+  v.Field("canCallback", canCallback);
 }
 
 void CountDownTime::OnEnable() {

@@ -22,6 +22,7 @@ class CountDownTime : public UIComponent {
   // Sets the count and the action; the running tick goes on as it is.
   void SetParm(float countdown, bool canCallback, std::function<void()> action);
   void CancelTimer();
+  void Fields(engine::FieldVisitor& v) override;
 
   // "{0:d2}:{1:d2}" of the whole minutes and the remaining whole seconds.
   static std::string Format(float seconds);

@@ -1,5 +1,6 @@
 #include "client/ui/float_tip.h"
 
+#include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/core/time.h"
@@ -17,6 +18,11 @@ void FloatTip::Init(float delay, const std::string& tip) {
   engine::tween::FloatTo([rect] { return rect->anchoredPosition().y; },
                          [rect](float y) { rect->SetAnchoredPosition({rect->anchoredPosition().x, y}); }, to, delay)
       .SetLink(gameObject());
+}
+
+void FloatTip::Fields(engine::FieldVisitor& v) {
+  v.Field("liveTime", liveTime);
+  v.Field("txt_label", txt_label);
 }
 
 void FloatTip::Update() {

@@ -20,6 +20,7 @@ class FloatTip : public UIComponent {
   engine::Text* txt_label = nullptr;
 
   void Init(float delay, const std::string& tip);
+  void Fields(engine::FieldVisitor& v) override;
 
  protected:
   void Update() override;

@@ -77,20 +77,15 @@ TEST_F(Widgets, SetAnchorKeepsPositionSizeAndScale) {
 }
 
 TEST_F(Widgets, ToastRisesFiftyUnitsAndGoesAfterItsLife) {
-  UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
-    auto* view = engine::GameObject::Create(path, parent);
-    view->AddComponent<FloatTip>();
-    engine::GameObject::Create("label", view)->AddComponent<engine::Text>();
-    return view;
-  };
   auto* manager = UIManager::Instance();
   manager->OpenCommTips("金币不足");
   manager->OpenCommTips("second");
   ASSERT_EQ(manager->mPop->childCount(), 2);
   auto* toast = manager->mPop->GetChild(0);
   EXPECT_EQ(toast->Find("label")->GetComponent<engine::Text>()->text(), "金币不足");
+  const float startY = toast->transform().anchoredPosition().y;
   Frames(10);  // one second of game time
-  EXPECT_NEAR(toast->transform().anchoredPosition().y, 50, 1e-3);
+  EXPECT_NEAR(toast->transform().anchoredPosition().y, startY + 50, 1e-3);
   Frames(1);
   EXPECT_EQ(manager->mPop->childCount(), 0);
 }

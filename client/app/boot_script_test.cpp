@@ -1,0 +1,79 @@
+// The real client, headless, against a real HTTP server: the boot script walks through the
+// privacy consent and the notice to the login page and leaves a screenshot of each page.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/app/local_http_server.h"
+
+extern char** environ;
+
+namespace app {
+namespace {
+
+int RunClient(const std::vector<std::string>& args, const std::filesystem::path& cwd, std::string& output) {
+  const auto logFile = cwd / "client-output.txt";
+  std::vector<std::string> full = {"/bin/sh", "-c", ""};
+  std::string command = "cd '" + cwd.string() + "' && exec";
+  for (const auto& a : args) command += " '" + a + "'";
+  command += " > '" + logFile.string() + "' 2>&1";
+  full[2] = command;
+  std::vector<char*> argv;
+  for (auto& a : full) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(logFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  output = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
+  testing::LocalHttpServer http;
+  const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
+  const std::string body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION +
+                           "\", \"notice\": \"欢迎来到宠物竞技场！本周末双倍积分。\"}}";
+  http.server().Get("/ServerConfig.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(body, "application/json");
+  });
+  auto dir = std::filesystem::temp_directory_path() / ("pawarena-boot-script-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  std::string output;
+  int status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
+                          "--config-url", http.Url("/ServerConfig.json"), "--script", PAWARENA_BOOT_SCRIPT},
+                         dir, output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("OnYes"), std::string::npos) << output;
+  EXPECT_NE(output.find("显示公告"), std::string::npos) << output;
+  EXPECT_NE(output.find("game.game_login"), std::string::npos) << output;
+  for (const char* shot : {"privacy_panel.png", "privacy_text.png", "notice_panel.png"}) {
+    EXPECT_GT(std::filesystem::file_size(dir / shot), 0u) << shot;
+  }
+  std::ifstream settings(dir / "settings.json");
+  std::stringstream stored;
+  stored << settings.rdbuf();
+  EXPECT_NE(stored.str().find("\"isready\""), std::string::npos) << stored.str();
+
+  // The next start has the consent: no privacy page, straight to the notice.
+  std::ofstream(dir / "again.script") << "wait-for ui.notice:bg/btn_back 3600\n"
+                                          "expect-inactive ui.privacy_panel:alert\n";
+  status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
+                      "--config-url", http.Url("/ServerConfig.json"), "--script", (dir / "again.script").string()},
+                     dir, output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.find("OnYes"), std::string::npos) << output;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace app
