@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "client/app/app_init.h"
+#include "client/ui/ui_panle_name.h"
 #include "client/app/client_settings.h"
 #include "client/app/local_http_server.h"
 #include "client/ui/comm_alert.h"
@@ -56,11 +57,13 @@ class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
 
   // What the login issue brings; here a page that counts its openings.
   void Boot() {
+    ui::UIPanleName::Provide("game.game_login", [this] {
+      auto login = std::make_unique<ProbePage>("UI/game_login", ui::UIType::Normal);
+      loginPage = login.get();
+      return login;
+    });
     auto* scene = engine::GameObject::Create("AppScene");
     scene->AddComponent<AppInit>();
-    auto login = std::make_unique<ProbePage>("UI/game_login", ui::UIType::Normal);
-    loginPage = login.get();
-    ui::UIManager::Instance()->AddUICache("game.game_login", std::move(login));
   }
   template <typename T>
   T* Page(const char* key) {

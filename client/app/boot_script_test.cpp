@@ -55,8 +55,7 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("OnYes"), std::string::npos) << output;
   EXPECT_NE(output.find("显示公告"), std::string::npos) << output;
-  EXPECT_NE(output.find("game.game_login"), std::string::npos) << output;
-  for (const char* shot : {"privacy_panel.png", "privacy_text.png", "notice_panel.png"}) {
+  for (const char* shot : {"privacy_panel.png", "privacy_text.png", "notice_panel.png", "game_login.png"}) {
     EXPECT_GT(std::filesystem::file_size(dir / shot), 0u) << shot;
   }
   std::ifstream settings(dir / "settings.json");

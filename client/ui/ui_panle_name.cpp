@@ -32,7 +32,7 @@ std::unique_ptr<UIBase> MakePage(const std::string& key) {
 }  // namespace
 
 void UIPanleName::Provide(const std::string& key, PageFactory factory) {
-  Provided()[key] = std::move(factory);
+  Provided().try_emplace(key, std::move(factory));
 }
 
 void UIPanleName::Init() {

@@ -27,7 +27,8 @@ struct UIPanleName {
   static constexpr const char* privacy_panel = "ui.privacy_panel";
 
   // Pages of the layers above this one (the lobby, the recruit and battle pages) are provided
-  // by them before Init, which registers every page in the order of the keys above.
+  // by them before Init, which registers every page in the order of the keys above. The first
+  // provision of a key wins, so a test can put a page of its own in place.
   using PageFactory = std::function<std::unique_ptr<class UIBase>()>;
   static void Provide(const std::string& key, PageFactory factory);
 
