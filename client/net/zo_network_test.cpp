@@ -82,6 +82,12 @@ class WaitableLog : public engine::LogSink {
 };
 
 std::size_t ThreadCount() {
+  // A sanitizer's helper thread starts with the first thread of the process; let it come first.
+  static const bool warmedUp = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmedUp;
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
