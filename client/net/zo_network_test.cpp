@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -431,9 +432,12 @@ TEST_F(ZoNetworkTest, ConnectClosesThePreviousConnectionWithoutALoss) {
   EXPECT_EQ(losses, 0);
   EXPECT_TRUE(network->IsConnect());
 
+  // A body too long for the length field fails at the sender and writes nothing.
+  EXPECT_THROW(network->SendMsg(Protocol::C2S_CHESS_BUY, Bytes(65534)), std::overflow_error);
   network->SendMsg(Protocol::C2S_CHESS_ROLL, std::string());
   ASSERT_TRUE(server.WaitForFrames(1, 1));
   EXPECT_EQ(server.Frames(1)[0].id, Protocol::C2S_CHESS_ROLL);
+  EXPECT_EQ(server.ByteCount(1), 4u);
 }
 
 TEST(ZoSocketTest, AWriteThePeerRefusesReportsTheLoss) {
