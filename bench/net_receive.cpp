@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <google/protobuf/message.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -131,7 +133,15 @@ const Recorded& Small() {
   return r;
 }
 
-// Frames per second of the last run of each benchmark, for the ratios printed at the end.
+// This thread's CPU time: the machine may be shared, and a rate by the wall clock would count
+// the time the thread waited for a core.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Frames per CPU second of the last run of each benchmark, for the ratios printed at the end.
 std::map<std::string, double>& Rates() {
   static std::map<std::string, double> rates;
   return rates;
@@ -162,7 +172,7 @@ void FullPath(benchmark::State& state, const Recorded& recorded, bool log, const
   });
   const Bytes& stream = recorded.stream;
   Bytes readBuffer(2048);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
   for (auto _ : state) {
     for (std::size_t at = 0; at < stream.size(); at += readBuffer.size()) {
       const std::size_t n = std::min(readBuffer.size(), stream.size() - at);
@@ -170,7 +180,7 @@ void FullPath(benchmark::State& state, const Recorded& recorded, bool log, const
       transfer.ProcessBytes(readBuffer.data(), 0, static_cast<int>(n));
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = CpuSeconds() - start;
   const double frames = static_cast<double>(recorded.bodies.size()) * static_cast<double>(state.iterations());
   benchmark::DoNotOptimize(handled);
   state.SetBytesProcessed(static_cast<std::int64_t>(stream.size()) * state.iterations());
@@ -188,7 +198,7 @@ void BareParse(benchmark::State& state, const Recorded& recorded, const std::str
         creator ? google::protobuf::MessageFactory::generated_factory()->GetPrototype(creator->mType) : nullptr;
     work.emplace_back(prototype, &body);
   }
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
   for (auto _ : state) {
     for (const auto& [prototype, body] : work) {
       if (!prototype) continue;  // no body type: nothing to parse
@@ -196,7 +206,7 @@ void BareParse(benchmark::State& state, const Recorded& recorded, const std::str
       benchmark::DoNotOptimize(message->ParseFromArray(body->data(), static_cast<int>(body->size())));
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = CpuSeconds() - start;
   const double frames = static_cast<double>(work.size()) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(recorded.stream.size()) * state.iterations());
   state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
@@ -223,7 +233,8 @@ void PrintSummary() {
   auto perFrameNs = [&](const char* on, const char* off) {
     return r.count(on) && r.count(off) && r[on] > 0 && r[off] > 0 ? 1e9 / r[on] - 1e9 / r[off] : 0.0;
   };
-  std::printf("\nround traffic (%zu frames, %zu bytes per pass)\n", Round().bodies.size(), Round().stream.size());
+  std::printf("\nrates by CPU time of the benchmark thread\n");
+  std::printf("round traffic (%zu frames, %zu bytes per pass)\n", Round().bodies.size(), Round().stream.size());
   std::printf("  full path, log off / bare parsing: %.2f (goal >= 0.5)\n", ratio("round full, log off", "round bare"));
   std::printf("  full path, log on  / bare parsing: %.2f\n", ratio("round full, log on", "round bare"));
   std::printf("  the Receive log line costs %.0f ns per frame\n", perFrameNs("round full, log on", "round full, log off"));
