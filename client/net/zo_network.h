@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/foundation/mono_singleton.h"
+#include "client/net/shared_slot.h"
 
 namespace net {
 
@@ -82,8 +83,8 @@ class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
   std::atomic<int> watchdogPeriodMs_{Options{}.watchdogPeriodMs};
 
   std::shared_ptr<ZoTransfer> transfer;  // main thread; the socket's reader holds its own
-  std::atomic<std::shared_ptr<ZoSocket>> socket;
-  std::atomic<std::shared_ptr<ZoHeartbeat>> heartBeat;
+  SharedSlot<ZoSocket> socket;
+  SharedSlot<ZoHeartbeat> heartBeat;
   std::optional<std::jthread> runThread;  // main thread
   std::mutex watchdogLock_;
   std::condition_variable_any watchdogWake_;

@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,12 @@ class WaitableLog : public engine::LogSink {
 };
 
 std::size_t ThreadCount() {
+  // A sanitizer's helper thread starts with the first thread of the process; let it come first.
+  static const bool warmedUp = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmedUp;
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
@@ -425,9 +432,12 @@ TEST_F(ZoNetworkTest, ConnectClosesThePreviousConnectionWithoutALoss) {
   EXPECT_EQ(losses, 0);
   EXPECT_TRUE(network->IsConnect());
 
+  // A body too long for the length field fails at the sender and writes nothing.
+  EXPECT_THROW(network->SendMsg(Protocol::C2S_CHESS_BUY, Bytes(65534)), std::overflow_error);
   network->SendMsg(Protocol::C2S_CHESS_ROLL, std::string());
   ASSERT_TRUE(server.WaitForFrames(1, 1));
   EXPECT_EQ(server.Frames(1)[0].id, Protocol::C2S_CHESS_ROLL);
+  EXPECT_EQ(server.ByteCount(1), 4u);
 }
 
 TEST(ZoSocketTest, AWriteThePeerRefusesReportsTheLoss) {

@@ -26,6 +26,8 @@ class ZoTransfer {
   void ProcessBytes(const std::uint8_t* bytes, int offset, int limit);
 
   TransState transState() const { return transState_; }
+  // Bytes of a frame begun but not complete yet.
+  int pendingBytes() const { return transState_ == TransState::readHead ? headOffset_ : bufferOffset_; }
 
  private:
   FrameCallback callback_;
