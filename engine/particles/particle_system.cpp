@@ -14,6 +14,7 @@
 #include "engine/resources/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_camera.h"
+#include "engine/view/component_registry.h"
 
 namespace engine {
 namespace {
@@ -52,6 +53,9 @@ void Leave(ParticleSystem* system) {
     r.systems.erase(it);
   }
 }
+
+// Effect templates carry emitters by this name.
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<ParticleSystem>("ParticleSystem"), true);
 
 float Unit(std::mt19937_64& random) { return static_cast<float>(random() >> 40) * (1.0f / 16777216.0f); }
 

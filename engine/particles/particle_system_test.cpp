@@ -13,6 +13,8 @@
 #include "engine/pool/object_pool.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/screen.h"
+#include "engine/view/instantiate.h"
+#include "engine/view/view_asset.h"
 
 namespace engine {
 namespace {
@@ -194,6 +196,28 @@ TEST_F(ParticleSystemTest, DirectionsRepeatWithASeedAndParticlesDrawWhereTheEffe
   list.Clear();
   ParticleSystem::PopulateAll(list);
   EXPECT_TRUE(list.commands.empty());
+}
+
+TEST_F(ParticleSystemTest, EffectTemplatesCarryTheEmitterAndCopiesReplayIt) {
+  auto view = ViewAsset::Parse("Effect/CFX3_Hit_SmokePuff", R"({
+    "name": "CFX3_Hit_SmokePuff",
+    "components": [{"type": "ParticleSystem", "burstCount": 6, "lifetime": 0.5, "duration": 0.25,
+                    "speed": 3, "stopAction": 1, "startColor": "#FF8000FF"}]
+  })");
+  ASSERT_TRUE(view);
+  GameObject* fx = view->Build();
+  auto* ps = fx->GetComponent<ParticleSystem>();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->particleCount(), 6);  // played on activation with the view's fields
+  EXPECT_EQ(ps->stopAction, ParticleSystem::StopAction::Disable);
+  EXPECT_EQ(ps->speed, 3);
+  GameObject* copy = Instantiate(fx);
+  auto* copied = copy->GetComponent<ParticleSystem>();
+  EXPECT_EQ(copied->particleCount(), 6);
+  EXPECT_EQ(copied->startColor, ps->startColor);
+  Frames(2);
+  EXPECT_FALSE(fx->activeSelf());
+  EXPECT_FALSE(copy->activeSelf());
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +18,8 @@
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/time.h"
+#include "engine/resources/resources.h"
+#include "engine/resources/text_asset.h"
 
 namespace engine {
 namespace {
@@ -158,6 +163,36 @@ TEST_F(RoutinesTest, AwaitsRequestsByReferencePointerAndSharedPointer) {
   for (int i = 0; i < 8; ++i) results.push_back(0);
   Engine::RunFrame();
   EXPECT_EQ(results.back(), -1);
+}
+
+TEST_F(RoutinesTest, AwaitsARealResourceRequestAndReadsTheResultAfterwards) {
+  const auto root = std::filesystem::path(::testing::TempDir()) / "routine_resources";
+  std::filesystem::create_directories(root / "Configs");
+  std::ofstream(root / "Configs" / "pet_tbpet.bytes", std::ios::binary) << "rows";
+  Resources::SetRoot(root);
+  std::string text;
+  std::int64_t startFrame = -1, resumedFrame = -1;
+  bool done = false;
+  auto routine = [&]() -> Routine {
+    startFrame = Time::frameCount();
+    auto request = Resources::LoadAsync<TextAsset>("Configs/pet_tbpet");
+    co_await request;
+    resumedFrame = Time::frameCount();
+    if (request->asset()) text = std::string(request->asset()->text());
+    auto missing = Resources::LoadAsync<TextAsset>("Configs/none");
+    co_await missing;
+    done = !missing->asset();
+  };
+  Routines::Start(routine());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    Engine::RunFrame();
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(text, "rows");
+  EXPECT_GT(resumedFrame, startFrame);  // a later frame, on the main thread
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(RoutinesTest, WorkerResultsAndErrorsComeBackOnTheMainThread) {
