@@ -49,20 +49,38 @@ struct Guard {
 };
 
 TEST_F(RoutinesTest, StartsAtOnceAndResumesOncePerFrame) {
-  std::vector<std::int64_t> frames;
-  auto routine = [&]() -> Routine {
-    for (int i = 0; i < 3; ++i) {
-      frames.push_back(Time::frameCount());
-      co_await NextFrame{};
-    }
-    frames.push_back(-1);
+  struct Case {
+    FramePhase startIn;  // during frame 1
+    std::vector<std::int64_t> frames;
   };
-  RoutineId id = Routines::Start(routine());
-  EXPECT_EQ(frames, std::vector<std::int64_t>{0});
-  Frames(3);
-  EXPECT_EQ(frames, (std::vector<std::int64_t>{0, 1, 2, -1}));
-  EXPECT_FALSE(Routines::isRunning(id));
-  EXPECT_EQ(Routines::runningCount(), 0);
+  // The input step runs before the frame's clock moves on, so it still reads frame 0; a wait
+  // begun there ends in frame 2 all the same, as one begun in frame 1's update would.
+  const Case cases[] = {
+      {FramePhase::Input, {0, 2, 3, -1}},
+      {FramePhase::Tweens, {1, 2, 3, -1}},
+      {FramePhase::EndOfFrame, {1, 2, 3, -1}},
+  };
+  for (const auto& c : cases) {
+    Engine::Shutdown();
+    std::vector<std::int64_t> frames;
+    auto routine = [&]() -> Routine {
+      for (int i = 0; i < 3; ++i) {
+        frames.push_back(Time::frameCount());
+        co_await NextFrame{};
+      }
+      frames.push_back(-1);
+    };
+    RoutineId id = 0;
+    Engine::HookId starter = 0;
+    starter = Engine::AddHook(c.startIn, [&] {
+      id = Routines::Start(routine());
+      Engine::RemoveHook(starter);
+    });
+    Frames(4);
+    EXPECT_EQ(frames, c.frames) << static_cast<int>(c.startIn);
+    EXPECT_FALSE(Routines::isRunning(id));
+    EXPECT_EQ(Routines::runningCount(), 0);
+  }
 }
 
 TEST_F(RoutinesTest, EndOfFrameComesAfterTheFrameIsDrawn) {
@@ -90,7 +108,7 @@ TEST_F(RoutinesTest, SecondsRunOnTheScaledClock) {
     float scaleDuringWait;
     int framesBeforeResume;  // frames run before the resume, the last one resuming
   };
-  const Case cases[] = {{0.5f, 1, 2}, {0.0f, 1, 1}, {0.6f, 1, 3}, {1.0f, 2, 2}};
+  const Case cases[] = {{0.5f, 1, 2}, {0.0f, 1, 2}, {0.6f, 1, 3}, {1.0f, 2, 2}};
   for (const auto& c : cases) {
     Engine::Shutdown();
     Time::SetTimeScale(c.scaleDuringWait);
@@ -251,10 +269,10 @@ TEST_F(RoutinesTest, AnAwaitedRoutineRunsInsideItsParent) {
       log.push_back(e.what());
     }
   };
-  Routines::Start(parent());
+  Routines::Start(parent());  // before frame 1: its next frame is frame 2
   EXPECT_EQ(log, std::vector<std::string>{"child begins"});
-  Frames(2);
-  EXPECT_EQ(log, (std::vector<std::string>{"child begins", "child ends", "parent after 1", "child begins",
+  Frames(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"child begins", "child ends", "parent after 2", "child begins",
                                            "child broke"}));
   EXPECT_EQ(Routines::runningCount(), 0);
 }
