@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/app/app_options.h"
+#include "client/app/engine_start.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
 #include "engine/core/application.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  app::StartEngine(options, argv[0]);
+
   auto dataDir = options.dataDir.empty() ? engine::Application::DefaultDataPath()
                                          : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
   foundation::Timer::Instance()->Init();
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
 
-  int status = engine::Engine::Run(options.frames);
+  int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   return status;
 }
