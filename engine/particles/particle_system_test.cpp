@@ -12,7 +12,10 @@
 #include "engine/particles/particle_stop_listener.h"
 #include "engine/pool/object_pool.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/graphics.h"
 #include "engine/render/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/view/instantiate.h"
 #include "engine/view/view_asset.h"
 
@@ -185,7 +188,9 @@ TEST_F(ParticleSystemTest, DirectionsRepeatWithASeedAndParticlesDrawWhereTheEffe
   ps->startColor = {0.25f, 0.5f, 0.75f, 1};
   ps->Play();
   DrawList list;
-  ParticleSystem::PopulateAll(list);
+  ParticleSystem::PopulateAll(list, /*behindCanvas=*/true);
+  EXPECT_TRUE(list.commands.empty());  // z 95 is in front of the canvas
+  ParticleSystem::PopulateAll(list, /*behindCanvas=*/false);
   ASSERT_EQ(list.commands.size(), 3u);
   const auto& quad = std::get<DrawQuad>(list.commands[0]);
   EXPECT_NEAR(quad.corners[0].x, 960 + 100 - 10, 1e-3f);
@@ -194,8 +199,25 @@ TEST_F(ParticleSystemTest, DirectionsRepeatWithASeedAndParticlesDrawWhereTheEffe
   EXPECT_EQ(quad.color, ps->startColor);
   fx->SetActive(false);
   list.Clear();
-  ParticleSystem::PopulateAll(list);
+  ParticleSystem::PopulateAll(list, false);
   EXPECT_TRUE(list.commands.empty());
+}
+
+TEST_F(ParticleSystemTest, TheFrameDrawsEffectsAboveTheCanvas) {
+  GameObject* ui = GameObject::Create("UIRoot");
+  ui->AddComponent<Canvas>();
+  ui->AddComponent<Image>();  // a full-canvas panel
+  GameObject* fx = GameObject::Create("fx");
+  fx->transform().SetPosition({0, 0, 95});
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->burstCount = 2;
+  ps->startColor = ps->endColor = {0, 1, 0, 1};
+  ps->Play();
+  Engine::RunFrame();
+  const auto& frame = Graphics::lastFrame();
+  ASSERT_EQ(frame.commands.size(), 3u);
+  EXPECT_NE(std::get<DrawQuad>(frame.commands[0]).color, ps->startColor);  // the panel first
+  EXPECT_EQ(std::get<DrawQuad>(frame.commands[2]).color, ps->startColor);
 }
 
 TEST_F(ParticleSystemTest, EffectTemplatesCarryTheEmitterAndCopiesReplayIt) {
