@@ -3,8 +3,15 @@
 #include <algorithm>
 
 #include "engine/audio/audio.h"
+#include "engine/core/field_visitor.h"
+#include "engine/view/component_registry.h"
 
 namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<AudioSource>("AudioSource"), true);
+
+}  // namespace
 
 bool AudioSource::OwnsVoice() const { return voice_ != 0 && generation_ == Audio::generation(); }
 
@@ -39,6 +46,12 @@ void AudioSource::Stop() {
 bool AudioSource::isPlaying() const { return OwnsVoice() && Audio::backend().IsPlaying(voice_); }
 
 float AudioSource::time() const { return isPlaying() ? Audio::backend().Position(voice_) : 0; }
+
+void AudioSource::Fields(FieldVisitor& v) {
+  v.Field("volume", volume_);
+  v.Field("loop", loop_);
+  if (v.reading()) volume_ = std::clamp(volume_, 0.0f, 1.0f);
+}
 
 void AudioSource::OnDisable() { Stop(); }
 void AudioSource::OnDestroy() { Stop(); }

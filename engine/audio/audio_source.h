@@ -29,6 +29,9 @@ class AudioSource : public Component {
   // Seconds into the clip while playing, else 0.
   float time() const;
 
+  // Views carry the volume and the loop flag; the clip is set by code.
+  void Fields(FieldVisitor& v) override;
+
  protected:
   void OnDisable() override;
   void OnDestroy() override;

@@ -11,14 +11,19 @@
 #include "engine/hook/installed_hook.h"
 #include "engine/particles/particle_stop_listener.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/graphics.h"
 #include "engine/resources/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_camera.h"
+#include "engine/view/component_registry.h"
 
 namespace engine {
 namespace {
 
 struct Registry {
+  Registry() {
+    Graphics::AddWorldDrawer([](DrawList& list, bool behindCanvas) { ParticleSystem::PopulateAll(list, behindCanvas); });
+  }
   // Live systems; a system leaving during a step leaves a hole swept afterwards.
   std::vector<ParticleSystem*> systems;
   bool stepping = false;
@@ -52,6 +57,9 @@ void Leave(ParticleSystem* system) {
     r.systems.erase(it);
   }
 }
+
+// Effect templates carry emitters by this name.
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<ParticleSystem>("ParticleSystem"), true);
 
 float Unit(std::mt19937_64& random) { return static_cast<float>(random() >> 40) * (1.0f / 16777216.0f); }
 
@@ -175,9 +183,10 @@ void ParticleSystem::Populate(DrawList& list) const {
   }
 }
 
-void ParticleSystem::PopulateAll(DrawList& list) {
+void ParticleSystem::PopulateAll(DrawList& list, bool behindCanvas) {
   for (auto* s : All()) {
-    if (s->gameObject()->activeInHierarchy()) s->Populate(list);
+    const bool behind = s->gameObject()->transform().position().z > Canvas::kPlaneZ;
+    if (behind == behindCanvas && s->gameObject()->activeInHierarchy()) s->Populate(list);
   }
 }
 

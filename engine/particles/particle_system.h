@@ -57,9 +57,11 @@ class ParticleSystem : public Component {
 
   // Quads of the live particles in window pixels, through the UI camera.
   void Populate(DrawList& list) const;
-  // Every live system, in the order they started playing; for the renderer's world pass.
+  // Every live system, in the order they started playing.
   static std::vector<ParticleSystem*> All();
-  static void PopulateAll(DrawList& list);
+  // The frame's world pass: systems farther than the canvas plane (world z > 100) with
+  // `behindCanvas`, the others (pooled effects at z = 95) after the canvases.
+  static void PopulateAll(DrawList& list, bool behindCanvas);
 
   // One step of every live system; the frame loop calls it with the scaled delta.
   static void StepAll(float deltaTime);

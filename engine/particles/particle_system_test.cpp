@@ -12,7 +12,12 @@
 #include "engine/particles/particle_stop_listener.h"
 #include "engine/pool/object_pool.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/graphics.h"
 #include "engine/render/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/view/instantiate.h"
+#include "engine/view/view_asset.h"
 
 namespace engine {
 namespace {
@@ -183,7 +188,9 @@ TEST_F(ParticleSystemTest, DirectionsRepeatWithASeedAndParticlesDrawWhereTheEffe
   ps->startColor = {0.25f, 0.5f, 0.75f, 1};
   ps->Play();
   DrawList list;
-  ParticleSystem::PopulateAll(list);
+  ParticleSystem::PopulateAll(list, /*behindCanvas=*/true);
+  EXPECT_TRUE(list.commands.empty());  // z 95 is in front of the canvas
+  ParticleSystem::PopulateAll(list, /*behindCanvas=*/false);
   ASSERT_EQ(list.commands.size(), 3u);
   const auto& quad = std::get<DrawQuad>(list.commands[0]);
   EXPECT_NEAR(quad.corners[0].x, 960 + 100 - 10, 1e-3f);
@@ -192,8 +199,47 @@ TEST_F(ParticleSystemTest, DirectionsRepeatWithASeedAndParticlesDrawWhereTheEffe
   EXPECT_EQ(quad.color, ps->startColor);
   fx->SetActive(false);
   list.Clear();
-  ParticleSystem::PopulateAll(list);
+  ParticleSystem::PopulateAll(list, false);
   EXPECT_TRUE(list.commands.empty());
+}
+
+TEST_F(ParticleSystemTest, TheFrameDrawsEffectsAboveTheCanvas) {
+  GameObject* ui = GameObject::Create("UIRoot");
+  ui->AddComponent<Canvas>();
+  ui->AddComponent<Image>();  // a full-canvas panel
+  GameObject* fx = GameObject::Create("fx");
+  fx->transform().SetPosition({0, 0, 95});
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->burstCount = 2;
+  ps->startColor = ps->endColor = {0, 1, 0, 1};
+  ps->Play();
+  Engine::RunFrame();
+  const auto& frame = Graphics::lastFrame();
+  ASSERT_EQ(frame.commands.size(), 3u);
+  EXPECT_NE(std::get<DrawQuad>(frame.commands[0]).color, ps->startColor);  // the panel first
+  EXPECT_EQ(std::get<DrawQuad>(frame.commands[2]).color, ps->startColor);
+}
+
+TEST_F(ParticleSystemTest, EffectTemplatesCarryTheEmitterAndCopiesReplayIt) {
+  auto view = ViewAsset::Parse("Effect/CFX3_Hit_SmokePuff", R"({
+    "name": "CFX3_Hit_SmokePuff",
+    "components": [{"type": "ParticleSystem", "burstCount": 6, "lifetime": 0.5, "duration": 0.25,
+                    "speed": 3, "stopAction": 1, "startColor": "#FF8000FF"}]
+  })");
+  ASSERT_TRUE(view);
+  GameObject* fx = view->Build();
+  auto* ps = fx->GetComponent<ParticleSystem>();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->particleCount(), 6);  // played on activation with the view's fields
+  EXPECT_EQ(ps->stopAction, ParticleSystem::StopAction::Disable);
+  EXPECT_EQ(ps->speed, 3);
+  GameObject* copy = Instantiate(fx);
+  auto* copied = copy->GetComponent<ParticleSystem>();
+  EXPECT_EQ(copied->particleCount(), 6);
+  EXPECT_EQ(copied->startColor, ps->startColor);
+  Frames(2);
+  EXPECT_FALSE(fx->activeSelf());
+  EXPECT_FALSE(copy->activeSelf());
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace engine {
 class Component;
 
 // What a routine can wait for. Each resumes it on the main thread, from the frame loop:
-//   co_await NextFrame{};      the routine step of the next frame
+//   co_await NextFrame{};      the routine step of the next frame (the frame after the one in
+//                              progress; the input step belongs to the frame it starts)
 //   co_await EndOfFrame{};     the end of this frame, after it has been drawn
 //   co_await seconds(x);       the routine step of the first later frame at least x seconds of
 //                              game time on (the scaled clock: a time scale of 0 holds it)

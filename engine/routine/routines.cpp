@@ -23,7 +23,7 @@ struct RoutineEntry {
   WaitKind wait = WaitKind::None;
   float due = 0;
   std::function<bool()> poll;
-  std::int64_t frame = 0;   // the frame in which it began to wait
+  std::int64_t ended = 0;  // the last frame that had ended when it began to wait
   std::uint64_t pass = 0;   // the pass during which it began to wait
   bool running = false;
   bool finished = false;
@@ -54,6 +54,10 @@ struct Scheduler {
   std::vector<std::unique_ptr<RoutineEntry>> entries;
   RoutineId nextId = 1;
   std::uint64_t pass = 1;
+  // The last frame whose end step has run (0: before the first frame). "The next frame" is the
+  // one after the frame in progress; the input step runs before the frame's clock moves on, so
+  // without this a wait begun there (a click) would end later in that same frame.
+  std::int64_t lastEnded = 0;
   int passDepth = 0;
   std::mutex workersMutex;
   std::vector<Worker> workers;
@@ -119,12 +123,19 @@ void Resume(RoutineEntry& e) {
   if (e.stopped || e.finished) Destroy(e);
 }
 
+// The last frame that has ended, seen from now.
+std::int64_t EndedFrame() {
+  const auto frame = Time::frameCount();
+  // After the clocks were reset the mark may lie ahead of them.
+  return std::max(std::min(TheScheduler().lastEnded, frame), frame - 1);
+}
+
 bool Ready(RoutineEntry& e, bool endOfFrame, std::int64_t frame, std::uint64_t pass) {
   switch (e.wait) {
     case WaitKind::NextFrame:
-      return !endOfFrame && e.frame < frame;
+      return !endOfFrame && frame >= e.ended + 2;
     case WaitKind::Seconds:
-      return !endOfFrame && e.frame < frame && Time::time() >= e.due;
+      return !endOfFrame && frame >= e.ended + 2 && Time::time() >= e.due;
     case WaitKind::Poll:
       return !endOfFrame && e.poll && e.poll();
     case WaitKind::EndOfFrame:
@@ -157,7 +168,11 @@ void RunPass(bool endOfFrame) {
   }
   --s.passDepth;
   Sweep();
-  if (!endOfFrame) JoinWorkers(false);
+  if (endOfFrame) {
+    s.lastEnded = frame;
+  } else {
+    JoinWorkers(false);
+  }
 }
 
 void RoutinePass() { RunPass(false); }
@@ -166,6 +181,7 @@ void EndOfFramePass() { RunPass(true); }
 // Engine::Shutdown: the frames go without resuming, and no worker outlives the engine.
 void DropAll() {
   auto& s = TheScheduler();
+  s.lastEnded = 0;
   auto entries = std::move(s.entries);
   s.entries.clear();
   for (auto& e : entries) {
@@ -195,7 +211,7 @@ void detail::Suspend(RoutineEntry& entry, std::coroutine_handle<> current, WaitK
   entry.wait = kind;
   entry.due = Time::time() + seconds;
   entry.poll = std::move(poll);
-  entry.frame = Time::frameCount();
+  entry.ended = EndedFrame();
   entry.pass = TheScheduler().pass;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +18,8 @@
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/time.h"
+#include "engine/resources/resources.h"
+#include "engine/resources/text_asset.h"
 
 namespace engine {
 namespace {
@@ -44,20 +49,38 @@ struct Guard {
 };
 
 TEST_F(RoutinesTest, StartsAtOnceAndResumesOncePerFrame) {
-  std::vector<std::int64_t> frames;
-  auto routine = [&]() -> Routine {
-    for (int i = 0; i < 3; ++i) {
-      frames.push_back(Time::frameCount());
-      co_await NextFrame{};
-    }
-    frames.push_back(-1);
+  struct Case {
+    FramePhase startIn;  // during frame 1
+    std::vector<std::int64_t> frames;
   };
-  RoutineId id = Routines::Start(routine());
-  EXPECT_EQ(frames, std::vector<std::int64_t>{0});
-  Frames(3);
-  EXPECT_EQ(frames, (std::vector<std::int64_t>{0, 1, 2, -1}));
-  EXPECT_FALSE(Routines::isRunning(id));
-  EXPECT_EQ(Routines::runningCount(), 0);
+  // The input step runs before the frame's clock moves on, so it still reads frame 0; a wait
+  // begun there ends in frame 2 all the same, as one begun in frame 1's update would.
+  const Case cases[] = {
+      {FramePhase::Input, {0, 2, 3, -1}},
+      {FramePhase::Tweens, {1, 2, 3, -1}},
+      {FramePhase::EndOfFrame, {1, 2, 3, -1}},
+  };
+  for (const auto& c : cases) {
+    Engine::Shutdown();
+    std::vector<std::int64_t> frames;
+    auto routine = [&]() -> Routine {
+      for (int i = 0; i < 3; ++i) {
+        frames.push_back(Time::frameCount());
+        co_await NextFrame{};
+      }
+      frames.push_back(-1);
+    };
+    RoutineId id = 0;
+    Engine::HookId starter = 0;
+    starter = Engine::AddHook(c.startIn, [&] {
+      id = Routines::Start(routine());
+      Engine::RemoveHook(starter);
+    });
+    Frames(4);
+    EXPECT_EQ(frames, c.frames) << static_cast<int>(c.startIn);
+    EXPECT_FALSE(Routines::isRunning(id));
+    EXPECT_EQ(Routines::runningCount(), 0);
+  }
 }
 
 TEST_F(RoutinesTest, EndOfFrameComesAfterTheFrameIsDrawn) {
@@ -85,7 +108,7 @@ TEST_F(RoutinesTest, SecondsRunOnTheScaledClock) {
     float scaleDuringWait;
     int framesBeforeResume;  // frames run before the resume, the last one resuming
   };
-  const Case cases[] = {{0.5f, 1, 2}, {0.0f, 1, 1}, {0.6f, 1, 3}, {1.0f, 2, 2}};
+  const Case cases[] = {{0.5f, 1, 2}, {0.0f, 1, 2}, {0.6f, 1, 3}, {1.0f, 2, 2}};
   for (const auto& c : cases) {
     Engine::Shutdown();
     Time::SetTimeScale(c.scaleDuringWait);
@@ -160,6 +183,36 @@ TEST_F(RoutinesTest, AwaitsRequestsByReferencePointerAndSharedPointer) {
   EXPECT_EQ(results.back(), -1);
 }
 
+TEST_F(RoutinesTest, AwaitsARealResourceRequestAndReadsTheResultAfterwards) {
+  const auto root = std::filesystem::path(::testing::TempDir()) / "routine_resources";
+  std::filesystem::create_directories(root / "Configs");
+  std::ofstream(root / "Configs" / "pet_tbpet.bytes", std::ios::binary) << "rows";
+  Resources::SetRoot(root);
+  std::string text;
+  std::int64_t startFrame = -1, resumedFrame = -1;
+  bool done = false;
+  auto routine = [&]() -> Routine {
+    startFrame = Time::frameCount();
+    auto request = Resources::LoadAsync<TextAsset>("Configs/pet_tbpet");
+    co_await request;
+    resumedFrame = Time::frameCount();
+    if (request->asset()) text = std::string(request->asset()->text());
+    auto missing = Resources::LoadAsync<TextAsset>("Configs/none");
+    co_await missing;
+    done = !missing->asset();
+  };
+  Routines::Start(routine());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    Engine::RunFrame();
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(text, "rows");
+  EXPECT_GT(resumedFrame, startFrame);  // a later frame, on the main thread
+  std::filesystem::remove_all(root);
+}
+
 TEST_F(RoutinesTest, WorkerResultsAndErrorsComeBackOnTheMainThread) {
   const auto mainThread = std::this_thread::get_id();
   std::promise<void> release;
@@ -216,10 +269,10 @@ TEST_F(RoutinesTest, AnAwaitedRoutineRunsInsideItsParent) {
       log.push_back(e.what());
     }
   };
-  Routines::Start(parent());
+  Routines::Start(parent());  // before frame 1: its next frame is frame 2
   EXPECT_EQ(log, std::vector<std::string>{"child begins"});
-  Frames(2);
-  EXPECT_EQ(log, (std::vector<std::string>{"child begins", "child ends", "parent after 1", "child begins",
+  Frames(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"child begins", "child ends", "parent after 2", "child begins",
                                            "child broke"}));
   EXPECT_EQ(Routines::runningCount(), 0);
 }

@@ -123,7 +123,8 @@ void Save(Store& s) {
   for (const auto& [key, value] : s.values) {
     std::visit([&root, &key](const auto& v) { root[key] = v; }, value);
   }
-  const std::string bytes = root.dump(2) + "\n";
+  // Bytes that are not UTF-8 would make the writer throw; they are stored as U+FFFD instead.
+  const std::string bytes = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   auto temp = file;
   temp += ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

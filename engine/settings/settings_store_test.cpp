@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -130,6 +131,9 @@ TEST_F(SettingsStoreTest, FollowsTheDataFolderAndRefusesNumbersJsonCannotHold) {
   EXPECT_FALSE(SettingsStore::HasKey("isready"));
   SettingsStore::SetFloat("sound_volume", std::numeric_limits<float>::quiet_NaN());
   EXPECT_FALSE(SettingsStore::HasKey("sound_volume"));
+  SettingsStore::SetString("name", "ab\xff");  // not UTF-8: saved, with the bad byte replaced
+  SettingsStore::Reload();
+  EXPECT_EQ(SettingsStore::GetString("name"), "ab\xEF\xBF\xBD");
   ASSERT_TRUE(Application::SetDataPath(folder));
   EXPECT_EQ(SettingsStore::GetInt("isready"), 1);
 }

@@ -16,7 +16,8 @@ float Radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.
 
 ShakeCurve::ShakeCurve(int axes, int vibrato, float randomness, bool fadeOut, std::mt19937_64& random)
     : fadeOut_(fadeOut) {
-  vibrato = std::max(1, vibrato);
+  // More oscillations than this cannot show at any frame rate.
+  vibrato = std::clamp(vibrato, 1, 1000);
   randomness = std::clamp(randomness, 0.0f, 180.0f);
   directions_.reserve(static_cast<std::size_t>(vibrato));
   if (axes <= 1) {

@@ -67,8 +67,21 @@ struct Runner {
     return static_cast<int>(matched.size());
   }
 
+  // Drops ended tweens, and their index entries, so nothing they hold outlives them.
   void Compact() {
-    std::erase_if(tweens, [](const auto& t) { return !t->alive; });
+    std::vector<const void*> keys;
+    std::erase_if(tweens, [&keys](const auto& t) {
+      if (t->alive) return false;
+      keys.push_back(t->target);
+      keys.push_back(t->link);
+      return true;
+    });
+    for (const void* key : keys) {
+      auto it = key ? byKey.find(key) : byKey.end();
+      if (it == byKey.end()) continue;
+      std::erase_if(it->second, [key](const auto& t) { return !Holds(*t, key); });
+      if (it->second.empty()) byKey.erase(it);
+    }
   }
 
   void Clear() {

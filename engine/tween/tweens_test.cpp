@@ -162,6 +162,25 @@ TEST_F(TweensTest, GetterTweensReadTheirStartWhenTheyBeginAfterTheDelay) {
   EXPECT_FLOAT_EQ(property, 10);
 }
 
+TEST_F(TweensTest, EndedTweensLetGoOfWhatTheyHold) {
+  for (bool kill : {false, true}) {
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    int target = 0;
+    FloatTo(0, 1, kill ? 10 : 0.25f, [held](float v) { *held = static_cast<int>(v); })
+        .SetTarget(&target)
+        .SetLoops(kill ? -1 : 1);
+    held.reset();
+    Engine::RunFrame();
+    if (kill) {
+      EXPECT_FALSE(watch.expired());
+      Tweens::Kill(&target);
+      Engine::RunFrame();
+    }
+    EXPECT_TRUE(watch.expired()) << kill;
+  }
+}
+
 TEST_F(TweensTest, ZeroDurationJumpsToTheEndAtItsFirstStep) {
   float value = 0;
   int completions = 0;
