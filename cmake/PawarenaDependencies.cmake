@@ -14,3 +14,6 @@ if(NOT TARGET asio::asio)
   target_compile_definitions(asio::asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
   target_link_libraries(asio::asio INTERFACE Threads::Threads)
 endif()
+
+# libprotobuf and protoc: Player.proto is compiled at build time.
+find_package(Protobuf REQUIRED)
