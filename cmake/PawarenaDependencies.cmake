@@ -17,3 +17,6 @@ endif()
 
 # libprotobuf and protoc: Player.proto is compiled at build time.
 find_package(Protobuf REQUIRED)
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  find_package(nlohmann_json 3 REQUIRED)
+endif()
