@@ -5,12 +5,6 @@
 #include "server/game/record_writer.h"
 
 namespace pawarena::server::game {
-namespace {
-
-int32_t Cap(int32_t v) { return std::clamp(v, 0, kStatCap); }
-int32_t Arg(const std::vector<int32_t>& e, size_t i, int32_t fallback = 0) { return i < e.size() ? e[i] : fallback; }
-
-}  // namespace
 
 size_t BattleRecord::command_count() const {
   size_t n = 0;
@@ -71,18 +65,16 @@ std::vector<const Ability*> Battle::AbilitiesOf(const Fighter& f) const {
 BattleRecord Battle::Run() {
   turn_ = 1;
   budget_ = 64;
-  // Start of battle: the strongest pets act first, ties by camp and slot.
-  std::vector<int> order;
-  for (size_t i = 0; i < fighters_.size(); ++i) {
-    if (fighters_[i].alive) order.push_back(static_cast<int>(i));
+  // Start of battle in army order, front first, the two sides taking turns.
+  for (uint32_t slot = 1; slot <= kArmySlots; ++slot) {
+    for (uint32_t camp = 1; camp <= 2; ++camp) {
+      for (size_t i = 0; i < fighters_.size(); ++i) {
+        if (fighters_[i].alive && fighters_[i].camp == camp && fighters_[i].slot == slot) {
+          events_.push_back({Trigger::StartBattle, static_cast<int>(i)});
+        }
+      }
+    }
   }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const Fighter &x = fighters_[a], &y = fighters_[b];
-    if (x.pet.atk != y.pet.atk) return x.pet.atk > y.pet.atk;
-    if (x.camp != y.camp) return x.camp < y.camp;
-    return x.slot < y.slot;
-  });
-  for (int i : order) events_.push_back({Trigger::StartBattle, i});
   Resolve();
   Compact();
 
@@ -96,26 +88,25 @@ BattleRecord Battle::Run() {
   record_.winner = first_left == second_left ? BattleWinner::Draw
                    : first_left             ? BattleWinner::First
                                             : BattleWinner::Second;
-  // Turns are numbered without gaps, so a turn that began with nothing to do still shows.
+  // Turn numbers have no gaps (a gap would end the replay there).
   for (uint32_t t = 1; t <= std::min(turn_, kMaxBattleTurns); ++t) record_.turns[t];
   return record_;
 }
 
 void Battle::Exchange() {
-  int a = Front(1), b = Front(2);
-  events_.push_back({Trigger::BeforeAttack, a});
-  events_.push_back({Trigger::BeforeAttack, b});
+  events_.push_back({Trigger::BeforeAttack, Front(1)});
+  events_.push_back({Trigger::BeforeAttack, Front(2)});
   Resolve();
-  a = Front(1);
-  b = Front(2);
+  const int a = Front(1), b = Front(2);
   if (a >= 0 && b >= 0) {
     CmdArgs args;
     args.from = fighters_[a].pet.guid;
     args.to = fighters_[b].pet.guid;
     Emit("attack", WriteArgs(args));
+    // Both strike at once: the damage is fixed before either hit lands.
     const int32_t damage_to_b = fighters_[a].pet.atk, damage_to_a = fighters_[b].pet.atk;
-    Hit(b, damage_to_b);
-    Hit(a, damage_to_a);
+    Hit(b, damage_to_b, a);
+    Hit(a, damage_to_a, b);
     Resolve();
   }
   Compact();
@@ -139,30 +130,27 @@ void Battle::Compact() {
   }
 }
 
-void Battle::Hit(int target, int32_t damage) {
+void Battle::Hit(int target, int32_t damage, int source, bool piercing) {
   Fighter& f = fighters_[target];
   if (!f.alive || damage <= 0) return;
-  if (f.pet.immune > 0) {
-    --f.pet.immune;
-    return;
-  }
-  if (f.pet.shield_times > 0) {
+  if (!piercing && f.pet.shield_times > 0) {
+    // A shield takes the whole hit; `times` tells the uses it had, so 1 is its last.
     CmdArgs args;
     args.from = f.pet.guid;
     args.to = f.pet.guid;
-    args.shieldnum = f.pet.shield_num;
-    args.times = f.pet.shield_times;  // uses before this one: 1 means the last
+    args.shieldnum = damage;
+    args.times = f.pet.shield_times;
     Emit("shield", WriteArgs(args));
-    damage = std::max(0, damage - f.pet.shield_num);
     --f.pet.shield_times;
-    if (damage == 0) return;
+    return;
   }
+  if (!piercing && f.pet.immune > 0) damage = std::max(1, damage - f.pet.immune);
   CmdArgs args;
   args.to = f.pet.guid;
   args.num = -damage;
   Emit("hurt", WriteArgs(args));
   f.pet.health = std::max(0, f.pet.health - damage);
-  if (f.pet.health > 0) events_.push_back({Trigger::Hurt, target});
+  if (f.pet.health > 0) events_.push_back({Trigger::Hurt, target, source});
 }
 
 void Battle::CheckFaints() {
@@ -171,6 +159,8 @@ void Battle::CheckFaints() {
       Fighter& f = fighters_[i];
       if (f.pet.health > 0) continue;
       f.alive = false;
+      if (!f.fainted_once && first_fainted_[camp] < 0) first_fainted_[camp] = i;
+      f.fainted_once = true;
       CmdArgs args;
       args.to = f.pet.guid;
       Emit("faint", WriteArgs(args));
@@ -194,10 +184,11 @@ bool Battle::Matches(const Ability& ability, int owner, const Event& event) cons
   const Fighter &o = fighters_[owner], &s = fighters_[event.subject];
   switch (static_cast<Trigby>(ability.trigby)) {
     case Trigby::Self:
-    case Trigby::SelfToo:
       return owner == event.subject;
     case Trigby::AnyFriend:
       return owner != event.subject && o.camp == s.camp;
+    case Trigby::AnyEnemy:
+      return o.camp != s.camp;
     case Trigby::FriendAhead: {
       if (owner == event.subject || o.camp != s.camp || s.slot >= o.slot) return false;
       for (const Fighter& f : fighters_) {
@@ -211,28 +202,25 @@ bool Battle::Matches(const Ability& ability, int owner, const Event& event) cons
 
 void Battle::Dispatch(const Event& event) {
   for (size_t i = 0; i < fighters_.size(); ++i) {
-    const Fighter& f = fighters_[i];
     // A fainted pet's own faint ability still fires; otherwise only the living act.
     const bool own_faint = event.trigger == Trigger::Faint && static_cast<int>(i) == event.subject;
-    if (!f.alive && !own_faint) continue;
-    for (const Ability* ability : AbilitiesOf(f)) {
+    if (!fighters_[i].alive && !own_faint) continue;
+    for (const Ability* ability : AbilitiesOf(fighters_[i])) {
       if (budget_ <= 0) return;
       if (Matches(*ability, static_cast<int>(i), event)) {
         --budget_;
-        Fire(static_cast<int>(i), *ability, event.subject);
+        Fire(static_cast<int>(i), *ability, event);
       }
     }
   }
 }
 
-std::vector<int> Battle::Targets(int owner, const std::vector<int32_t>& spec, int subject) {
+std::vector<int> Battle::Targets(int owner, int32_t kind, const Event& event) {
   const Fighter& o = fighters_[owner];
   const uint32_t enemy = o.camp == 1 ? 2 : 1;
-  const auto kind = spec.empty() ? TargetKind::Self : static_cast<TargetKind>(spec[0]);
-  const size_t count = static_cast<size_t>(std::max(1, Arg(spec, 1, 1)));
   auto friends = Alive(o.camp);
   friends.erase(std::remove(friends.begin(), friends.end(), owner), friends.end());
-  auto pick = [&](std::vector<int> pool) {
+  auto pick = [&](std::vector<int> pool, size_t count) {
     std::vector<int> out;
     while (!pool.empty() && out.size() < count) {
       const size_t k = Random(static_cast<uint32_t>(pool.size()));
@@ -241,33 +229,37 @@ std::vector<int> Battle::Targets(int owner, const std::vector<int32_t>& spec, in
     }
     return out;
   };
-  switch (kind) {
+  switch (static_cast<TargetKind>(kind)) {
     case TargetKind::Self:
       return {owner};
-    case TargetKind::RandomFriends:
-      return pick(friends);
-    case TargetKind::AllFriends:
-      return friends;
-    case TargetKind::FriendBehind: {
-      std::vector<int> out;
-      for (int i : friends) {
-        if (fighters_[i].slot > o.slot && out.size() < count) out.push_back(i);
-      }
-      return out;
-    }
-    case TargetKind::FriendAhead: {
-      std::vector<int> out;
+    case TargetKind::FriendAhead:
       for (auto it = friends.rbegin(); it != friends.rend(); ++it) {
-        if (fighters_[*it].slot < o.slot && out.size() < count) out.push_back(*it);
+        if (fighters_[*it].slot < o.slot) return {*it};
       }
-      return out;
-    }
+      return {};
+    case TargetKind::FriendBehind:
+      for (int i : friends) {
+        if (fighters_[i].slot > o.slot) return {i};
+      }
+      return {};
+    case TargetKind::OtherFriends:
+      return friends;
+    case TargetKind::OneRandomFriend:
+      return pick(friends, 1);
+    case TargetKind::TwoRandomFriends:
+      return pick(friends, 2);
+    case TargetKind::ThreeRandomFriends:
+      return pick(friends, 3);
     case TargetKind::FrontEnemy: {
-      int f = Front(enemy);
+      const int f = Front(enemy);
       return f < 0 ? std::vector<int>{} : std::vector<int>{f};
     }
-    case TargetKind::RandomEnemies:
-      return pick(Alive(enemy));
+    case TargetKind::LastEnemy: {
+      auto pool = Alive(enemy);
+      return pool.empty() ? std::vector<int>{} : std::vector<int>{pool.back()};
+    }
+    case TargetKind::RandomEnemy:
+      return pick(Alive(enemy), 1);
     case TargetKind::AllEnemies:
       return Alive(enemy);
     case TargetKind::WeakestEnemy: {
@@ -276,128 +268,153 @@ std::vector<int> Battle::Targets(int owner, const std::vector<int32_t>& spec, in
       return {*std::min_element(pool.begin(), pool.end(),
                                 [&](int a, int b) { return fighters_[a].pet.health < fighters_[b].pet.health; })};
     }
-    case TargetKind::LastEnemy: {
-      auto pool = Alive(enemy);
-      if (pool.empty()) return {};
-      return {pool.back()};
-    }
-    case TargetKind::Subject:
-      if (subject >= 0 && (fighters_[subject].alive || subject == owner)) return {subject};
+    case TargetKind::Damager:
+      if (event.trigger == Trigger::Hurt && event.other >= 0 && fighters_[event.other].alive) return {event.other};
       return {};
-    case TargetKind::WholeSide:
+    case TargetKind::Subject:
+      if (event.subject >= 0 && event.subject != owner && fighters_[event.subject].camp == o.camp &&
+          fighters_[event.subject].alive) {
+        return {event.subject};
+      }
+      return {};
+    case TargetKind::WholeArmy:
       return Alive(o.camp);
     case TargetKind::Shop:
-      return {};
+    case TargetKind::Player:
+      return {};  // nothing of the shop or the player takes part in a battle
   }
   return {};
 }
 
-void Battle::Fire(int owner, const Ability& ability, int subject) {
-  const std::vector<int> targets = Targets(owner, ability.targets, subject);
-  CmdArgs args;
-  args.from = fighters_[owner].pet.guid;
-  args.targets = std::vector<std::string>{};
-  for (int t : targets) args.targets->push_back(fighters_[t].pet.guid);
-  args.effs = ability.effects;
-  Emit("skill", WriteArgs(args));
-  for (const auto& effect : ability.effects) {
-    for (int t : targets) Apply(owner, t, effect);
+void Battle::Fire(int owner, const Ability& ability, const Event& event) {
+  for (size_t e = 0; e < ability.effects.size(); ++e) {
+    const int32_t kind = e < ability.targets.size() ? ability.targets[e] : static_cast<int32_t>(TargetKind::Self);
+    const std::vector<int> targets = Targets(owner, kind, event);
+    if (targets.empty()) continue;
+    CmdArgs args;
+    args.from = fighters_[owner].pet.guid;
+    args.targets = std::vector<std::string>{};
+    for (int t : targets) args.targets->push_back(fighters_[t].pet.guid);
+    args.effs = std::vector<std::vector<int32_t>>{ability.effects[e]};
+    Emit("skill", WriteArgs(args));
+    for (int t : targets) Apply(owner, t, ability.effects[e]);
   }
 }
 
 void Battle::Apply(int owner, int target, const std::vector<int32_t>& e) {
-  Fighter& t = fighters_[target];
   const int32_t value = Arg(e, 1);
+  auto& t = fighters_[target];
   switch (static_cast<EffectKind>(Arg(e, 0))) {
     case EffectKind::Attack:
     case EffectKind::TmpAtk:
-      if (t.alive) t.pet.atk = Cap(t.pet.atk + value);
+      if (t.alive) t.pet.atk = StatChange(t.pet.atk, value);
       break;
     case EffectKind::Health:
     case EffectKind::TmpHealth:
-      if (t.alive) t.pet.health = Cap(t.pet.health + value);
+      if (t.alive) t.pet.health = StatChange(t.pet.health, value);
+      break;
+    case EffectKind::Buff:
+      if (t.alive) {
+        t.pet.atk = StatChange(t.pet.atk, value);
+        t.pet.health = StatChange(t.pet.health, Arg(e, 2));
+      }
       break;
     case EffectKind::Shield:
-      t.pet.shield_num = value;
-      t.pet.shield_times = std::max(1, Arg(e, 2, 1));
+      t.pet.shield_times = std::max(t.pet.shield_times, std::max(1, value));
       break;
     case EffectKind::Immuneinjury:
-      t.pet.immune += std::max(1, value);
+      t.pet.immune = std::max(t.pet.immune, value);
       break;
     case EffectKind::SecKill:
       if (t.alive && (value <= 0 || t.pet.health <= value)) t.pet.health = 0;
       break;
     case EffectKind::Damage:
-      Hit(target, value);
+      Hit(target, value, owner);
       break;
-    case EffectKind::Skill:
+    case EffectKind::Skill: {
+      const Fighter& o = fighters_[owner];
+      const int32_t a = Arg(e, 2), b = Arg(e, 3), c = Arg(e, 4), d = Arg(e, 5);
       switch (static_cast<SkillId>(value)) {
         case SkillId::Summon:
-          for (int32_t n = 0; n < std::max(1, Arg(e, 3, 1)); ++n) {
-            Summon(owner, static_cast<uint32_t>(Arg(e, 2)), Arg(e, 4, 1), Arg(e, 5, 1));
+          Summon(owner, target, static_cast<uint32_t>(a), static_cast<uint32_t>(std::max(1, b)), c, d);
+          break;
+        case SkillId::SummonCopy:
+          Summon(owner, target, o.pet.kind, 1, a, b);
+          break;
+        case SkillId::SummonOfTier: {
+          std::vector<uint32_t> pool;
+          for (const auto& [id, k] : data_.pets) {
+            if (k.tier == a && !k.summoned_only) pool.push_back(id);
+          }
+          if (!pool.empty()) Summon(owner, target, pool[Random(static_cast<uint32_t>(pool.size()))], 1, b, c);
+          break;
+        }
+        case SkillId::Reborn:
+          if (!t.alive && !t.reborn_used) Revive(target, a, b, t.slot);
+          break;
+        case SkillId::BringBackFirst: {
+          const int first = first_fainted_[o.camp];
+          if (first >= 0 && !fighters_[first].alive) {
+            fighters_[first].pet.level = 1;
+            fighters_[first].pet.exp = 0;
+            Revive(first, a, b, fighters_[target].slot);
           }
           break;
-        case SkillId::Reborn:
-          Revive(target, std::max(1, Arg(e, 2, 1)));
-          break;
+        }
         case SkillId::AtkMultiply:
-          if (t.alive) t.pet.atk = Cap(t.pet.atk + fighters_[owner].pet.atk * Arg(e, 2, 1));
+          if (t.alive) t.pet.atk = std::min(kStatCap, t.pet.atk + o.pet.atk * std::max(0, a));
           break;
-        case SkillId::Strike:
-          Hit(target, Arg(e, 2, 1));
+        case SkillId::PercentHit:
+          Hit(target, std::max(1, o.pet.atk * a / 100), owner);
           break;
         case SkillId::Execute:
           if (t.alive) t.pet.health = 0;
           break;
         case SkillId::Splash: {
           const uint32_t slot = t.slot, camp = t.camp;
-          Hit(target, Arg(e, 2, 1));
+          int behind = -1;
           for (size_t i = 0; i < fighters_.size(); ++i) {
-            if (fighters_[i].alive && fighters_[i].camp == camp && fighters_[i].slot == slot + 1) {
-              Hit(static_cast<int>(i), Arg(e, 2, 1));
+            const Fighter& f = fighters_[i];
+            if (f.alive && f.camp == camp && f.slot > slot && (behind < 0 || f.slot < fighters_[behind].slot)) {
+              behind = static_cast<int>(i);
             }
           }
+          Hit(target, a, owner);
+          if (behind >= 0) Hit(behind, a, owner);
           break;
         }
-        case SkillId::Drain: {
-          const bool was_alive = t.alive;
-          Hit(target, Arg(e, 2, 1));
-          Fighter& o = fighters_[owner];
-          if (was_alive && o.alive) o.pet.health = Cap(o.pet.health + Arg(e, 2, 1));
+        case SkillId::PiercingDamage:
+          Hit(target, a, owner, true);
           break;
-        }
-        case SkillId::Guard:
-          t.pet.shield_num = Arg(e, 2, 1);
-          t.pet.shield_times = std::max(1, Arg(e, 3, 1));
+        case SkillId::OneHitShield:
+          if (t.pet.shield_times <= 0) t.pet.shield_times = 1;
           break;
-        case SkillId::Shake:
-          if (t.alive) t.pet.atk = Cap(t.pet.atk - Arg(e, 2, 1));
+        case SkillId::Weaken:
+          if (t.alive) t.pet.atk = StatChange(t.pet.atk, -a);
           break;
+        default:
+          break;  // the recruit phase's skills do nothing in a battle
       }
       break;
+    }
     case EffectKind::Coin:
     case EffectKind::Shop:
     case EffectKind::Experience:
-    case EffectKind::Buff:
-      break;  // recruit-phase effects; nothing in battle
+      break;
   }
 }
 
-void Battle::Summon(int owner, uint32_t kind, int32_t atk, int32_t health) {
+void Battle::Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t atk, int32_t health) {
   const PetKind* pet_kind = data_.Pet(kind);
   if (!pet_kind) return;
-  const Fighter& o = fighters_[owner];
-  const uint32_t camp = o.camp;
+  const uint32_t camp = fighters_[owner].camp;
   bool used[kArmySlots + 2] = {};
   for (const Fighter& f : fighters_) {
     if (f.alive && f.camp == camp) used[f.slot] = true;
   }
-  // The summoner's own place first, then the nearest free one behind it, then any.
+  // The slot of the target if it is free (a fainted source), else the nearest free one behind.
   uint32_t slot = 0;
-  for (uint32_t s = std::max<uint32_t>(1, o.slot); s <= kArmySlots && !slot; ++s) {
-    if (!used[s]) slot = s;
-  }
-  for (uint32_t s = 1; s <= kArmySlots && !slot; ++s) {
+  for (uint32_t s = std::max<uint32_t>(1, fighters_[place].slot); s <= kArmySlots && !slot; ++s) {
     if (!used[s]) slot = s;
   }
   if (!slot) return;
@@ -405,8 +422,9 @@ void Battle::Summon(int owner, uint32_t kind, int32_t atk, int32_t health) {
   f.pet.guid = summon_prefix_ + std::to_string(++summons_);
   f.pet.kind = kind;
   f.pet.name = pet_kind->name;
-  f.pet.atk = Cap(atk);
-  f.pet.health = std::max(1, Cap(health));
+  f.pet.level = std::min(level, kMaxLevel);
+  f.pet.atk = std::clamp(atk > 0 ? atk : pet_kind->atk, 1, kStatCap);
+  f.pet.health = std::clamp(health > 0 ? health : pet_kind->health, 1, kStatCap);
   f.camp = camp;
   f.slot = slot;
   fighters_.push_back(f);
@@ -419,22 +437,24 @@ void Battle::Summon(int owner, uint32_t kind, int32_t atk, int32_t health) {
   events_.push_back({Trigger::Summoned, static_cast<int>(fighters_.size() - 1)});
 }
 
-void Battle::Revive(int target, int32_t health) {
+void Battle::Revive(int target, int32_t atk, int32_t health, uint32_t near_slot) {
   Fighter& t = fighters_[target];
-  if (t.alive || t.reborn_used) return;
+  if (t.alive) return;
   bool used[kArmySlots + 2] = {};
   for (const Fighter& f : fighters_) {
     if (f.alive && f.camp == t.camp) used[f.slot] = true;
   }
-  uint32_t slot = used[t.slot] ? 0 : t.slot;
-  for (uint32_t s = 1; s <= kArmySlots && !slot; ++s) {
+  uint32_t slot = 0;
+  for (uint32_t s = std::max<uint32_t>(1, near_slot); s <= kArmySlots && !slot; ++s) {
     if (!used[s]) slot = s;
   }
   if (!slot) return;
   t.alive = true;
   t.reborn_used = true;
   t.slot = slot;
-  t.pet.health = Cap(health);
+  t.pet.atk = std::clamp(atk, 1, kStatCap);
+  t.pet.health = std::clamp(health, 1, kStatCap);
+  t.pet.shield_times = 0;
   CmdArgs args;
   args.pet = &t.pet;
   args.pet_slot = slot;

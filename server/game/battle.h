@@ -42,10 +42,12 @@ class Battle {
     uint32_t slot = 0;
     bool alive = true;
     bool reborn_used = false;
+    bool fainted_once = false;
   };
   struct Event {
     Trigger trigger;
     int subject;
+    int other = -1;  // the damager of a hurt
   };
 
   void Emit(const char* cmd, const std::string& args);
@@ -54,16 +56,17 @@ class Battle {
   bool SideEmpty(uint32_t camp) const { return Front(camp) < 0; }
   void Exchange();
   void Compact();
-  void Hit(int target, int32_t damage);
+  // A hit from `source` (-1: none); shields and damage reduction apply unless piercing.
+  void Hit(int target, int32_t damage, int source, bool piercing = false);
   void CheckFaints();
   void Resolve();
   void Dispatch(const Event& event);
   bool Matches(const Ability& ability, int owner, const Event& event) const;
-  void Fire(int owner, const Ability& ability, int subject);
-  std::vector<int> Targets(int owner, const std::vector<int32_t>& spec, int subject);
+  void Fire(int owner, const Ability& ability, const Event& event);
+  std::vector<int> Targets(int owner, int32_t kind, const Event& event);
   void Apply(int owner, int target, const std::vector<int32_t>& effect);
-  void Summon(int owner, uint32_t kind, int32_t atk, int32_t health);
-  void Revive(int target, int32_t health);
+  void Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t atk, int32_t health);
+  void Revive(int target, int32_t atk, int32_t health, uint32_t near_slot);
   std::vector<const Ability*> AbilitiesOf(const Fighter& f) const;
   uint32_t Random(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
 
@@ -75,6 +78,7 @@ class Battle {
   uint32_t turn_ = 0;
   int budget_ = 0;  // ability firings left this turn, so chains always end
   std::vector<Event> events_;
+  int first_fainted_[3] = {-1, -1, -1};  // per camp, for bringing it back
   BattleRecord record_;
 };
 

@@ -27,7 +27,7 @@ bool MergeOnce(Recruit& recruit, PlayerState& p) {
 bool ChooseBuy(Recruit& recruit, const PlayerState& p, uint32_t& shop_slot, uint32_t& army_slot) {
   int32_t best = -1;
   for (uint32_t s = 1; s <= kShopPetSlots; ++s) {
-    if (!p.shop[s] || p.coins < static_cast<uint32_t>(recruit.PetCost(p.shop[s]->pet.kind))) continue;
+    if (!p.shop[s] || p.coins < static_cast<uint32_t>(recruit.PetCost(p, p.shop[s]->pet.kind))) continue;
     const Pet& offer = p.shop[s]->pet;
     for (uint32_t a = 1; a <= kArmySlots; ++a) {
       int32_t score = -1;
@@ -81,8 +81,8 @@ void BotBrain::PlayTurn(Recruit& recruit, PlayerState& p, std::mt19937_64& rng) 
     }
     bool fed = false;
     for (uint32_t g = 1; g <= kShopGoodsSlots && strongest && !fed; ++g) {
-      if (!p.goods[g] || p.coins < static_cast<uint32_t>(recruit.GoodsCost(p.goods[g]->pet.kind))) continue;
-      if (p.coins < static_cast<uint32_t>(recruit.GoodsCost(p.goods[g]->pet.kind)) + 3 && p.army_size() < kArmySlots) continue;
+      if (!p.goods[g] || p.coins < static_cast<uint32_t>(recruit.GoodsCost(p, p.goods[g]->pet.kind))) continue;
+      if (p.coins < static_cast<uint32_t>(recruit.GoodsCost(p, p.goods[g]->pet.kind)) + 3 && p.army_size() < kArmySlots) continue;
       Shopping r;
       r.set_guid(p.goods[g]->pet.guid);
       r.set_slot(strongest);

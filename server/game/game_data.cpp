@@ -51,7 +51,8 @@ std::shared_ptr<const GameData> GameData::Load(const std::filesystem::path& dir,
     pet.cost = r.ReadInt();
     pet.atk = r.ReadInt();
     pet.health = r.ReadInt();
-    r.ReadIntList();
+    const std::vector<int32_t> add = r.ReadIntList();
+    pet.summoned_only = add.size() > 1 && add[1] == 1;
     if (!data->pets.emplace(pet.id, pet).second) throw GameDataError("pet id twice: " + std::to_string(pet.id));
   });
   ReadRows(dir / ("pet_tbpetattr" + ext), [&](TableFile& r) {
@@ -132,7 +133,7 @@ int32_t GameData::LevelExp(uint32_t id, uint32_t level) const {
     auto it = pet->levels.find(static_cast<int32_t>(level));
     if (it != pet->levels.end() && it->second.exp > 0) return it->second.exp;
   }
-  return level == 1 ? 2 : 3;
+  return level == 1 ? 2 : level == 2 ? 3 : 1;
 }
 
 int32_t GameData::TopTier() const {

@@ -31,6 +31,11 @@ struct PlayerState {
   std::array<std::optional<Offer>, 6> shop;   // 1 to 5
   std::array<std::optional<Offer>, 3> goods;  // 1 and 2
   bool turn_ended = false;
+  // Left by abilities: until the end of the turn, or for the next turn.
+  uint32_t free_rolls = 0;
+  int32_t pet_discount = 0;
+  int32_t goods_discount = 0;
+  uint32_t coins_next_turn = 0;
 
   bool out() const { return health == 0; }
   bool won() const { return wins >= kWinsToWin; }

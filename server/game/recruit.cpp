@@ -15,8 +15,6 @@ using net::Protocol;
 
 constexpr const char* kWholeShop = "-88";
 
-int32_t Cap(int32_t v) { return std::clamp(v, 0, kStatCap); }
-int32_t Arg(const std::vector<int32_t>& e, size_t i, int32_t fallback = 0) { return i < e.size() ? e[i] : fallback; }
 
 ActionResult Refuse(ErrorCode code) { return ActionResult{code, {}}; }
 
@@ -43,14 +41,16 @@ int32_t Recruit::TierForRound(uint32_t round) {
   return 1;
 }
 
-int32_t Recruit::PetCost(uint32_t kind) const {
+int32_t Recruit::PetCost(const PlayerState& p, uint32_t kind) const {
   const PetKind* pet = data_.Pet(kind);
-  return pet && pet->cost > 0 ? pet->cost : 3;
+  const int32_t cost = pet && pet->cost > 0 ? pet->cost : 3;
+  return std::max(1, cost - p.pet_discount);
 }
 
-int32_t Recruit::GoodsCost(uint32_t kind) const {
+int32_t Recruit::GoodsCost(const PlayerState& p, uint32_t kind) const {
   const GoodsKind* goods = data_.Goods(kind);
-  return goods && goods->cost > 0 ? goods->cost : 3;
+  const int32_t cost = goods && goods->cost > 0 ? goods->cost : 3;
+  return std::max(0, cost - p.goods_discount);
 }
 
 Pet Recruit::NewPet(uint32_t kind) {
@@ -68,7 +68,7 @@ void Recruit::Restock(PlayerState& p, bool keep_frozen) {
   const int32_t tier = TierForRound(p.round);
   std::vector<uint32_t> pets, goods;
   for (const auto& [id, k] : data_.pets) {
-    if (k.tier <= tier) pets.push_back(id);
+    if (k.tier <= tier && !k.summoned_only) pets.push_back(id);
   }
   for (const auto& [id, k] : data_.goods) {
     if (k.tier <= tier) goods.push_back(id);
@@ -93,10 +93,14 @@ void Recruit::Restock(PlayerState& p, bool keep_frozen) {
 
 Outbox Recruit::StartRound(PlayerState& p, uint32_t round) {
   p.round = round;
-  p.coins = kRoundCoins;
+  p.coins = kRoundCoins + p.coins_next_turn;
+  p.coins_next_turn = 0;
+  p.free_rolls = 0;
+  p.pet_discount = p.goods_discount = 0;
   p.turn_ended = false;
+  // Temporary gains and shields lasted to the end of the battle just fought.
   for (auto& pet : p.army) {
-    if (pet) pet->tmp_atk = pet->tmp_health = 0;
+    if (pet) pet->tmp_atk = pet->tmp_health = pet->shield_times = 0;
   }
   for (auto& offer : p.shop) {
     if (offer) offer->pet.tmp_atk = offer->pet.tmp_health = 0;
@@ -158,18 +162,26 @@ void Recruit::AppendState(const PlayerState& p, Outbox& out) const {
   AppendFreeze(p, out);
 }
 
+uint32_t Recruit::GatheredExp(const Pet& pet) const {
+  uint32_t total = pet.level >= kMaxLevel ? 0 : pet.exp;
+  for (uint32_t level = 1; level < pet.level; ++level) total += static_cast<uint32_t>(data_.LevelExp(pet.kind, level));
+  return total;
+}
+
 bool Recruit::GainExp(PlayerState& p, uint32_t slot, uint32_t amount, Outbox& live) {
   Pet& pet = *p.army[slot];
   bool leveled = false;
   for (uint32_t i = 0; i < amount && pet.level < kMaxLevel; ++i) {
-    pet.atk = Cap(pet.atk + 1);
-    pet.health = Cap(pet.health + 1);
+    pet.atk = StatChange(pet.atk, 1);
+    pet.health = StatChange(pet.health, 1);
     if (static_cast<int32_t>(++pet.exp) >= data_.LevelExp(pet.kind, pet.level)) {
       ++pet.level;
       pet.exp = 0;
       leveled = true;
     }
   }
+  // The last level shows a full bar.
+  if (pet.level >= kMaxLevel) pet.exp = 1;
   if (leveled) Raise(p, Trigger::LevelUp, slot, live);
   return leveled;
 }
@@ -179,6 +191,7 @@ void Recruit::Raise(PlayerState& p, game::Trigger trigger, uint32_t subject, Out
   ++depth_;
   for (uint32_t owner = 1; owner <= kArmySlots; ++owner) {
     if (!p.army[owner]) continue;
+    const std::string owner_guid = p.army[owner]->guid;
     std::vector<const Ability*> abilities;
     if (const Ability* own = data_.PetAbility(p.army[owner]->kind, p.army[owner]->level)) abilities.push_back(own);
     if (const GoodsKind* carried = data_.Goods(p.army[owner]->skill); carried && !carried->effect.empty()) {
@@ -189,81 +202,88 @@ void Recruit::Raise(PlayerState& p, game::Trigger trigger, uint32_t subject, Out
       bool match = false;
       switch (static_cast<Trigby>(a->trigby)) {
         case Trigby::Self:
-        case Trigby::SelfToo:
           match = owner == subject;
           break;
         case Trigby::AnyFriend:
-          match = owner != subject;
+          match = owner != subject && p.army[subject].has_value();
           break;
-        case Trigby::FriendAhead: {
-          match = subject < owner;
+        case Trigby::FriendAhead:
+          match = subject < owner && p.army[subject].has_value();
           for (uint32_t s = subject + 1; s < owner && match; ++s) match = !p.army[s];
           break;
-        }
+        case Trigby::AnyEnemy:
+          break;  // no enemies in the recruit phase
       }
-      if (match && p.army[owner]) Fire(p, owner, *a, subject, live);
+      // The pet may have left (sold, fainted) through an earlier ability.
+      if (match && p.army[owner] && p.army[owner]->guid == owner_guid) Fire(p, owner, *a, subject, live, false, nullptr);
     }
   }
   --depth_;
 }
 
-void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint32_t subject, Outbox& live) {
-  const auto& spec = ability.targets;
-  const auto kind = spec.empty() ? TargetKind::Self : static_cast<TargetKind>(spec[0]);
-  const size_t count = static_cast<size_t>(std::max(1, Arg(spec, 1, 1)));
-  std::vector<uint32_t> friends;
-  for (uint32_t s = 1; s <= kArmySlots; ++s) {
-    if (p.army[s] && s != owner) friends.push_back(s);
-  }
-  std::vector<uint32_t> targets;
-  bool shop = false;
-  switch (kind) {
-    case TargetKind::Self:
-      targets = {owner};
-      break;
-    case TargetKind::RandomFriends:
-      while (!friends.empty() && targets.size() < count) {
+void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint32_t subject, Outbox& live,
+                   bool quiet, std::vector<std::string>* affected) {
+  for (size_t i = 0; i < ability.effects.size() && p.army[owner]; ++i) {
+    const auto& e = ability.effects[i];
+    const auto kind = static_cast<TargetKind>(i < ability.targets.size() ? ability.targets[i] : 1);
+    std::vector<uint32_t> friends;
+    for (uint32_t s = 1; s <= kArmySlots; ++s) {
+      if (p.army[s] && s != owner) friends.push_back(s);
+    }
+    auto pick = [&](size_t count) {
+      std::vector<uint32_t> out;
+      while (!friends.empty() && out.size() < count) {
         const size_t k = rng_() % friends.size();
-        targets.push_back(friends[k]);
+        out.push_back(friends[k]);
         friends.erase(friends.begin() + static_cast<long>(k));
       }
-      break;
-    case TargetKind::AllFriends:
-      targets = friends;
-      break;
-    case TargetKind::FriendBehind:
-      for (uint32_t s : friends) {
-        if (s > owner && targets.size() < count) targets.push_back(s);
-      }
-      break;
-    case TargetKind::FriendAhead:
-      for (auto it = friends.rbegin(); it != friends.rend(); ++it) {
-        if (*it < owner && targets.size() < count) targets.push_back(*it);
-      }
-      break;
-    case TargetKind::Subject:
-      if (p.army[subject]) targets = {subject};
-      break;
-    case TargetKind::WholeSide:
-      targets = friends;
-      targets.push_back(owner);
-      std::sort(targets.begin(), targets.end());
-      break;
-    case TargetKind::Shop:
-      shop = true;
-      break;
-    default:
-      break;  // no enemies in the recruit phase
-  }
-  CmdArgs args;
-  args.from = p.army[owner]->guid;
-  args.targets = std::vector<std::string>{};
-  if (shop) args.targets->push_back(kWholeShop);
-  for (uint32_t t : targets) args.targets->push_back(p.army[t]->guid);
-  args.effs = ability.effects;
-  PushCmd(live, "skill", args);
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    std::vector<uint32_t> targets;
+    bool shop = false, player = false;
+    switch (kind) {
+      case TargetKind::Self: targets = {owner}; break;
+      case TargetKind::FriendAhead:
+        for (auto it = friends.rbegin(); it != friends.rend() && targets.empty(); ++it) {
+          if (*it < owner) targets = {*it};
+        }
+        break;
+      case TargetKind::FriendBehind:
+        for (uint32_t s : friends) {
+          if (s > owner && targets.empty()) targets = {s};
+        }
+        break;
+      case TargetKind::OtherFriends: targets = friends; break;
+      case TargetKind::OneRandomFriend: targets = pick(1); break;
+      case TargetKind::TwoRandomFriends: targets = pick(2); break;
+      case TargetKind::ThreeRandomFriends: targets = pick(3); break;
+      case TargetKind::Subject:
+        if (subject != owner && p.army[subject]) targets = {subject};
+        break;
+      case TargetKind::WholeArmy:
+        targets = friends;
+        targets.push_back(owner);
+        std::sort(targets.begin(), targets.end());
+        break;
+      case TargetKind::Shop: shop = true; break;
+      case TargetKind::Player: player = true; break;
+      default: break;  // enemies and damagers belong to battles
+    }
+    if (targets.empty() && !shop && !player) continue;
 
-  for (const auto& e : ability.effects) {
+    std::vector<std::string> guids;
+    if (shop) guids.push_back(kWholeShop);
+    for (uint32_t t : targets) guids.push_back(p.army[t]->guid);
+    if (affected) affected->insert(affected->end(), guids.begin(), guids.end());
+    if (!quiet) {
+      CmdArgs args;
+      args.from = p.army[owner]->guid;
+      args.targets = guids;
+      args.effs = std::vector<std::vector<int32_t>>{e};
+      PushCmd(live, "skill", args);
+    }
+
     const int32_t value = Arg(e, 1);
     const auto effect = static_cast<EffectKind>(Arg(e, 0));
     if (effect == EffectKind::Coin) {
@@ -273,65 +293,152 @@ void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint3
     if (shop) {
       for (auto& offer : p.shop) {
         if (!offer) continue;
-        if (effect == EffectKind::Shop || effect == EffectKind::Attack || effect == EffectKind::TmpAtk) {
-          offer->pet.atk = Cap(offer->pet.atk + value);
-        }
-        if (effect == EffectKind::Shop || effect == EffectKind::Health || effect == EffectKind::TmpHealth) {
-          offer->pet.health = std::max(1, Cap(offer->pet.health + value));
+        if (effect == EffectKind::Shop || effect == EffectKind::Buff) {
+          offer->pet.atk = StatChange(offer->pet.atk, value);
+          offer->pet.health = StatChange(offer->pet.health, Arg(e, 2));
+        } else if (effect == EffectKind::Attack) {
+          offer->pet.atk = StatChange(offer->pet.atk, value);
+        } else if (effect == EffectKind::Health) {
+          offer->pet.health = StatChange(offer->pet.health, value);
         }
       }
+      if (effect == EffectKind::Skill) ApplySkill(p, owner, 0, e, live);
+      continue;
+    }
+    if (player) {
+      if (effect == EffectKind::Skill) ApplySkill(p, owner, 0, e, live);
+      continue;
     }
     for (uint32_t t : targets) {
       if (!p.army[t]) continue;
       Pet& pet = *p.army[t];
       switch (effect) {
-        case EffectKind::Attack: pet.atk = Cap(pet.atk + value); break;
-        case EffectKind::Health: pet.health = Cap(pet.health + value); break;
-        case EffectKind::TmpAtk: pet.tmp_atk = Cap(pet.atk + pet.tmp_atk + value) - pet.atk; break;
-        case EffectKind::TmpHealth: pet.tmp_health = Cap(pet.health + pet.tmp_health + value) - pet.health; break;
-        case EffectKind::Experience: GainExp(p, t, static_cast<uint32_t>(std::max(0, value)), live); break;
-        case EffectKind::Shield:
-          pet.shield_num = value;
-          pet.shield_times = std::max(1, Arg(e, 2, 1));
+        case EffectKind::Attack: pet.atk = StatChange(pet.atk, value); break;
+        case EffectKind::Health: pet.health = StatChange(pet.health, value); break;
+        case EffectKind::Buff:
+          pet.atk = StatChange(pet.atk, value);
+          pet.health = StatChange(pet.health, Arg(e, 2));
           break;
-        case EffectKind::Immuneinjury: pet.immune += std::max(1, value); break;
+        case EffectKind::TmpAtk: pet.tmp_atk = StatChange(pet.atk + pet.tmp_atk, value) - pet.atk; break;
+        case EffectKind::TmpHealth: pet.tmp_health = StatChange(pet.health + pet.tmp_health, value) - pet.health; break;
+        case EffectKind::Experience: GainExp(p, t, static_cast<uint32_t>(std::max(0, value)), live); break;
+        case EffectKind::Shield: pet.shield_times = std::max(pet.shield_times, std::max(1, value)); break;
+        case EffectKind::Immuneinjury: pet.immune = std::max(pet.immune, value); break;
         case EffectKind::Damage: pet.health = std::max(0, pet.health - std::max(0, value)); break;
         case EffectKind::SecKill:
           if (value <= 0 || pet.shown_health() <= value) pet.health = 0;
           break;
-        case EffectKind::Skill:
-          if (static_cast<SkillId>(value) == SkillId::Summon) {
-            for (int32_t n = 0; n < std::max(1, Arg(e, 3, 1)); ++n) {
-              const auto kind_id = static_cast<uint32_t>(Arg(e, 2));
-              if (!data_.Pet(kind_id)) break;
-              uint32_t free = 0;
-              for (uint32_t s = 1; s <= kArmySlots && !free; ++s) free = p.army[s] ? 0 : s;
-              if (!free) break;
-              Pet summoned = NewPet(kind_id);
-              summoned.atk = Cap(Arg(e, 4, summoned.atk));
-              summoned.health = std::max(1, Cap(Arg(e, 5, summoned.health)));
-              p.army[free] = summoned;
-              CmdArgs s;
-              s.from = args.from;
-              s.pet = &*p.army[free];
-              s.pet_slot = free;
-              PushCmd(live, "summon", s);
-              Raise(p, Trigger::Summoned, free, live);
-            }
-          } else if (static_cast<SkillId>(value) == SkillId::AtkMultiply && p.army[owner]) {
-            pet.atk = Cap(pet.atk + p.army[owner]->shown_atk() * Arg(e, 2, 1));
-          } else if (static_cast<SkillId>(value) == SkillId::Guard) {
-            pet.shield_num = Arg(e, 2, 1);
-            pet.shield_times = std::max(1, Arg(e, 3, 1));
-          }
-          break;
-        default:
-          break;
+        case EffectKind::Skill: ApplySkill(p, owner, t, e, live); break;
+        default: break;
       }
-      if (!p.army[owner]) break;
     }
   }
   RemoveFainted(p, live);
+}
+
+void Recruit::SummonInto(PlayerState& p, uint32_t owner, uint32_t near_slot, uint32_t kind, uint32_t level,
+                         int32_t atk, int32_t health, Outbox& live) {
+  const PetKind* k = data_.Pet(kind);
+  if (!k) return;
+  uint32_t free = 0;
+  for (uint32_t s = std::max<uint32_t>(1, near_slot); s <= kArmySlots && !free; ++s) free = p.army[s] ? 0 : s;
+  if (!free) return;
+  Pet summoned = NewPet(kind);
+  summoned.level = std::min(std::max<uint32_t>(1, level), kMaxLevel);
+  if (summoned.level >= kMaxLevel) summoned.exp = 1;
+  if (atk > 0) summoned.atk = std::clamp(atk, 1, kStatCap);
+  if (health > 0) summoned.health = std::clamp(health, 1, kStatCap);
+  p.army[free] = summoned;
+  CmdArgs s;
+  if (p.army[owner]) s.from = p.army[owner]->guid;
+  s.pet = &*p.army[free];
+  s.pet_slot = free;
+  PushCmd(live, "summon", s);
+  Raise(p, Trigger::Summoned, free, live);
+}
+
+void Recruit::ApplySkill(PlayerState& p, uint32_t owner, uint32_t target, const std::vector<int32_t>& e, Outbox& live) {
+  const int32_t a = Arg(e, 2), b = Arg(e, 3), c = Arg(e, 4), d = Arg(e, 5);
+  Pet* t = target && p.army[target] ? &*p.army[target] : nullptr;
+  const Pet* o = p.army[owner] ? &*p.army[owner] : nullptr;
+  switch (static_cast<SkillId>(Arg(e, 1))) {
+    case SkillId::Summon: SummonInto(p, owner, target ? target : owner, static_cast<uint32_t>(a), static_cast<uint32_t>(b), c, d, live); break;
+    case SkillId::SummonCopy:
+      if (o) SummonInto(p, owner, target ? target : owner, o->kind, 1, a, b, live);
+      break;
+    case SkillId::SummonOfTier: {
+      std::vector<uint32_t> pool;
+      for (const auto& [id, k] : data_.pets) {
+        if (k.tier == a && !k.summoned_only) pool.push_back(id);
+      }
+      if (!pool.empty()) SummonInto(p, owner, target ? target : owner, pool[rng_() % pool.size()], 1, b, c, live);
+      break;
+    }
+    case SkillId::NextLevel:
+      if (t && t->level < kMaxLevel) {
+        GainExp(p, target, static_cast<uint32_t>(data_.LevelExp(t->kind, t->level)) - t->exp, live);
+      }
+      break;
+    case SkillId::AtkMultiply:
+      if (t && o) t->atk = std::min(kStatCap, t->atk + o->shown_atk() * std::max(0, a));
+      break;
+    case SkillId::Execute:
+      if (t) t->health = 0;
+      break;
+    case SkillId::OneHitShield:
+      if (t && t->shield_times <= 0) t->shield_times = 1;
+      break;
+    case SkillId::Weaken:
+      if (t) t->atk = StatChange(t->atk, -a);
+      break;
+    case SkillId::PassExperience:
+      if (t && o && target != owner) GainExp(p, target, GatheredExp(*o), live);
+      break;
+    case SkillId::FreeRolls: p.free_rolls += static_cast<uint32_t>(std::max(0, a)); break;
+    case SkillId::PetDiscount: p.pet_discount += std::max(0, a); break;
+    case SkillId::GoodsDiscount: p.goods_discount += std::max(0, a); break;
+    case SkillId::CoinsNextTurn: p.coins_next_turn += static_cast<uint32_t>(std::max(0, a)); break;
+    case SkillId::Interest:
+      if (a > 0) p.coins_next_turn += std::min(p.coins / static_cast<uint32_t>(a), static_cast<uint32_t>(std::max(0, b)));
+      break;
+    case SkillId::CoinsPerLevel:
+      for (const auto& pet : p.army) {
+        if (pet && pet->level >= static_cast<uint32_t>(std::max(0, a))) ++p.coins;
+      }
+      break;
+    case SkillId::ShopPetOfTier: {
+      const int32_t tier = std::min(a, TierForRound(p.round));
+      std::vector<uint32_t> pool;
+      for (const auto& [id, k] : data_.pets) {
+        if (k.tier == tier && !k.summoned_only) pool.push_back(id);
+      }
+      for (uint32_t s = 1; s <= kShopPetSlots && !pool.empty(); ++s) {
+        if (!p.shop[s]) {
+          p.shop[s] = Offer{NewPet(pool[rng_() % pool.size()]), false};
+          break;
+        }
+      }
+      break;
+    }
+    case SkillId::RollGoods: {
+      std::vector<uint32_t> goods;
+      for (const auto& [id, k] : data_.goods) {
+        if (k.tier <= TierForRound(p.round)) goods.push_back(id);
+      }
+      for (uint32_t s = 1; s <= kShopGoodsSlots && !goods.empty(); ++s) {
+        if (p.goods[s] && p.goods[s]->frozen) continue;
+        const GoodsKind& g = data_.goods.at(goods[rng_() % goods.size()]);
+        Pet item;
+        item.guid = new_guid_();
+        item.kind = g.id;
+        item.name = g.name;
+        p.goods[s] = Offer{item, false};
+      }
+      break;
+    }
+    default:
+      break;  // battle skills
+  }
 }
 
 void Recruit::RemoveFainted(PlayerState& p, Outbox& live) {
@@ -352,7 +459,7 @@ ActionResult Recruit::Buy(PlayerState& p, const Shopping& r) {
   if (!offer || offer->pet.guid != r.guid()) return Refuse(ErrorCode::Unknown);
   auto& target = p.army[r.slot()];
   if (target && target->kind != offer->pet.kind) return Refuse(ErrorCode::Unknown);
-  const int32_t cost = PetCost(offer->pet.kind);
+  const int32_t cost = PetCost(p, offer->pet.kind);
   if (p.coins < static_cast<uint32_t>(cost)) return Refuse(ErrorCode::NotEnoughCoin);
 
   ActionResult result;
@@ -366,8 +473,6 @@ ActionResult Recruit::Buy(PlayerState& p, const Shopping& r) {
     offer.reset();
     Raise(p, Trigger::Buy, r.slot(), live);
   } else {
-    target->atk = Cap(std::max(target->atk, offer->pet.atk));
-    target->health = Cap(std::max(target->health, offer->pet.health));
     offer.reset();
     pet_message = GainExp(p, r.slot(), 1, live) ? Protocol::S2C_PET_LEVELUP : Protocol::S2C_PET_EXP;
     Raise(p, Trigger::Buy, r.slot(), live);
@@ -416,8 +521,13 @@ ActionResult Recruit::Sell(PlayerState& p, const PlayerPet& r) {
 
 ActionResult Recruit::Roll(PlayerState& p) {
   if (p.turn_ended) return Refuse(ErrorCode::Unknown);
-  if (p.coins < 1) return Refuse(ErrorCode::NotEnoughCoin);
-  p.coins -= 1;
+  if (p.free_rolls > 0) {
+    --p.free_rolls;
+  } else if (p.coins < 1) {
+    return Refuse(ErrorCode::NotEnoughCoin);
+  } else {
+    p.coins -= 1;
+  }
   Restock(p, true);
   ActionResult result;
   // The shop goes first: the answer's handler redraws the shop from what it holds.
@@ -452,7 +562,7 @@ ActionResult Recruit::UseGoods(PlayerState& p, const Shopping& r) {
   if (!offer || offer->pet.guid != r.guid() || !p.army[r.slot()]) return Refuse(ErrorCode::Unknown);
   const GoodsKind* goods = data_.Goods(offer->pet.kind);
   if (!goods) return Refuse(ErrorCode::SysError);
-  const int32_t cost = GoodsCost(goods->id);
+  const int32_t cost = GoodsCost(p, goods->id);
   if (p.coins < static_cast<uint32_t>(cost)) return Refuse(ErrorCode::NotEnoughCoin);
 
   ActionResult result;
@@ -460,27 +570,19 @@ ActionResult Recruit::UseGoods(PlayerState& p, const Shopping& r) {
   p.coins -= static_cast<uint32_t>(cost);
   const bool was_frozen = offer->frozen;
   offer.reset();
-  Outbox live;
-  const auto trigger = static_cast<game::Trigger>(goods->effect.trigger);
+  Outbox live, effects;
   CmdArgs shown;
-  shown.targets = std::vector<std::string>{p.army[r.slot()]->guid};
-  if (trigger == Trigger::None || trigger == Trigger::GoodsUsed) {
-    // Used at once, relative to the pet it was given to.
-    if (!goods->effect.targets.empty() && static_cast<TargetKind>(goods->effect.targets[0]) == TargetKind::Shop) {
-      shown.targets = std::vector<std::string>{kWholeShop};
-    }
-    PushCmd(live, "goods", shown);
-    Ability now = goods->effect;
-    now.trigger = static_cast<int32_t>(Trigger::GoodsUsed);
-    Outbox effects;
-    Fire(p, r.slot(), now, r.slot(), effects);
-    // The goods command already shows the use; the skill command of the effect is left out.
-    if (!effects.empty()) effects.erase(effects.begin());
-    live.insert(live.end(), effects.begin(), effects.end());
+  shown.targets = std::vector<std::string>{};
+  const auto trigger = static_cast<game::Trigger>(goods->effect.trigger);
+  if (trigger == Trigger::GoodsUsed || trigger == Trigger::None) {
+    // Acts at once, relative to the pet it was given to; the goods command shows it.
+    Fire(p, r.slot(), goods->effect, r.slot(), effects, true, &*shown.targets);
   } else {
-    p.army[r.slot()]->skill = goods->id;  // carried until it triggers
-    PushCmd(live, "goods", shown);
+    p.army[r.slot()]->skill = goods->id;  // carried as a second ability
+    shown.targets->push_back(p.army[r.slot()]->guid);
   }
+  PushCmd(live, "goods", shown);
+  live.insert(live.end(), effects.begin(), effects.end());
   if (p.army[r.slot()]) Raise(p, Trigger::GoodsUsed, r.slot(), live);
   result.out.insert(result.out.end(), live.begin(), live.end());
   AppendPets(p, result.out);
@@ -502,14 +604,11 @@ ActionResult Recruit::Merge(PlayerState& p, const Shopping& r) {
   const Pet source = *p.army[from];
   p.army[from].reset();
   Pet& target = *p.army[to];
-  target.atk = Cap(std::max(target.atk, source.atk));
-  target.health = Cap(std::max(target.health, source.health));
   target.tmp_atk = std::max(target.tmp_atk, source.tmp_atk);
   target.tmp_health = std::max(target.tmp_health, source.tmp_health);
   if (!target.skill) target.skill = source.skill;
-  // The source brings itself and everything it had gathered.
-  uint32_t gathered = 1 + source.exp;
-  for (uint32_t level = 1; level < source.level; ++level) gathered += static_cast<uint32_t>(data_.LevelExp(source.kind, level));
+  // The copy brings one point for itself and everything it had gathered.
+  const uint32_t gathered = 1 + GatheredExp(source);
   Outbox live;
   const bool leveled = GainExp(p, to, gathered, live);
   result.out.insert(result.out.end(), live.begin(), live.end());

@@ -52,8 +52,8 @@ class Recruit {
   void AppendShop(const PlayerState& p, Outbox& out) const;
   void AppendFreeze(const PlayerState& p, Outbox& out) const;
 
-  int32_t PetCost(uint32_t kind) const;
-  int32_t GoodsCost(uint32_t kind) const;
+  int32_t PetCost(const PlayerState& p, uint32_t kind) const;
+  int32_t GoodsCost(const PlayerState& p, uint32_t kind) const;
 
  private:
   Pet NewPet(uint32_t kind);
@@ -61,7 +61,15 @@ class Recruit {
   // Experience: every point adds 1 attack and 1 health; a full bar raises the level.
   bool GainExp(PlayerState& p, uint32_t slot, uint32_t amount, Outbox& live);
   void Raise(PlayerState& p, game::Trigger trigger, uint32_t subject_slot, Outbox& live);
-  void Fire(PlayerState& p, uint32_t owner_slot, const Ability& ability, uint32_t subject_slot, Outbox& live);
+  // Fires an ability of the pet in `owner_slot`; `affected` gathers the guids it reached
+  // ("-88" for the shop). Skill commands are written unless `quiet`.
+  void Fire(PlayerState& p, uint32_t owner_slot, const Ability& ability, uint32_t subject_slot, Outbox& live,
+            bool quiet, std::vector<std::string>* affected);
+  void ApplySkill(PlayerState& p, uint32_t owner_slot, uint32_t target_slot, const std::vector<int32_t>& e,
+                  Outbox& live);
+  void SummonInto(PlayerState& p, uint32_t owner_slot, uint32_t near_slot, uint32_t kind, uint32_t level,
+                  int32_t atk, int32_t health, Outbox& live);
+  uint32_t GatheredExp(const Pet& pet) const;
   bool ValidFormation(const PlayerState& p, const PetsFormation& request) const;
   void ApplyFormation(PlayerState& p, const PetsFormation& request);
   void RemoveFainted(PlayerState& p, Outbox& live);
