@@ -27,12 +27,20 @@ Battle::Battle(const GameData& data, const Army& first, const Army& second, uint
       f.camp = camp;
       f.slot = slot;
       f.alive = f.pet.health > 0;
+      LookUpAbilities(f);
       fighters_.push_back(f);
     }
   }
 }
 
-void Battle::Emit(const char* cmd, const std::string& args) { record_.turns[turn_].push_back({cmd, args}); }
+void Battle::Emit(const char* cmd, std::string args) {
+  if (turn_ != current_turn_ || !current_) {
+    current_ = &record_.turns[turn_];
+    current_turn_ = turn_;
+    current_->reserve(16);
+  }
+  current_->push_back({cmd, std::move(args)});
+}
 
 int Battle::Front(uint32_t camp) const {
   int best = -1;
@@ -52,14 +60,12 @@ std::vector<int> Battle::Alive(uint32_t camp) const {
   return out;
 }
 
-std::vector<const Ability*> Battle::AbilitiesOf(const Fighter& f) const {
-  std::vector<const Ability*> out;
-  if (const Ability* own = data_.PetAbility(f.pet.kind, f.pet.level)) out.push_back(own);
+void Battle::LookUpAbilities(Fighter& f) const {
+  f.abilities = {data_.PetAbility(f.pet.kind, f.pet.level), nullptr};
   if (f.pet.skill != 0) {
     const GoodsKind* goods = data_.Goods(f.pet.skill);
-    if (goods && !goods->effect.empty()) out.push_back(&goods->effect);
+    if (goods && !goods->effect.empty()) f.abilities[1] = &goods->effect;
   }
-  return out;
 }
 
 BattleRecord Battle::Run() {
@@ -90,7 +96,7 @@ BattleRecord Battle::Run() {
                                             : BattleWinner::Second;
   // Turn numbers have no gaps (a gap would end the replay there).
   for (uint32_t t = 1; t <= std::min(turn_, kMaxBattleTurns); ++t) record_.turns[t];
-  return record_;
+  return std::move(record_);
 }
 
 void Battle::Exchange() {
@@ -155,9 +161,10 @@ void Battle::Hit(int target, int32_t damage, int source, bool piercing) {
 
 void Battle::CheckFaints() {
   for (uint32_t camp = 1; camp <= 2; ++camp) {
-    for (int i : Alive(camp)) {
+    for (size_t n = 0; n < fighters_.size(); ++n) {
+      const int i = static_cast<int>(n);
       Fighter& f = fighters_[i];
-      if (f.pet.health > 0) continue;
+      if (!f.alive || f.camp != camp || f.pet.health > 0) continue;
       f.alive = false;
       if (!f.fainted_once && first_fainted_[camp] < 0) first_fainted_[camp] = i;
       f.fainted_once = true;
@@ -173,7 +180,7 @@ void Battle::Resolve() {
   CheckFaints();
   while (!events_.empty()) {
     const Event event = events_.front();
-    events_.erase(events_.begin());
+    events_.pop_front();
     if (event.subject >= 0 && budget_ > 0) Dispatch(event);
     CheckFaints();
   }
@@ -205,7 +212,8 @@ void Battle::Dispatch(const Event& event) {
     // A fainted pet's own faint ability still fires; otherwise only the living act.
     const bool own_faint = event.trigger == Trigger::Faint && static_cast<int>(i) == event.subject;
     if (!fighters_[i].alive && !own_faint) continue;
-    for (const Ability* ability : AbilitiesOf(fighters_[i])) {
+    for (const Ability* ability : fighters_[i].abilities) {
+      if (!ability) continue;
       if (budget_ <= 0) return;
       if (Matches(*ability, static_cast<int>(i), event)) {
         --budget_;
@@ -357,6 +365,7 @@ void Battle::Apply(int owner, int target, const std::vector<int32_t>& e) {
           if (first >= 0 && !fighters_[first].alive) {
             fighters_[first].pet.level = 1;
             fighters_[first].pet.exp = 0;
+            LookUpAbilities(fighters_[first]);
             Revive(first, a, b, fighters_[target].slot);
           }
           break;
@@ -427,6 +436,7 @@ void Battle::Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t
   f.pet.health = std::clamp(health > 0 ? health : pet_kind->health, 1, kStatCap);
   f.camp = camp;
   f.slot = slot;
+  LookUpAbilities(f);
   fighters_.push_back(f);
   CmdArgs args;
   args.from = fighters_[owner].pet.guid;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -43,6 +45,7 @@ class Battle {
     bool alive = true;
     bool reborn_used = false;
     bool fainted_once = false;
+    std::array<const Ability*, 2> abilities{};  // its level's and its carried goods'
   };
   struct Event {
     Trigger trigger;
@@ -50,7 +53,7 @@ class Battle {
     int other = -1;  // the damager of a hurt
   };
 
-  void Emit(const char* cmd, const std::string& args);
+  void Emit(const char* cmd, std::string args);
   int Front(uint32_t camp) const;
   std::vector<int> Alive(uint32_t camp) const;
   bool SideEmpty(uint32_t camp) const { return Front(camp) < 0; }
@@ -67,7 +70,7 @@ class Battle {
   void Apply(int owner, int target, const std::vector<int32_t>& effect);
   void Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t atk, int32_t health);
   void Revive(int target, int32_t atk, int32_t health, uint32_t near_slot);
-  std::vector<const Ability*> AbilitiesOf(const Fighter& f) const;
+  void LookUpAbilities(Fighter& f) const;
   uint32_t Random(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
 
   const GameData& data_;
@@ -77,9 +80,11 @@ class Battle {
   uint32_t summons_ = 0;
   uint32_t turn_ = 0;
   int budget_ = 0;  // ability firings left this turn, so chains always end
-  std::vector<Event> events_;
+  std::deque<Event> events_;
   int first_fainted_[3] = {-1, -1, -1};  // per camp, for bringing it back
   BattleRecord record_;
+  std::vector<RecordedCmd>* current_ = nullptr;
+  uint32_t current_turn_ = 0;
 };
 
 }  // namespace pawarena::server::game
