@@ -8,6 +8,7 @@
 
 #include "client/net/Player.pb.h"
 #include "server/frame_codec.h"
+#include "server/game/record_writer.h"
 #include "server/game/test_game_data.h"
 
 namespace pawarena::server::game {
@@ -212,6 +213,51 @@ TEST(BattleTest, TheSameSeedGivesTheSameRecord) {
   };
   EXPECT_EQ(record(7), record(7));
   EXPECT_FALSE(record(7).empty());
+}
+
+}  // namespace
+}  // namespace pawarena::server::game
+
+namespace pawarena::server::game {
+namespace {
+
+TEST(RecordWriterTest, ArgumentsParseBackWithTheirValues) {
+  Pet pet;
+  pet.guid = "g\"1";
+  pet.name = "小\\龙\n虾";
+  pet.kind = 1091;
+  pet.atk = 3;
+  pet.health = 0;
+  pet.tmp_health = -2;
+  struct Case {
+    CmdArgs args;
+    std::string expected;  // the JSON text, with {} for empty lists
+  };
+  CmdArgs skill;
+  skill.from = "a";
+  skill.targets = std::vector<std::string>{};
+  skill.effs = std::vector<std::vector<int32_t>>{{12, 9002}, {}};
+  CmdArgs move;
+  move.from = "b";
+  move.preindex = 3;
+  move.curindex = 1;
+  const std::vector<Case> cases = {
+      {skill, R"({"from":"a","targets":{},"effs":[[12,9002],{}]})"},
+      {move, R"({"from":"b","preindex":3,"curindex":1})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteArgs(c.args), c.expected);
+
+  CmdArgs summon;
+  summon.from = "x";
+  summon.pet = &pet;
+  summon.pet_slot = 2;
+  summon.pet_camp = 1;
+  const auto j = nlohmann::json::parse(WriteArgs(summon));
+  EXPECT_EQ(j["pet"]["guid"], "g\"1");
+  EXPECT_EQ(j["pet"]["name"], "小\\龙\n虾");
+  EXPECT_EQ(j["pet"]["tmphealth"], 0) << "never a negative health";
+  EXPECT_EQ(j["pet"]["slot"], 2);
+  EXPECT_EQ(j["pet"]["shield"]["times"], 0);
 }
 
 }  // namespace

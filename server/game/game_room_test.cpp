@@ -1,6 +1,11 @@
 #include "server/game/game_room.h"
 
+#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
@@ -147,6 +152,41 @@ TEST_F(RoomWithPlayer, GivingUpIsAnsweredAndLeavesTheGame) {
   EXPECT_EQ(left_, std::vector<std::string>{"me"});
   EXPECT_FALSE(room_->Holds("me"));
   EXPECT_TRUE(finished_) << "a game with no real player left ends";
+}
+
+}  // namespace
+}  // namespace pawarena::server::game
+
+namespace pawarena::server::game {
+namespace {
+
+TEST(GameRoomTest, RecordsAreWrittenAsJsonForEveryBattle) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pawarena-records-" + std::to_string(::getpid()));
+  RoomOptions options;
+  options.record_dir = dir;
+  auto games = SimulateGames(GameData::Load(PAWARENA_TEST_TABLES_DIR, ".bytes"), 1, 3, options);
+  size_t info = 0, cmds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("_info.json")) {
+      BattleInfo m;
+      ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text.str(), &m).ok()) << name;
+      EXPECT_EQ(m.player().camp(), 1u);
+      EXPECT_EQ(m.enemy().camp(), 2u);
+      ++info;
+    } else if (name.ends_with("_cmds.json")) {
+      BattleCmds m;
+      ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text.str(), &m).ok()) << name;
+      EXPECT_TRUE(m.cmds().count(1)) << name;
+      ++cmds;
+    }
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(info, games[0].battles);
+  EXPECT_EQ(cmds, games[0].battles);
 }
 
 }  // namespace
