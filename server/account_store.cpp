@@ -53,10 +53,15 @@ AccountStore::AccountStore(const std::filesystem::path& file, StarterCosmetics s
   own_ = Prepare("INSERT OR IGNORE INTO owned (account_id, kind, item) VALUES (?1, ?2, ?3)");
   add_points_ = Prepare("UPDATE accounts SET points = MAX(0, points + ?2) WHERE id = ?1");
   points_ = Prepare("SELECT points FROM accounts WHERE id = ?1");
+  owns_ = Prepare("SELECT 1 FROM owned WHERE account_id = ?1 AND kind = ?2 AND item = ?3");
+  wear_bg_ = Prepare("UPDATE accounts SET curbg = ?2 WHERE id = ?1");
+  wear_hat_ = Prepare("UPDATE accounts SET curhat = ?2 WHERE id = ?1");
 }
 
 AccountStore::~AccountStore() {
-  for (sqlite3_stmt* s : {find_, insert_, owned_, own_, add_points_, points_}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {find_, insert_, owned_, own_, add_points_, points_, owns_, wear_bg_, wear_hat_}) {
+    sqlite3_finalize(s);
+  }
   sqlite3_close(db_);
 }
 
@@ -149,6 +154,62 @@ uint32_t AccountStore::AddPoints(int64_t account_id, int64_t delta) {
   sqlite3_bind_int64(points_, 1, account_id);
   if (sqlite3_step(points_) != SQLITE_ROW) return 0;
   return static_cast<uint32_t>(sqlite3_column_int64(points_, 0));
+}
+
+bool AccountStore::Owns(int64_t account_id, int kind, uint32_t item) {
+  StatementScope scope{owns_};
+  sqlite3_bind_int64(owns_, 1, account_id);
+  sqlite3_bind_int(owns_, 2, kind);
+  sqlite3_bind_int64(owns_, 3, item);
+  return sqlite3_step(owns_) == SQLITE_ROW;
+}
+
+AccountStore::Purchase AccountStore::Buy(int64_t account_id, int kind, uint32_t item, uint32_t cost) {
+  Exec("BEGIN IMMEDIATE");
+  try {
+    Purchase result = Purchase::Bought;
+    if (Owns(account_id, kind, item)) {
+      result = Purchase::AlreadyOwned;
+    } else {
+      uint32_t points = 0;
+      {
+        StatementScope scope{points_};
+        sqlite3_bind_int64(points_, 1, account_id);
+        if (sqlite3_step(points_) == SQLITE_ROW) points = static_cast<uint32_t>(sqlite3_column_int64(points_, 0));
+      }
+      if (points < cost) {
+        result = Purchase::NotEnoughPoints;
+      } else {
+        {
+          StatementScope scope{add_points_};
+          sqlite3_bind_int64(add_points_, 1, account_id);
+          sqlite3_bind_int64(add_points_, 2, -static_cast<int64_t>(cost));
+          if (sqlite3_step(add_points_) != SQLITE_DONE) throw AccountStoreError(sqlite3_errmsg(db_));
+        }
+        StatementScope scope{own_};
+        sqlite3_bind_int64(own_, 1, account_id);
+        sqlite3_bind_int(own_, 2, kind);
+        sqlite3_bind_int64(own_, 3, item);
+        if (sqlite3_step(own_) != SQLITE_DONE) throw AccountStoreError(sqlite3_errmsg(db_));
+      }
+    }
+    Exec("COMMIT");
+    return result;
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+bool AccountStore::Wear(int64_t account_id, int kind, uint32_t item) {
+  const bool taking_off_hat = kind == static_cast<int>(CosmeticKind::Hat) && item == 0;
+  if (!taking_off_hat && !Owns(account_id, kind, item)) return false;
+  sqlite3_stmt* stmt = kind == static_cast<int>(CosmeticKind::Background) ? wear_bg_ : wear_hat_;
+  StatementScope scope{stmt};
+  sqlite3_bind_int64(stmt, 1, account_id);
+  sqlite3_bind_int64(stmt, 2, item);
+  if (sqlite3_step(stmt) != SQLITE_DONE) throw AccountStoreError(sqlite3_errmsg(db_));
+  return true;
 }
 
 }  // namespace pawarena::server

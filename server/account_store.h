@@ -49,10 +49,19 @@ class AccountStore {
   // Adds (or with a negative delta removes, never below 0) points; returns the new balance.
   uint32_t AddPoints(int64_t account_id, int64_t delta);
 
+  enum class Purchase { Bought, AlreadyOwned, NotEnoughPoints };
+  // Buys a cosmetic (1 background, 2 hat) for `cost` points, in one transaction.
+  Purchase Buy(int64_t account_id, int kind, uint32_t item, uint32_t cost);
+  // Wears an owned cosmetic; a hat of 0 takes the hat off. False when it is not owned.
+  bool Wear(int64_t account_id, int kind, uint32_t item);
+  // The account as stored now.
+  std::optional<Account> Reload(const Account& account) { return Find(account.name); }
+
  private:
   void Exec(const char* sql);
   sqlite3_stmt* Prepare(const char* sql);
   void LoadOwned(Account& account);
+  bool Owns(int64_t account_id, int kind, uint32_t item);
 
   sqlite3* db_ = nullptr;
   StarterCosmetics starter_;
@@ -62,6 +71,9 @@ class AccountStore {
   sqlite3_stmt* own_ = nullptr;
   sqlite3_stmt* add_points_ = nullptr;
   sqlite3_stmt* points_ = nullptr;
+  sqlite3_stmt* owns_ = nullptr;
+  sqlite3_stmt* wear_bg_ = nullptr;
+  sqlite3_stmt* wear_hat_ = nullptr;
 };
 
 }  // namespace pawarena::server

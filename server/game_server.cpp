@@ -181,7 +181,9 @@ void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std:
     Login(c, body);
     return;
   }
-  const bool served = id == Protocol::C2S_MATCH || id == Protocol::C2S_MATCH_CANCEL || IsGameRequest(id);
+  const bool cosmetics =
+      id == Protocol::C2S_EXCHANGE || id == Protocol::C2S_CHANGE_BG || id == Protocol::C2S_CHANGE_HAT;
+  const bool served = id == Protocol::C2S_MATCH || id == Protocol::C2S_MATCH_CANCEL || cosmetics || IsGameRequest(id);
   if (!served) {
     SendError(*c, ErrorCode::Unknown, id);
     return;
@@ -191,7 +193,9 @@ void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std:
     SendError(*c, ErrorCode::LoginFail, id);
     return;
   }
-  if (id == Protocol::C2S_MATCH) {
+  if (cosmetics) {
+    Cosmetics(*player, id, body);
+  } else if (id == Protocol::C2S_MATCH) {
     Match(*player, body);
   } else if (id == Protocol::C2S_MATCH_CANCEL) {
     Cancel(*player);
@@ -257,6 +261,47 @@ void GameServer::AnswerLogin(Player& player, const std::string& name) {
   c.Send(Protocol::S2C_ENTER_GAME, 0, &info);
   auto room = rooms_.find(player.room);
   if (room != rooms_.end() && room->second->Holds(name)) room->second->Attach(name);
+}
+
+void GameServer::Cosmetics(Player& player, uint16_t id, std::string_view body) {
+  Connection& c = *player.connection;
+  ErrorCode result = ErrorCode::OK;
+  try {
+    if (id == Protocol::C2S_EXCHANGE) {
+      ::Exchange request;
+      const game::Cosmetic* offer = nullptr;
+      if (request.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
+        for (const auto& cosmetic : data_->cosmetics) {
+          if (cosmetic.id == request.id() && (cosmetic.type == 1 || cosmetic.type == 2)) offer = &cosmetic;
+        }
+      }
+      if (!offer) {
+        result = ErrorCode::Unknown;
+      } else {
+        switch (accounts_->Buy(player.account.id, offer->type, offer->id, static_cast<uint32_t>(std::max(0, offer->cost)))) {
+          case AccountStore::Purchase::Bought: break;
+          case AccountStore::Purchase::AlreadyOwned: result = ErrorCode::Unknown; break;
+          case AccountStore::Purchase::NotEnoughPoints: result = ErrorCode::NotEnoughMoney; break;
+        }
+      }
+    } else {
+      ::SkinChange request;
+      const int kind = id == Protocol::C2S_CHANGE_BG ? 1 : 2;
+      if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) ||
+          !accounts_->Wear(player.account.id, kind, request.id())) {
+        result = ErrorCode::Unknown;
+      }
+    }
+    if (result == ErrorCode::OK) {
+      if (auto fresh = accounts_->Reload(player.account)) player.account = *fresh;
+    }
+  } catch (const AccountStoreError& e) {
+    LogError("cosmetics of {} not saved: {}", player.account.name, e.what());
+    result = ErrorCode::SysError;
+  }
+  // The pages redraw from the skins when the answer arrives, so the skins go first.
+  if (result == ErrorCode::OK) SendSkins(player);
+  c.SendRaw(id, static_cast<uint16_t>(result), {});
 }
 
 void GameServer::Match(Player& player, std::string_view body) {

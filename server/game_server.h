@@ -66,6 +66,7 @@ class GameServer {
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
   void AnswerLogin(Player& player, const std::string& name);
   void Match(Player& player, std::string_view body);
+  void Cosmetics(Player& player, uint16_t id, std::string_view body);
   void Cancel(Player& player);
   void StartGame(uint32_t type, std::vector<std::string> accounts);
   void SendError(Connection& c, ErrorCode code, uint32_t netid);

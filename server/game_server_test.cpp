@@ -229,3 +229,73 @@ TEST_F(GameServerTest, AdminDropAndMuteReachTheConnection) {
 
 }  // namespace
 }  // namespace pawarena::server
+
+namespace pawarena::server {
+namespace {
+
+TEST_F(GameServerTest, CosmeticsAreBoughtAndWornWithPoints) {
+  StartServer();
+  auto c = Client();
+  c->Login("shopper");
+  const game::Cosmetic* cheap_bg = nullptr;
+  const game::Cosmetic* dear = nullptr;
+  const game::Cosmetic* hat = nullptr;
+  for (const auto& k : data_->cosmetics) {
+    if (k.type == 1 && k.id != 4001 && k.cost <= 100 && (!cheap_bg || k.cost < cheap_bg->cost)) cheap_bg = &k;
+    if (k.cost > 100 && !dear) dear = &k;
+    if (k.type == 2 && k.id != 3001 && !hat) hat = &k;
+  }
+  ASSERT_TRUE(cheap_bg && hat);
+  auto exchange = [&](uint32_t id) {
+    Exchange m;
+    m.set_id(id);
+    c->Send(Protocol::C2S_EXCHANGE, m);
+    return c->Until(Protocol::C2S_EXCHANGE);
+  };
+  auto frames = exchange(cheap_bg->id);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].id, Protocol::S2C_SKINS) << "the skins come before the answer";
+  const auto skins = frames[0].As<Skins>();
+  EXPECT_EQ(skins.points(), 100u - static_cast<uint32_t>(cheap_bg->cost));
+  EXPECT_EQ(skins.backgrounds_size(), 2);
+  EXPECT_EQ(frames[1].code, 0);
+
+  struct Refusal {
+    std::string name;
+    std::function<std::vector<Frame>()> send;
+  };
+  const std::vector<Refusal> refusals = {
+      {"bought twice", [&] { return exchange(cheap_bg->id); }},
+      {"no such offer", [&] { return exchange(999999); }},
+      {"a hat not owned", [&] {
+         SkinChange m;
+         m.set_id(hat->id);
+         c->Send(Protocol::C2S_CHANGE_HAT, m);
+         return c->Until(Protocol::C2S_CHANGE_HAT);
+       }},
+  };
+  for (const auto& r : refusals) {
+    auto answer = r.send();
+    ASSERT_EQ(answer.size(), 1u) << r.name;
+    EXPECT_NE(answer[0].code, 0) << r.name;
+  }
+  if (dear) {
+    auto answer = exchange(dear->id);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].code, static_cast<uint16_t>(ErrorCode::NotEnoughMoney));
+  }
+  SkinChange wear;
+  wear.set_id(cheap_bg->id);
+  c->Send(Protocol::C2S_CHANGE_BG, wear);
+  frames = c->Until(Protocol::C2S_CHANGE_BG);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].As<Skins>().curbg(), cheap_bg->id);
+  SkinChange off;
+  c->Send(Protocol::C2S_CHANGE_HAT, off);
+  frames = c->Until(Protocol::C2S_CHANGE_HAT);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].As<Skins>().curhat(), 0u) << "hat 0 takes the hat off";
+}
+
+}  // namespace
+}  // namespace pawarena::server
