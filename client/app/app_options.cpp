@@ -12,6 +12,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--data-dir", options.dataDir, "the writable data folder");
   cli.add_flag("--version", options.showVersion, "print the version and exit");
+  cli.add_option("--settings", options.settingsFile, "the client.json to read");
+  cli.add_option("--server", options.server, "the game server's address");
+  cli.add_option("--port", options.port, "the game server's port")->check(CLI::Range(1, 65535));
+  cli.add_option("--config-url", options.configUrl, "the address of ServerConfig.json");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -13,6 +13,10 @@ struct AppOptions {
   float fixedDt = 0;        // 0: real time
   std::string dataDir;      // empty: the default data folder
   bool showVersion = false;
+  std::string settingsFile;  // empty: the packaged client.json
+  std::string server;        // overrides of client.json
+  int port = 0;
+  std::string configUrl;
 };
 
 // Parses argv; on --help or a bad option returns the exit status to leave with.

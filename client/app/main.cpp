@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "client/app/app_options.h"
-#include "client/foundation/loom.h"
-#include "client/foundation/timer.h"
+#include "client/app/app_scene.h"
+#include "client/app/app_services.h"
+#include "client/app/client_settings.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -31,6 +32,19 @@ int main(int argc, char** argv) {
                                          : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
 
+  const std::filesystem::path settingsFile =
+      options.settingsFile.empty() ? std::filesystem::path(PAWARENA_CLIENT_SETTINGS) : std::filesystem::path(options.settingsFile);
+  std::string error;
+  auto settings = app::LoadClientSettings(settingsFile, &error);
+  if (!settings) {
+    engine::Log::Error("client settings: {}; using the defaults", error);
+    settings = app::ClientSettings{};
+  }
+  if (!options.server.empty()) settings->serverHost = options.server;
+  if (options.port) settings->serverPort = options.port;
+  if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
+  app::ClientSettings::SetCurrent(*settings);
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   engine::Engine::AddHook(engine::FramePhase::Input, [] {
@@ -38,9 +52,9 @@ int main(int argc, char** argv) {
   });
 
   engine::Time::SetFixedStep(options.fixedDt);
-  foundation::Loom::Instance()->Init();
-  foundation::Timer::Instance()->Init();
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
+  app::InstallAppServices();
+  app::AppScene::Load();
 
   int status = engine::Engine::Run(options.frames);
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());

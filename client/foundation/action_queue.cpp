@@ -1,6 +1,86 @@
 #include "client/foundation/action_queue.h"
 
+#include <vector>
+
 namespace foundation {
+namespace {
+
+using Node = ActionQueue::Node;
+
+// Nodes are recycled instead of freed: the consumer gathers used nodes into batches and
+// hands each batch to a shared stack; a producer that runs dry takes the whole stack at once.
+// Allocation then stays on the producing thread's cache and no post pays for a cross-thread
+// free. Taking everything with one exchange leaves no room for the ABA problem.
+constexpr std::size_t kBatchSize = 256;
+
+struct Batch {
+  Node* first = nullptr;
+  Batch* below = nullptr;
+  std::vector<Node*> nodes;
+};
+
+class NodePool {
+ public:
+  static NodePool& Instance() {
+    static NodePool pool;
+    return pool;
+  }
+
+  void Give(std::vector<Node*> nodes) {
+    auto* batch = new Batch{nullptr, nullptr, std::move(nodes)};
+    batch->below = batches_.load(std::memory_order_relaxed);
+    while (!batches_.compare_exchange_weak(batch->below, batch, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+    }
+  }
+
+  Batch* TakeAll() { return batches_.exchange(nullptr, std::memory_order_acquire); }
+
+ private:
+  std::atomic<Batch*> batches_{nullptr};
+};
+
+// Each producing thread keeps the nodes it took from the pool; they die with the thread.
+struct ProducerCache {
+  std::vector<Node*> nodes;
+  ~ProducerCache() {
+    for (Node* node : nodes) delete node;
+  }
+
+  Node* Take() {
+    if (nodes.empty()) Refill();
+    if (nodes.empty()) return new Node;
+    Node* node = nodes.back();
+    nodes.pop_back();
+    node->next.store(nullptr, std::memory_order_relaxed);
+    return node;
+  }
+
+  void Refill() {
+    for (Batch* batch = NodePool::Instance().TakeAll(); batch;) {
+      nodes.insert(nodes.end(), batch->nodes.begin(), batch->nodes.end());
+      Batch* below = batch->below;
+      delete batch;
+      batch = below;
+    }
+  }
+};
+
+thread_local ProducerCache producerCache;
+
+// Used nodes waiting to form a batch; only the consumer thread touches it.
+thread_local std::vector<Node*> usedNodes;
+
+void Recycle(Node* node) {
+  usedNodes.push_back(node);
+  if (usedNodes.size() >= kBatchSize) {
+    NodePool::Instance().Give(std::move(usedNodes));
+    usedNodes = {};
+    usedNodes.reserve(kBatchSize);
+  }
+}
+
+}  // namespace
 
 ActionQueue::ActionQueue() : head_(new Node), tail_(head_) {}
 
@@ -12,9 +92,8 @@ ActionQueue::~ActionQueue() {
 }
 
 void ActionQueue::Push(std::function<void()> action) {
-  auto* node = new Node;
+  Node* node = producerCache.Take();
   node->action = std::move(action);
-  size_.fetch_add(1, std::memory_order_relaxed);
   Node* previous = tail_.exchange(node, std::memory_order_acq_rel);
   previous->next.store(node, std::memory_order_release);
 }
@@ -26,15 +105,21 @@ void ActionQueue::RunPending() {
   while (head_ != last) {
     Node* next = head_->next.load(std::memory_order_acquire);
     if (!next) return;  // a post still linking itself in: it runs next time
-    delete head_;
+    Recycle(head_);
     head_ = next;
-    size_.fetch_sub(1, std::memory_order_relaxed);
     auto action = std::move(next->action);
     next->action = nullptr;
     action();
   }
 }
 
-std::size_t ActionQueue::Size() const { return size_.load(std::memory_order_relaxed); }
+std::size_t ActionQueue::Size() const {
+  std::size_t count = 0;
+  for (Node* node = head_->next.load(std::memory_order_acquire); node;
+       node = node->next.load(std::memory_order_acquire)) {
+    ++count;
+  }
+  return count;
+}
 
 }  // namespace foundation

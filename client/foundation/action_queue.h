@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 
 namespace foundation {
@@ -24,17 +25,18 @@ class ActionQueue {
   // error reaches the caller and the actions after it stay queued.
   void RunPending();
 
-  std::size_t Size() const;  // approximate while producers post
+  // Counts the queued actions; consumer thread only.
+  std::size_t Size() const;
 
- private:
-  struct Node {
+  struct alignas(64) Node {  // one a cache line: neighbours belong to other threads
     std::function<void()> action;
     std::atomic<Node*> next{nullptr};
   };
 
-  Node* head_;               // consumer side: the last node taken, its action already run
-  std::atomic<Node*> tail_;  // producer side
-  std::atomic<std::size_t> size_{0};
+ private:
+  // On separate cache lines: producers hammer the tail, the consumer walks the head.
+  alignas(64) Node* head_;               // the last node taken, its action already run
+  alignas(64) std::atomic<Node*> tail_;
 };
 
 }  // namespace foundation

@@ -23,12 +23,15 @@ struct LoomState {
   ActionQueue actions;
   std::vector<std::function<void()>> reentrant;  // main thread only
   std::vector<std::function<void()>> carryOver;  // main thread only: left by a failed drain
-  std::atomic<std::thread::id> drainingThread{};
   std::recursive_mutex delayedLock;
   std::vector<DelayedQueueItem> delayed;
   std::atomic<bool> hasDelayed{false};
   std::atomic<int> numThreads{0};
 };
+
+// Set on the thread that is draining; a thread-local keeps posters from reading a line that
+// every drain writes.
+thread_local bool drainingHere = false;
 
 LoomState& State() {
   static LoomState state;
@@ -55,7 +58,7 @@ void Loom::In(std::function<void()> action) { In(std::move(action), 0); }
 void Loom::In(std::function<void()> action, float time) {
   auto& s = State();
   if (time == 0) {
-    if (s.drainingThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    if (drainingHere) {
       s.reentrant.push_back(std::move(action));
       return;
     }
@@ -113,7 +116,7 @@ void RunEach(std::vector<std::function<void()>>& list) {
 void Loom::DrainActions() {
   auto& s = State();
   if (s.carryOver.empty() && s.actions.Empty()) return;
-  s.drainingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  drainingHere = true;
   auto earlier = std::exchange(s.carryOver, {});
   try {
     RunEach(earlier);
@@ -125,7 +128,7 @@ void Loom::DrainActions() {
   } catch (...) {
     LogFailure("posted", nullptr);
   }
-  s.drainingThread.store(std::thread::id{}, std::memory_order_relaxed);
+  drainingHere = false;
   // After a failure, what had not run yet runs first in the next frame.
   for (auto* list : {&earlier, &s.reentrant}) {
     for (auto& action : *list) {

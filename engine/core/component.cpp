@@ -47,6 +47,7 @@ void Component::RunOnDestroy() {
   }
   destroyed_ = true;
   if (awoken_) OnDestroy();
+  Engine::NotifyComponentDestroyed(this);
 }
 
 }  // namespace engine

@@ -28,6 +28,8 @@ struct World {
   std::vector<GameObject*> destroyObjects;
   std::vector<Component*> destroyComponents;
   std::map<FramePhase, std::vector<Hook>> hooks;
+  std::vector<std::pair<Engine::HookId, std::function<void(GameObject*)>>> objectListeners;
+  std::vector<std::pair<Engine::HookId, std::function<void(Component*)>>> componentListeners;
   Engine::HookId nextHook = 1;
   bool quitRequested = false;
   bool quit = false;
@@ -75,6 +77,45 @@ void Engine::RemoveHook(HookId id) {
   for (auto& [phase, list] : TheWorld().hooks) {
     std::erase_if(list, [id](const Hook& h) { return h.id == id; });
   }
+}
+
+bool Engine::HasHook(HookId id) {
+  for (auto& [phase, list] : TheWorld().hooks) {
+    for (auto& h : list) {
+      if (h.id == id) return true;
+    }
+  }
+  return false;
+}
+
+Engine::HookId Engine::AddObjectDestroyedListener(std::function<void(GameObject*)> listener) {
+  auto& w = TheWorld();
+  HookId id = w.nextHook++;
+  w.objectListeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+Engine::HookId Engine::AddComponentDestroyedListener(std::function<void(Component*)> listener) {
+  auto& w = TheWorld();
+  HookId id = w.nextHook++;
+  w.componentListeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Engine::RemoveDestroyedListener(HookId id) {
+  auto& w = TheWorld();
+  std::erase_if(w.objectListeners, [id](auto& l) { return l.first == id; });
+  std::erase_if(w.componentListeners, [id](auto& l) { return l.first == id; });
+}
+
+void Engine::NotifyObjectDestroyed(GameObject* object) {
+  auto& listeners = TheWorld().objectListeners;
+  for (std::size_t i = 0; i < listeners.size(); ++i) listeners[i].second(object);
+}
+
+void Engine::NotifyComponentDestroyed(Component* component) {
+  auto& listeners = TheWorld().componentListeners;
+  for (std::size_t i = 0; i < listeners.size(); ++i) listeners[i].second(component);
 }
 
 void Engine::RunHooks(FramePhase phase) {
@@ -166,6 +207,13 @@ void Engine::DestroySceneRoots() {
   }
   auto scene = std::move(w.sceneRoots);
   w.sceneRoots.clear();
+  // Destroys asked for inside the scene would point at freed objects.
+  auto inScene = [&scene](GameObject* o) {
+    GameObject* top = o->root();
+    return std::any_of(scene.begin(), scene.end(), [top](auto& r) { return r.get() == top; });
+  };
+  std::erase_if(w.destroyObjects, inScene);
+  std::erase_if(w.destroyComponents, [&](Component* c) { return !c->gameObject() || inScene(c->gameObject()); });
 }
 
 bool Engine::RunFrame() {
@@ -220,6 +268,8 @@ void Engine::Shutdown() {
   auto& w = TheWorld();
   DestroyAll();
   w.hooks.clear();
+  w.objectListeners.clear();
+  w.componentListeners.clear();
   w.quitRequested = false;
   w.quit = false;
   Time::Reset();

@@ -35,6 +35,15 @@ class Engine {
 
   static HookId AddHook(FramePhase phase, std::function<void()> hook);
   static void RemoveHook(HookId id);
+  // Whether a hook is still installed (Shutdown drops them all).
+  static bool HasHook(HookId id);
+
+  // Told about every object and component as it is destroyed (after its OnDestroy, before its
+  // memory goes), so systems that hold pointers to them (tweens, routines, pointer input)
+  // can let go. Children are told before their parents.
+  static HookId AddObjectDestroyedListener(std::function<void(GameObject*)> listener);
+  static HookId AddComponentDestroyedListener(std::function<void(Component*)> listener);
+  static void RemoveDestroyedListener(HookId id);
 
   // Roots of the current scene and of the persistent root, in creation order.
   static const std::vector<std::unique_ptr<GameObject>>& sceneRoots();
@@ -58,6 +67,8 @@ class Engine {
   static void RunDeferredDestroys();
   static void UpdateComponents();
   static void RunHooks(FramePhase phase);
+  static void NotifyObjectDestroyed(GameObject* object);
+  static void NotifyComponentDestroyed(Component* component);
   static void DestroyAll();
 };
 

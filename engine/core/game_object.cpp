@@ -54,8 +54,11 @@ void GameObject::MarkDestroying() {
 }
 
 void GameObject::RunOnDestroy() {
+  if (onDestroyRan_) return;
+  onDestroyRan_ = true;
   for (auto& c : components_) c->RunOnDestroy();
   for (auto& child : children_) child->RunOnDestroy();
+  Engine::NotifyObjectDestroyed(this);
 }
 
 void GameObject::SetActive(bool active) {
@@ -135,6 +138,7 @@ void GameObject::SetParent(GameObject* parent) {
     }
   }
   bool persistent = isPersistent();
+  RectTransform::Touch();
   auto owned = Detach();
   if (!owned) return;
   parent_ = parent;

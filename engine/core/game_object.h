@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/rect_transform.h"
 
 namespace engine {
 
@@ -35,6 +36,10 @@ class GameObject {
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
+
+  // Every object has a placement; UI objects measure it in their parent's rectangle.
+  RectTransform& transform() { return transform_; }
+  const RectTransform& transform() const { return transform_; }
 
   // Marked by Destroy: the object is still there until the end of the frame.
   bool isDestroying() const { return destroying_; }
@@ -63,6 +68,12 @@ class GameObject {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
     Attach(std::move(component));
+    return raw;
+  }
+  // Adds a component made elsewhere (a view loader's factory, a copy).
+  Component* AddComponent(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    if (raw) Attach(std::move(component));
     return raw;
   }
   template <typename T>
@@ -109,7 +120,9 @@ class GameObject {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
+  bool onDestroyRan_ = false;
   GameObject* parent_ = nullptr;
+  RectTransform transform_{this};
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -1,0 +1,55 @@
+#include "engine/render/graphics.h"
+
+#include "engine/core/engine.h"
+#include "engine/render/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout_rebuilder.h"
+
+namespace engine {
+namespace {
+
+struct State {
+  Renderer* renderer = nullptr;
+  DrawList frame;
+  Color clear = Color::black();
+  Engine::HookId hook = 0;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+void Graphics::SetRenderer(Renderer* renderer) { S().renderer = renderer; }
+Renderer* Graphics::renderer() { return S().renderer; }
+
+const FontMetrics& Graphics::fontMetrics() {
+  static const FallbackFontMetrics fallback;
+  return S().renderer ? S().renderer->fontMetrics() : fallback;
+}
+
+const DrawList& Graphics::lastFrame() { return S().frame; }
+Color Graphics::clearColor() { return S().clear; }
+void Graphics::SetClearColor(Color color) { S().clear = color; }
+
+void Graphics::RenderFrame() {
+  auto& s = S();
+  s.frame.Clear();
+  s.frame.clearColor = s.clear;
+  s.frame.width = Screen::width();
+  s.frame.height = Screen::height();
+  LayoutRebuilder::RebuildAll();
+  for (Canvas* canvas : Canvas::All()) canvas->Populate(s.frame);
+  if (s.renderer) s.renderer->Render(s.frame);
+}
+
+void Graphics::Install() {
+  // Engine::Shutdown drops every hook, so install afresh each time.
+  auto& s = S();
+  Engine::RemoveHook(s.hook);
+  s.hook = Engine::AddHook(FramePhase::Render, [] { RenderFrame(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math/vector2.h"
+
+namespace engine {
+
+struct DrawList;
+class Graphic;
+class GameObject;
+
+// The root of a UI tree. Its rectangle is the 1920 x 1080 reference size; world space is
+// canvas units / 100 centred on it, with the canvas plane at world z = 100. UI under a
+// canvas draws in hierarchy order (later siblings on top) whatever its z; canvases with a
+// higher sorting order draw later.
+class Canvas : public Component {
+ public:
+  static constexpr Vector2 kReferenceSize{1920, 1080};
+  static constexpr float kUnitsPerWorldUnit = 100;
+  static constexpr float kPlaneZ = 100;
+
+  int sortingOrder() const { return sortingOrder_; }
+  void SetSortingOrder(int order);
+
+  // Enabled canvases, back to front.
+  static std::vector<Canvas*> All();
+  // The nearest canvas at or above `object`; null when it is not UI.
+  static Canvas* Of(const GameObject* object);
+
+  // Appends this canvas's graphics, back to front.
+  void Populate(DrawList& list) const;
+  // The topmost live graphic for which `accept` is true (a hit test), or null. Graphics
+  // clipped away by a mask at that point are skipped.
+  Graphic* FindFrontToBack(Vector2 screen, const std::function<bool(Graphic&)>& accept) const;
+
+  void Fields(FieldVisitor& v) override;
+  void OnFieldsRead() override { Place(); }
+
+ protected:
+  // The first canvas starts the layout and drawing pass of the frame.
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void Place();
+  int sortingOrder_ = 0;
+  long enableSerial_ = 0;
+};
+
+}  // namespace engine

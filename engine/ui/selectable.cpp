@@ -1,0 +1,46 @@
+#include "engine/ui/selectable.h"
+
+#include "engine/core/field_visitor.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/graphic.h"
+
+namespace engine {
+
+void Selectable::Awake() {
+  if (!targetGraphic_) targetGraphic_ = gameObject()->GetComponent<Graphic>();
+  ApplyTint();
+}
+
+void Selectable::SetInteractable(bool on) {
+  interactable_ = on;
+  ApplyTint();
+}
+
+void Selectable::SetPressed(bool pressed) {
+  pressed_ = pressed;
+  ApplyTint();
+}
+
+void Selectable::ApplyTint() {
+  // Tinting only when the view asked for it keeps the graphic's colour (and its fades) alone.
+  if (!targetGraphic_ || (normalColor_ == Color::white() && pressedColor_ == normalColor_ &&
+                          disabledColor_ == normalColor_)) {
+    return;
+  }
+  if (!baseColorKnown_) {
+    baseColor_ = targetGraphic_->color();
+    baseColorKnown_ = true;
+  }
+  const Color tint = !interactable_ ? disabledColor_ : pressed_ ? pressedColor_ : normalColor_;
+  targetGraphic_->SetColor(baseColor_ * tint);
+}
+
+void Selectable::Fields(FieldVisitor& v) {
+  v.Field("interactable", interactable_);
+  v.Field("targetGraphic", targetGraphic_);
+  v.Field("normalColor", normalColor_);
+  v.Field("pressedColor", pressedColor_);
+  v.Field("disabledColor", disabledColor_);
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/math/color.h"
+
+namespace engine {
+
+class Graphic;
+
+// Base of the controls: an interactable flag and the graphic that shows the control. A view
+// may give state tints (normal, pressed, disabled); by default there are none, so fades and
+// colours set by code stay as they are.
+class Selectable : public Component {
+ public:
+  bool interactable() const { return interactable_; }
+  void SetInteractable(bool on);
+  Graphic* targetGraphic() const { return targetGraphic_; }
+  void SetTargetGraphic(Graphic* graphic) { targetGraphic_ = graphic; }
+  // Interactable and live.
+  bool IsInteractable() const { return interactable_ && isActiveAndEnabled(); }
+
+  void Fields(FieldVisitor& v) override;
+
+ protected:
+  void Awake() override;
+  void SetPressed(bool pressed);
+  void ApplyTint();
+
+  bool interactable_ = true;
+  bool pressed_ = false;
+  Graphic* targetGraphic_ = nullptr;
+  Color normalColor_ = Color::white();
+  Color pressedColor_ = Color::white();
+  Color disabledColor_ = Color::white();
+  Color baseColor_ = Color::white();  // the graphic's own colour, which the tint multiplies
+  bool baseColorKnown_ = false;
+};
+
+}  // namespace engine

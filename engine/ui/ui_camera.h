@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/math/vector2.h"
+#include "engine/math/vector3.h"
+
+namespace engine {
+
+// The orthographic camera in front of the canvas. It sits at world z = 0 looking along +z,
+// so a screen point's z is a depth that becomes the world z. World x and y are canvas units
+// / 100 around the canvas centre; the 1920 x 1080 canvas fills the window keeping its aspect,
+// with bars on the longer side. Screen points are window pixels, origin bottom left.
+class UICamera {
+ public:
+  static Vector3 ScreenToWorldPoint(Vector3 screen);
+  static Vector3 WorldToScreenPoint(Vector3 world);
+  // Window pixels per canvas unit.
+  static float scaleFactor();
+  // The window rectangle the canvas covers (inside the letterbox).
+  static Vector2 canvasScreenOrigin();
+  static Vector2 CanvasToScreen(Vector2 canvasPoint);
+  static Vector2 ScreenToCanvas(Vector2 screen);
+};
+
+}  // namespace engine
