@@ -116,7 +116,7 @@ void Connection::Close() {
   idle_.cancel();
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket_.close(ec);
-  queue_.clear();
+  // The queue stays: a write in flight may still refer to its front until its handler runs.
   if (handlers_.closed) handlers_.closed(shared_from_this());
 }
 
