@@ -212,7 +212,9 @@ void Battle::Dispatch(const Event& event) {
     // A fainted pet's own faint ability still fires; otherwise only the living act.
     const bool own_faint = event.trigger == Trigger::Faint && static_cast<int>(i) == event.subject;
     if (!fighters_[i].alive && !own_faint) continue;
-    for (const Ability* ability : fighters_[i].abilities) {
+    // A copy: a summon may grow fighters_ while the abilities fire.
+    const auto abilities = fighters_[i].abilities;
+    for (const Ability* ability : abilities) {
       if (!ability) continue;
       if (budget_ <= 0) return;
       if (Matches(*ability, static_cast<int>(i), event)) {
