@@ -153,7 +153,8 @@ class FiguresReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.iterations == 0) continue;
-      seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      // CPU time: the machine is shared, and other load stretches the wall clock.
+      seconds_[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
     }
   }
 
@@ -166,7 +167,7 @@ class FiguresReporter : public benchmark::ConsoleReporter {
     const double shipped = seconds("BM_ShippedTablesFromMemory");
     const double ours = seconds("BM_TableReader_PetAttr100k");
     const double peer = seconds("BM_Protobuf_PetAttr100k");
-    if (shipped > 0) std::printf("shipped tables: %.3f ms per load (goal: under 5 ms)\n", shipped * 1e3);
+    if (shipped > 0) std::printf("shipped tables: %.3f ms of CPU per load (goal: under 5 ms)\n", shipped * 1e3);
     if (ours > 0 && peer > 0) {
       const double ourMb = static_cast<double>(SyntheticTable().size()) / 1e6;
       const double peerMb = static_cast<double>(SyntheticProtobuf().size()) / 1e6;

@@ -6,6 +6,9 @@
 #include "client/app/app_scene.h"
 #include "client/app/app_services.h"
 #include "client/app/client_settings.h"
+#include "client/app/engine_start.h"
+#include "client/foundation/loom.h"
+#include "client/foundation/timer.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -27,6 +30,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", PAWARENA_VERSION);
     return 0;
   }
+
+  app::StartEngine(options, argv[0]);
 
   auto dataDir = options.dataDir.empty() ? engine::Application::DefaultDataPath()
                                          : std::filesystem::path(options.dataDir);
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
   app::InstallAppServices();
   app::AppScene::Load();
 
-  int status = engine::Engine::Run(options.frames);
+  int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   return status;
 }

@@ -68,7 +68,9 @@ void ZoKcp::SendMsg(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard guard(lock_);
     try {
       if (Kcp::KcpWaitsnd(ptrKcp) <= kMaxWaitingSegments) {
-        Kcp::KcpSend(ptrKcp, bytes, static_cast<int>(bytes.size()));
+        // Refused when empty or too long for one message (128 fragments).
+        const int status = Kcp::KcpSend(ptrKcp, bytes, static_cast<int>(bytes.size()));
+        if (status < 0) engine::Log::Warning(">>>>>> kcp send refused {0}, length {1}", status, bytes.size());
       } else {
         full = true;
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,26 @@ TEST_F(ZoKcpTest, FramesDriveTheClockAcrossItsWrapAndEverySegmentCarriesTheConve
   kcp->Close();
   EXPECT_EQ(kcp->ptrKcp, nullptr);
   EXPECT_EQ(kcp->socket, nullptr);
+}
+
+TEST_F(ZoKcpTest, SendRawIsOneDatagramAndTheSocketReportsToNetState) {
+  LoopbackPeer peer;
+  std::promise<int> firstState;
+  ZoKcp* kcp = ZoKcp::Instance();
+  kcp->SetNetState([&](int s) { firstState.set_value(s); });
+  kcp->SetKcp(7);
+  kcp->Connect("127.0.0.1", peer.port());
+  kcp->SendRaw(Bytes{0xaa, 0xbb, 0xcc});
+  auto raw = peer.Receive(2s);
+  ASSERT_TRUE(raw.has_value());
+  EXPECT_EQ(*raw, (Bytes{0xaa, 0xbb, 0xcc}));
+
+  kcp->socket->ReceiveAsync();  // the game never starts this loop
+  peer.Reply(Bytes{1});
+  auto state = firstState.get_future();
+  ASSERT_EQ(state.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(state.get(), 0);
+  kcp->Close();
 }
 
 TEST_F(ZoKcpTest, MoreThanFiveHundredTwelveWaitingReportsOneAndDrops) {

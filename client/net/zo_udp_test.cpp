@@ -73,6 +73,29 @@ TEST(ZoUdpTest, BlockingSendAndReceive) {
   EXPECT_EQ(states, std::vector<int>{0});
 }
 
+TEST(ZoUdpTest, FailedBlockingCallsReportLossOnceAndLogIt) {
+  auto sink = std::make_shared<engine::MemoryLogSink>();
+  engine::Log::AddSink(sink);
+  LoopbackPeer peer;
+  ZoUdp udp;
+  std::vector<int> states;
+  udp.onSocState = [&](int s) { states.push_back(s); };
+  udp.Connect("127.0.0.1", peer.port());
+  ASSERT_EQ(udp.Send(Bytes{1}), 1u);
+  ASSERT_TRUE(peer.Receive(2s).has_value());
+  peer.Reply(Bytes{2});
+  ASSERT_EQ(udp.Receive(), 1u);
+  ASSERT_TRUE(udp.isConnect());
+
+  udp.Close();
+  EXPECT_EQ(udp.Send(Bytes{3}), 0u);  // fails on the closed socket: the link is lost
+  EXPECT_FALSE(udp.isConnect());
+  EXPECT_EQ(udp.Receive(), 0u);  // already lost: logged, not reported again
+  EXPECT_EQ(states, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(sink->Contains(">>>>>> receive msg length 0"));
+  engine::Log::RemoveSink(sink);
+}
+
 TEST(ZoUdpTest, UnresolvableHostIsLoggedAndNothingIsBound) {
   auto sink = std::make_shared<engine::MemoryLogSink>();
   engine::Log::AddSink(sink);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/audio/audio_clip.h"
+#include "engine/resources/audio_clip.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/audio/audio_backend.h"
-#include "engine/audio/audio_clip.h"
+#include "engine/resources/audio_clip.h"
 #include "engine/core/component.h"
 
 namespace engine {

@@ -28,7 +28,7 @@ class AudioSourceTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) Engine::RunFrame();
   }
 
-  std::shared_ptr<AudioClip> clip = std::make_shared<AudioClip>("goumai_pet", 1.0f);
+  std::shared_ptr<AudioClip> clip = AudioClip::Silent("goumai_pet", 1.0f);
   SilentAudioBackend* silent = nullptr;
   AudioSource* source = nullptr;
 };
@@ -65,7 +65,7 @@ TEST_F(AudioSourceTest, PlayStartedDuringAFrameCountsFromTheNextFrame) {
 }
 
 TEST_F(AudioSourceTest, LoopingWrapsAndVolumeAndLoopReachThePlayingVoice) {
-  source->SetClip(std::make_shared<AudioClip>("denglu_BGM", 0.5f));
+  source->SetClip(AudioClip::Silent("denglu_BGM", 0.5f));
   source->SetLoop(true);
   source->SetVolume(0.8f);
   source->Play();
@@ -86,7 +86,7 @@ TEST_F(AudioSourceTest, StopsWhenStoppedRecuedDisabledOrDestroyed) {
   EXPECT_FALSE(source->isPlaying());
 
   source->Play();
-  source->SetClip(std::make_shared<AudioClip>("shuaxin", 2.0f));  // another clip stops it
+  source->SetClip(AudioClip::Silent("shuaxin", 2.0f));  // another clip stops it
   EXPECT_FALSE(source->isPlaying());
 
   source->Play();

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/hook/installed_hook.h"
+#include "engine/hook/installed_listener.h"
 
 namespace engine {
 namespace detail {
@@ -58,6 +59,7 @@ struct Scheduler {
   std::vector<Worker> workers;
   InstalledHook routineHook{FramePhase::Routines, RoutinePass, DropAll};
   InstalledHook endHook{FramePhase::EndOfFrame, EndOfFramePass, DropAll};
+  InstalledDestroyListeners listeners{nullptr, [](Component* c) { Routines::StopOwnedBy(c); }};
 };
 
 // Never freed: the frame loop's hook list may outlive any static here.
@@ -213,6 +215,7 @@ RoutineId Routines::Start(Routine routine, const Component* owner) {
   auto& s = TheScheduler();
   s.routineHook.Ensure();
   s.endHook.Ensure();
+  if (owner) s.listeners.Ensure();
   auto handle = routine.Release();
   if (!handle) return 0;
   auto entry = std::make_unique<RoutineEntry>();

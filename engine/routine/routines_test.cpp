@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/time.h"
@@ -263,6 +265,37 @@ TEST_F(RoutinesTest, StoppingEndsTheRoutineWhereItWaitsAndDestroysItsLocals) {
   EXPECT_EQ(cSteps, 1);
   EXPECT_EQ(Routines::runningCount(), 0);
   Routines::Stop(ida);  // twice is nothing
+}
+
+struct Downloader : Component {};
+
+TEST_F(RoutinesTest, DestroyingTheOwnerEndsItsRoutinesAtTheEndOfTheFrame) {
+  GameObject* page = GameObject::Create("UpdateRes");
+  auto* owner = page->AddComponent<Downloader>();
+  auto* other = page->AddComponent<Downloader>();
+  bool ownedGone = false, otherGone = false;
+  int owned = 0;
+  auto loop = [&](bool* gone) -> Routine {
+    Guard g{gone};
+    for (;;) {
+      ++owned;
+      co_await NextFrame{};
+    }
+  };
+  Routines::Start(loop(&ownedGone), owner);
+  Routines::Start(loop(&otherGone), other);
+  Engine::RunFrame();
+  GameObject::Destroy(owner);
+  Engine::RunFrame();  // still resumed in this frame's routine step, gone at its end
+  EXPECT_TRUE(ownedGone);
+  EXPECT_FALSE(otherGone);
+  const int steps = owned;
+  Engine::RunFrame();
+  EXPECT_EQ(owned, steps + 1);  // only the other one goes on
+  GameObject::Destroy(page);
+  Engine::RunFrame();
+  EXPECT_TRUE(otherGone);
+  EXPECT_EQ(Routines::runningCount(), 0);
 }
 
 TEST_F(RoutinesTest, AThrowingRoutineIsLoggedAndTheOthersGoOn) {

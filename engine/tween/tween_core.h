@@ -2,20 +2,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "engine/tween/ease.h"
 #include "engine/tween/tween.h"
 
 namespace engine::tween::detail {
 
-// The state of one tween, shared between the runner and its handles.
+// The state of one tween, shared between the runner and its handles. What it animates lives
+// in the same allocation (TweenOf), so a step touches few cache lines.
 struct TweenCore {
-  // Called once, at the first step after the delay: reads the start value of the property.
-  std::function<void()> begin;
-  // Called with the eased fraction (0 at the start value, 1 at the end value).
-  std::function<void(float)> apply;
-  std::function<void()> onComplete;
+  virtual ~TweenCore() = default;
+  // Once, at the first step after the delay: reads the start value of the property.
+  virtual void Begin() {}
+  // With the eased fraction (0 at the start value, 1 at the end value).
+  virtual void Apply(float eased) = 0;
 
+  std::function<void()> onComplete;
   const void* target = nullptr;
   GameObject* link = nullptr;
   float duration = 0;
@@ -28,6 +31,15 @@ struct TweenCore {
   std::int64_t createdFrame = 0;
   bool begun = false;
   bool alive = true;
+};
+
+// A plan has Begin() and Apply(float).
+template <typename Plan>
+struct TweenOf final : TweenCore {
+  explicit TweenOf(Plan p) : plan(std::move(p)) {}
+  void Begin() override { plan.Begin(); }
+  void Apply(float eased) override { plan.Apply(eased); }
+  Plan plan;
 };
 
 }  // namespace engine::tween::detail

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "engine/tween/tween.h"
@@ -22,6 +23,8 @@ class Tweens {
   // A tween over a generic property: `begin` reads the start value, `apply` gets the eased
   // fraction. The building block of the typed tweens.
   static Tween Start(float duration, std::function<void()> begin, std::function<void(float)> apply);
+  // The same for a tween made by a typed factory (see tween_core.h).
+  static Tween Adopt(std::shared_ptr<detail::TweenCore> core, float duration);
 
   // Kills every tween whose target is `target`; returns how many. With `complete` each first
   // jumps to its end and runs its completion.

@@ -1,6 +1,7 @@
 // The library against itself over a lossy, duplicating, reordering link.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct LossCase {
   double loss;
   std::uint32_t limitMs;
 };
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.loss * 100 << "% loss"; }
 
 class KcpLossTest : public ::testing::TestWithParam<LossCase> {};
 
