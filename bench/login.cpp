@@ -1,0 +1,147 @@
+// Logins at once against the reference server on loopback: each connection speaks the
+// client's frames, from connect to S2C_ENTER_GAME.
+#include <benchmark/benchmark.h>
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "client/net/Player.pb.h"
+#include "client/net/protocol.h"
+#include "server/game/game_data.h"
+#include "server/game_server.h"
+#include "server/server_log.h"
+
+namespace {
+
+using namespace pawarena::server;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kConnections = 500;
+
+std::string LoginFrame(const std::string& account) {
+  Login login;
+  login.set_account(account);
+  login.set_channel("tap");
+  const std::string body = login.SerializeAsString();
+  const size_t length = body.size() + 2;
+  std::string out = {static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                     static_cast<char>(net::Protocol::C2S_LOGIN & 0xFF), static_cast<char>(net::Protocol::C2S_LOGIN >> 8)};
+  return out + body;
+}
+
+struct Session : std::enable_shared_from_this<Session> {
+  Session(asio::io_context& io, std::string frame) : socket(io), frame(std::move(frame)) {}
+  asio::ip::tcp::socket socket;
+  std::string frame;
+  std::string buffer;
+  std::array<char, 4096> chunk{};
+  Clock::time_point start, done;
+  bool entered = false;
+
+  void Run(asio::ip::tcp::endpoint endpoint) {
+    start = Clock::now();
+    socket.async_connect(endpoint, [self = shared_from_this()](std::error_code ec) {
+      if (ec) return;
+      asio::async_write(self->socket, asio::buffer(self->frame), [self](std::error_code ec, size_t) {
+        if (!ec) self->Read();
+      });
+    });
+  }
+  void Read() {
+    socket.async_read_some(asio::buffer(chunk), [self = shared_from_this()](std::error_code ec, size_t n) {
+      if (ec) return;
+      self->buffer.append(self->chunk.data(), n);
+      while (self->buffer.size() >= 6) {
+        const auto* b = reinterpret_cast<const uint8_t*>(self->buffer.data());
+        const size_t length = b[0] | (b[1] << 8);
+        if (self->buffer.size() < length) break;
+        const uint16_t id = static_cast<uint16_t>(b[2] | (b[3] << 8));
+        self->buffer.erase(0, length);
+        if (id == net::Protocol::S2C_ENTER_GAME) {
+          self->done = Clock::now();
+          self->entered = true;
+          return;
+        }
+      }
+      self->Read();
+    });
+  }
+};
+
+struct Figures {
+  double per_second = 0, p50_ms = 0, p99_ms = 0;
+  int entered = 0;
+};
+
+Figures LoginWave(uint16_t port, const std::string& prefix) {
+  asio::io_context io;
+  std::vector<std::shared_ptr<Session>> sessions;
+  for (int i = 0; i < kConnections; ++i) {
+    sessions.push_back(std::make_shared<Session>(io, LoginFrame(prefix + std::to_string(i))));
+  }
+  const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+  const auto start = Clock::now();
+  for (auto& s : sessions) s->Run(endpoint);
+  io.run();
+  const auto end = Clock::now();
+  std::vector<double> ms;
+  Figures f;
+  for (auto& s : sessions) {
+    if (!s->entered) continue;
+    ++f.entered;
+    ms.push_back(std::chrono::duration<double, std::milli>(s->done - s->start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  f.per_second = f.entered / std::chrono::duration<double>(end - start).count();
+  if (!ms.empty()) {
+    f.p50_ms = ms[ms.size() / 2];
+    f.p99_ms = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
+  return f;
+}
+
+void Report(benchmark::State& state, const Figures& f, const char* what) {
+  state.counters["logins_per_s"] = f.per_second;
+  state.counters["p50_ms"] = f.p50_ms;
+  state.counters["p99_ms"] = f.p99_ms;
+  state.counters["entered"] = f.entered;
+  std::printf("%s: %d of %d logged in, %.0f logins/s, p50 %.2f ms, p99 %.2f ms\n", what, f.entered, kConnections,
+              f.per_second, f.p50_ms, f.p99_ms);
+}
+
+void BM_Login(benchmark::State& state, bool existing) {
+  SetLogQuiet(true);
+  const auto dir = std::filesystem::temp_directory_path() / ("pawarena-bench-" + std::to_string(std::random_device{}()));
+  GameServerOptions options;
+  options.port = 0;
+  options.data_dir = dir;
+  GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  if (!server.Start()) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  int wave = 0;
+  if (existing) LoginWave(server.port(), "known");  // creates them
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Figures f = LoginWave(server.port(), existing ? "known" : "new" + std::to_string(wave++) + "_");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    Report(state, f, existing ? "existing accounts" : "new accounts");
+  }
+  server.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK_CAPTURE(BM_Login, existing_accounts, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, new_accounts, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

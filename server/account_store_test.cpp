@@ -1,0 +1,76 @@
+#include "server/account_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace pawarena::server {
+namespace {
+
+class AccountStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pawarena-accounts-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path file() const { return dir_ / "data" / "accounts.db"; }
+
+  std::filesystem::path dir_;
+  StarterCosmetics starter_{.background = 3001, .hat = 4002, .points = 100};
+};
+
+TEST_F(AccountStoreTest, NewNameCreatesAccountWithStarterCosmetics) {
+  AccountStore store(file(), starter_);
+  EXPECT_FALSE(store.Find("mia").has_value());
+  Account a = store.LoadOrCreate("mia");
+  EXPECT_EQ(a.name, "mia");
+  EXPECT_EQ(a.backgrounds, std::vector<uint32_t>{3001});
+  EXPECT_EQ(a.hats, std::vector<uint32_t>{4002});
+  EXPECT_EQ(a.curbg, 3001u);
+  EXPECT_EQ(a.curhat, 4002u);
+  EXPECT_EQ(a.points, 100u);
+  Account again = store.LoadOrCreate("mia");
+  EXPECT_EQ(again.id, a.id) << "a known name must not create a second account";
+}
+
+TEST_F(AccountStoreTest, AccountsAndPointsSurviveReopening) {
+  int64_t id = 0;
+  {
+    AccountStore store(file(), starter_);
+    id = store.LoadOrCreate("小明").id;
+    store.LoadOrCreate("other");
+    EXPECT_EQ(store.AddPoints(id, 10), 110u);
+    EXPECT_EQ(store.AddPoints(id, -500), 0u) << "points never go below zero";
+    EXPECT_EQ(store.AddPoints(id, 30), 30u);
+  }
+  AccountStore reopened(file(), starter_);
+  auto found = reopened.Find("小明");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->id, id);
+  EXPECT_EQ(found->points, 30u);
+  EXPECT_EQ(found->hats, std::vector<uint32_t>{4002});
+  EXPECT_TRUE(reopened.Find("other").has_value());
+}
+
+TEST_F(AccountStoreTest, NamesAreDataNotSql) {
+  AccountStore store(file(), starter_);
+  const std::vector<std::string> names = {"x'); DROP TABLE accounts; --", "a\"b", "%", "_", "a b"};
+  for (const auto& name : names) store.LoadOrCreate(name);
+  for (const auto& name : names) {
+    auto found = store.Find(name);
+    ASSERT_TRUE(found.has_value()) << name;
+    EXPECT_EQ(found->name, name);
+  }
+  EXPECT_FALSE(store.Find("ab").has_value()) << "a pattern character must match only itself";
+}
+
+TEST_F(AccountStoreTest, UnopenableFileIsAnError) {
+  std::filesystem::create_directories(dir_ / "blocked.db");
+  EXPECT_THROW(AccountStore(dir_ / "blocked.db", starter_), AccountStoreError);
+}
+
+}  // namespace
+}  // namespace pawarena::server

@@ -1,0 +1,123 @@
+#include "server/connection.h"
+
+#include <google/protobuf/message_lite.h>
+
+#include <atomic>
+
+#include "server/server_log.h"
+
+namespace pawarena::server {
+namespace {
+std::atomic<uint64_t> next_serial{1};
+}
+
+Connection::Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chrono::milliseconds idle_limit)
+    : socket_(std::move(socket)),
+      idle_(socket_.get_executor()),
+      handlers_(std::move(handlers)),
+      idle_limit_(idle_limit),
+      reader_([this](uint16_t id, std::string_view body) {
+        if (!open_ || Muted()) return;
+        handlers_.frame(shared_from_this(), id, body);
+      }),
+      serial_(next_serial++) {
+  std::error_code ec;
+  auto endpoint = socket_.remote_endpoint(ec);
+  peer_ = ec ? "?" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+  socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+}
+
+void Connection::Start() {
+  ArmIdle();
+  Read();
+}
+
+void Connection::set_idle_limit(std::chrono::milliseconds limit) {
+  idle_limit_ = limit;
+  ArmIdle();
+}
+
+void Connection::MuteFor(std::chrono::milliseconds span) {
+  mute_until_ = std::chrono::steady_clock::now() + span;
+}
+
+bool Connection::Muted() const { return std::chrono::steady_clock::now() < mute_until_; }
+
+void Connection::ArmIdle() {
+  if (!open_) return;
+  idle_.expires_after(idle_limit_);
+  idle_.async_wait([weak = weak_from_this()](std::error_code ec) {
+    auto self = weak.lock();
+    if (ec || !self || !self->open_) return;
+    LogInfo("closing silent connection {} ({})", self->peer_, self->account);
+    self->Close();
+  });
+}
+
+void Connection::Read() {
+  socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](std::error_code ec, size_t n) {
+    if (!self->open_) return;
+    if (ec || n == 0) {
+      self->Close();
+      return;
+    }
+    self->ArmIdle();
+    if (!self->reader_.Feed(self->buffer_.data(), n)) {
+      LogError("malformed frame from {} ({}), closing", self->peer_, self->account);
+      self->Close();
+      return;
+    }
+    if (self->open_) self->Read();
+  });
+}
+
+void Connection::Send(uint16_t id, uint16_t code, const google::protobuf::MessageLite* body) {
+  SendRaw(id, code, body ? body->SerializeAsString() : std::string());
+}
+
+void Connection::SendRaw(uint16_t id, uint16_t code, std::string_view body) {
+  if (!open_ || Muted()) return;
+  std::string frame;
+  if (!EncodeServerFrame(id, code, body, frame)) {
+    LogError("frame {} of {} bytes is too long, dropped", id, body.size());
+    return;
+  }
+  queue_.push_back(std::move(frame));
+  if (!writing_) WriteNext();
+}
+
+void Connection::WriteNext() {
+  if (queue_.empty()) {
+    writing_ = false;
+    if (close_after_flush_) Close();
+    return;
+  }
+  writing_ = true;
+  asio::async_write(socket_, asio::buffer(queue_.front()), [self = shared_from_this()](std::error_code ec, size_t) {
+    if (!self->open_) return;
+    if (ec) {
+      self->Close();
+      return;
+    }
+    self->queue_.pop_front();
+    self->WriteNext();
+  });
+}
+
+void Connection::CloseAfterFlush() {
+  close_after_flush_ = true;
+  if (!writing_) Close();
+}
+
+void Connection::Close() {
+  if (!open_) return;
+  open_ = false;
+  std::error_code ec;
+  idle_.cancel();
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  socket_.close(ec);
+  // The queue stays: a write in flight may still refer to its front until its handler runs.
+  if (handlers_.closed) handlers_.closed(shared_from_this());
+}
+
+}  // namespace pawarena::server

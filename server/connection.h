@@ -1,0 +1,70 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/frame_codec.h"
+
+namespace google::protobuf {
+class MessageLite;
+}
+
+namespace pawarena::server {
+
+// One client's TCP connection on the game thread: reads the client's frames, writes the
+// server's frames one at a time in order, and closes itself after a stretch of silence.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  struct Handlers {
+    std::function<void(const std::shared_ptr<Connection>&, uint16_t id, std::string_view body)> frame;
+    std::function<void(const std::shared_ptr<Connection>&)> closed;
+  };
+
+  Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chrono::milliseconds idle_limit);
+
+  void Start();
+  // Queues a frame; a body too long to frame is dropped with a log line.
+  void Send(uint16_t id, uint16_t code, const google::protobuf::MessageLite* body);
+  void SendRaw(uint16_t id, uint16_t code, std::string_view body);
+  // Closes after the queued frames have gone out.
+  void CloseAfterFlush();
+  void Close();
+
+  void set_idle_limit(std::chrono::milliseconds limit);
+  // Nothing is read or written until then; frames meanwhile are discarded.
+  void MuteFor(std::chrono::milliseconds span);
+  bool open() const { return open_; }
+  uint64_t serial() const { return serial_; }
+  std::string peer() const { return peer_; }
+
+  // Set by the server once the login is accepted.
+  std::string account;
+
+ private:
+  void Read();
+  void WriteNext();
+  void ArmIdle();
+  bool Muted() const;
+
+  asio::ip::tcp::socket socket_;
+  asio::steady_timer idle_;
+  Handlers handlers_;
+  std::chrono::milliseconds idle_limit_;
+  ClientFrameReader reader_;
+  std::array<uint8_t, 4096> buffer_{};
+  std::deque<std::string> queue_;
+  bool writing_ = false;
+  bool open_ = true;
+  bool close_after_flush_ = false;
+  std::chrono::steady_clock::time_point mute_until_{};
+  uint64_t serial_;
+  std::string peer_;
+};
+
+}  // namespace pawarena::server

@@ -1,0 +1,193 @@
+#include "server/game/game_room.h"
+
+#include <google/protobuf/util/json_util.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "client/net/Player.pb.h"
+#include "client/net/protocol.h"
+#include "server/game/simulation.h"
+#include "server/game/test_game_data.h"
+
+namespace pawarena::server::game {
+namespace {
+
+using net::Protocol;
+using std::chrono::milliseconds;
+
+TEST(GameRoomTest, EightBotsPlayToTheEndTheSameWayEveryTime) {
+  auto data = GameData::Load(PAWARENA_TEST_TABLES_DIR, ".bytes");
+  auto first = SimulateGames(data, 3, 11);
+  auto second = SimulateGames(data, 3, 11);
+  ASSERT_EQ(first.size(), 3u);
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_GE(first[i].rounds, 2u);
+    EXPECT_LT(first[i].rounds, RoomOptions{}.max_rounds) << "ended by its rules, not by the round limit";
+    EXPECT_FALSE(first[i].winners.empty());
+    EXPECT_GE(first[i].battles, first[i].rounds);
+    EXPECT_EQ(first[i].rounds, second[i].rounds);
+    EXPECT_EQ(first[i].winners, second[i].winners);
+    EXPECT_EQ(first[i].commands, second[i].commands);
+  }
+}
+
+// One real player among bots, on virtual time.
+class RoomWithPlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RoomOptions options;
+    options.round_time = milliseconds(60'000);
+    options.play_end_timeout = milliseconds(90'000);
+    std::vector<SeatInfo> seats = {{"me", "me"}};
+    for (int i = 1; i < 8; ++i) seats.push_back({"", "bot" + std::to_string(i)});
+    GameRoom::Hooks hooks;
+    hooks.deliver = [this](const std::string&, const Outbox& out) { sent_.insert(sent_.end(), out.begin(), out.end()); };
+    hooks.left = [this](const std::string& account) { left_.push_back(account); };
+    hooks.finished = [this] { finished_ = true; };
+    room_ = std::make_unique<GameRoom>(1, TestGameData(), scheduler_, options, seats, hooks);
+    room_->Start();
+  }
+  std::vector<uint32_t> TakeIds() {
+    std::vector<uint32_t> ids;
+    for (const auto& m : sent_) ids.push_back(m.id);
+    sent_.clear();
+    return ids;
+  }
+  bool Sent(uint32_t id) const {
+    return std::any_of(sent_.begin(), sent_.end(), [id](const Outgoing& m) { return m.id == id; });
+  }
+
+  VirtualScheduler scheduler_;
+  std::unique_ptr<GameRoom> room_;
+  Outbox sent_;
+  std::vector<std::string> left_;
+  bool finished_ = false;
+};
+
+TEST_F(RoomWithPlayer, TheRoundWaitsForThePlayerUntilTimeIsUp) {
+  EXPECT_EQ(TakeIds(), (std::vector<uint32_t>{Protocol::S2C_CHESS_STARTTURN, Protocol::S2C_PLAYER_INFO,
+                                              Protocol::S2C_PLAYER_PETS, Protocol::S2C_SHOP_UPDATE,
+                                              Protocol::S2C_CHESS_FREEZE}));
+  scheduler_.AdvanceBy(milliseconds(59'000));
+  EXPECT_EQ(room_->phase(), GameRoom::Phase::Recruit) << "bots are done, the player is not";
+  scheduler_.AdvanceBy(milliseconds(1'000));
+  EXPECT_EQ(room_->phase(), GameRoom::Phase::Battle);
+  EXPECT_EQ(TakeIds(), (std::vector<uint32_t>{Protocol::S2C_CHESS_STARTOFBATTLE, Protocol::S2C_CHESS_ENDOFBATTLE}));
+  // Nobody reports the replay: the next round starts after the play-end limit.
+  scheduler_.AdvanceBy(milliseconds(89'000));
+  EXPECT_EQ(room_->round(), 1u);
+  scheduler_.AdvanceBy(milliseconds(1'000));
+  scheduler_.RunAll(1);
+  EXPECT_EQ(room_->round(), 2u);
+  EXPECT_TRUE(Sent(Protocol::S2C_CHESS_STARTTURN));
+}
+
+TEST_F(RoomWithPlayer, RefusalsCarryTheRequestAndEndTurnAndPlayEndMoveTheGameOn) {
+  sent_.clear();
+  Shopping buy;
+  buy.set_guid("not-an-offer");
+  buy.set_slot(1);
+  buy.set_index(1);
+  room_->Handle("me", Protocol::C2S_CHESS_BUY, buy.SerializeAsString());
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].id, Protocol::C2S_CHESS_BUY);
+  EXPECT_EQ(sent_[0].code, static_cast<uint32_t>(ErrorCode::Unknown));
+  const auto& err = static_cast<const ErrCode&>(*sent_[1].body);
+  EXPECT_EQ(sent_[1].id, Protocol::S2C_ERROR_CODE);
+  EXPECT_EQ(err.netid(), Protocol::C2S_CHESS_BUY);
+  sent_.clear();
+
+  // Spend the coins, then one more purchase is short of coins.
+  const PlayerState* me = room_->State("me");
+  for (int i = 0; i < 3; ++i) room_->Handle("me", Protocol::C2S_CHESS_ROLL, "");
+  EXPECT_EQ(me->coins, 7u);
+  uint32_t slot = 0;
+  for (uint32_t s = 1; s <= 5 && !slot; ++s) slot = me->shop[s] ? s : 0;
+  for (int i = 0; i < 7; ++i) room_->Handle("me", Protocol::C2S_CHESS_ROLL, "");
+  sent_.clear();
+  buy.set_guid(me->shop[slot]->pet.guid);
+  buy.set_index(slot);
+  room_->Handle("me", Protocol::C2S_CHESS_BUY, buy.SerializeAsString());
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].code, static_cast<uint32_t>(ErrorCode::NotEnoughCoin));
+  EXPECT_EQ(static_cast<const ErrCode&>(*sent_[1].body).code(), static_cast<uint32_t>(ErrorCode::NotEnoughCoin));
+  sent_.clear();
+
+  room_->Handle("me", Protocol::C2S_CHESS_ENDTURN, PetsFormation().SerializeAsString());
+  EXPECT_EQ(room_->phase(), GameRoom::Phase::Battle) << "the last real player ended the turn";
+  sent_.clear();
+  room_->Handle("me", Protocol::C2S_CHESS_ROLL, "");
+  ASSERT_EQ(sent_.size(), 2u) << "no recruiting during the battle";
+  EXPECT_EQ(sent_[0].code, static_cast<uint32_t>(ErrorCode::Unknown));
+  room_->Handle("me", Protocol::C2S_CHESS_PLAY_END, "");
+  scheduler_.RunAll(1);
+  EXPECT_EQ(room_->round(), 2u);
+}
+
+TEST_F(RoomWithPlayer, APlayerWhoIsGoneIsPlayedByABotAndGetsTheStateBack) {
+  room_->Detach("me");
+  scheduler_.AdvanceBy(milliseconds(60'000));
+  EXPECT_EQ(room_->round(), 2u) << "the battle does not wait for the replay of someone gone";
+  EXPECT_EQ(room_->phase(), GameRoom::Phase::Recruit);
+  EXPECT_GT(room_->State("me")->army_size(), 0u) << "the bot bought for the absent player";
+  sent_.clear();
+  scheduler_.AdvanceBy(milliseconds(20'000));
+  room_->Attach("me");
+  ASSERT_GE(sent_.size(), 6u);
+  EXPECT_EQ(sent_[0].id, Protocol::C2S_NEW_GAME);
+  EXPECT_EQ(sent_[1].id, Protocol::S2C_CHESS_STARTTURN);
+  EXPECT_EQ(static_cast<const StartTurn&>(*sent_[1].body).remain_time(), 40u);
+  EXPECT_EQ(static_cast<const StartTurn&>(*sent_[1].body).round(), 2u);
+}
+
+TEST_F(RoomWithPlayer, GivingUpIsAnsweredAndLeavesTheGame) {
+  sent_.clear();
+  room_->Handle("me", Protocol::C2S_CHESS_GIVEUP, "");
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].id, Protocol::C2S_CHESS_GIVEUP);
+  EXPECT_EQ(sent_[0].code, 0u);
+  EXPECT_EQ(left_, std::vector<std::string>{"me"});
+  EXPECT_FALSE(room_->Holds("me"));
+  EXPECT_TRUE(finished_) << "a game with no real player left ends";
+}
+
+}  // namespace
+}  // namespace pawarena::server::game
+
+namespace pawarena::server::game {
+namespace {
+
+TEST(GameRoomTest, RecordsAreWrittenAsJsonForEveryBattle) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pawarena-records-" + std::to_string(::getpid()));
+  RoomOptions options;
+  options.record_dir = dir;
+  auto games = SimulateGames(GameData::Load(PAWARENA_TEST_TABLES_DIR, ".bytes"), 1, 3, options);
+  size_t info = 0, cmds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("_info.json")) {
+      BattleInfo m;
+      ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text.str(), &m).ok()) << name;
+      EXPECT_EQ(m.player().camp(), 1u);
+      EXPECT_EQ(m.enemy().camp(), 2u);
+      ++info;
+    } else if (name.ends_with("_cmds.json")) {
+      BattleCmds m;
+      ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text.str(), &m).ok()) << name;
+      EXPECT_TRUE(m.cmds().count(1)) << name;
+      ++cmds;
+    }
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(info, games[0].battles);
+  EXPECT_EQ(cmds, games[0].battles);
+}
+
+}  // namespace
+}  // namespace pawarena::server::game

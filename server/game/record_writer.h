@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/game/pet.h"
+
+class RecordCmd;
+class _Pet;
+
+namespace pawarena::server::game {
+
+// The arguments of one command, written as the client parses them (empty lists as "{}").
+struct CmdArgs {
+  std::string from;
+  std::string to;
+  std::optional<int32_t> preindex, curindex, num, shieldnum, times, slot;
+  const Pet* pet = nullptr;  // written as a full pet record
+  uint32_t pet_slot = 0;
+  uint32_t pet_camp = 0;
+  std::optional<std::vector<std::string>> targets;
+  std::optional<std::vector<std::vector<int32_t>>> effs;
+};
+
+std::string WriteArgs(const CmdArgs& args);
+void FillPet(const Pet& pet, uint32_t slot, uint32_t camp, _Pet& out);
+
+}  // namespace pawarena::server::game

@@ -1,0 +1,328 @@
+#include "server/game/recruit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "client/net/Player.pb.h"
+#include "client/net/protocol.h"
+#include "server/game/test_game_data.h"
+
+namespace pawarena::server::game {
+namespace {
+
+using net::Protocol;
+
+class RecruitTest : public ::testing::Test {
+ protected:
+  RecruitTest() : rng_(5), recruit_(*data_, rng_, [this] { return "n" + std::to_string(++guids_); }) {}
+
+  Pet MakePet(uint32_t kind, const std::string& guid) {
+    const PetKind& k = data_->pets.at(kind);
+    Pet p;
+    p.guid = guid;
+    p.kind = kind;
+    p.name = k.name;
+    p.atk = k.atk;
+    p.health = k.health;
+    return p;
+  }
+  // Round 1, 10 coins, shop: kinds 1..5 in slots 1..5 ("s1".."s5"), goods apple "g1", feast "g2".
+  PlayerState Fresh() {
+    PlayerState p;
+    p.guid = "me";
+    p.round = 1;
+    p.coins = 10;
+    const uint32_t kinds[] = {kPlain, kCheerer, kMerchant, kSpawner, kWall};
+    for (uint32_t s = 1; s <= 5; ++s) p.shop[s] = Offer{MakePet(kinds[s - 1], "s" + std::to_string(s)), false};
+    Pet apple, feast;
+    apple.guid = "g1";
+    apple.kind = kApple;
+    feast.guid = "g2";
+    feast.kind = kFeast;
+    p.goods[1] = Offer{apple, false};
+    p.goods[2] = Offer{feast, false};
+    return p;
+  }
+  static Shopping Shop(const std::string& guid, uint32_t slot, uint32_t index) {
+    Shopping r;
+    r.set_guid(guid);
+    r.set_slot(slot);
+    r.set_index(index);
+    return r;
+  }
+  static std::vector<uint32_t> Ids(const Outbox& out) {
+    std::vector<uint32_t> ids;
+    for (const auto& m : out) ids.push_back(m.id);
+    return ids;
+  }
+
+  std::shared_ptr<const GameData> data_ = TestGameData();
+  std::mt19937_64 rng_;
+  uint64_t guids_ = 0;
+  Recruit recruit_;
+};
+
+TEST_F(RecruitTest, ActionsByTable) {
+  struct Case {
+    std::string name;
+    std::function<void(PlayerState&)> setup;
+    std::function<ActionResult(PlayerState&)> act;
+    ErrorCode error;
+    std::function<void(const PlayerState&)> check;
+    std::vector<uint32_t> ids;  // empty: not checked
+  };
+  auto army = [this](PlayerState& p, uint32_t slot, uint32_t kind, const std::string& guid) {
+    p.army[slot] = MakePet(kind, guid);
+  };
+  const std::vector<Case> cases = {
+      {"buy into an empty slot", nullptr, [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 3, 1)); },
+       ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.coins, 7u);
+         ASSERT_TRUE(p.army[3]);
+         EXPECT_EQ(p.army[3]->guid, "s1");
+         EXPECT_FALSE(p.shop[1]);
+       },
+       {Protocol::C2S_CHESS_BUY, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PLAYER_PET, Protocol::S2C_PLAYER_INFO,
+        Protocol::S2C_SHOP_UPDATE}},
+      {"buy without the coins", [](PlayerState& p) { p.coins = 2; },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); }, ErrorCode::NotEnoughCoin,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.coins, 2u);
+         EXPECT_FALSE(p.army[1]);
+         EXPECT_TRUE(p.shop[1]);
+       },
+       {}},
+      {"buy onto another kind", [&](PlayerState& p) { army(p, 1, kWall, "w"); },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); }, ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.army[1]->guid, "w"); }, {}},
+      {"buy with a guid of another slot", nullptr, [&](PlayerState& p) { return recruit_.Buy(p, Shop("s2", 1, 1)); },
+       ErrorCode::Unknown, [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
+      {"buy into slot 6", nullptr, [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 6, 1)); },
+       ErrorCode::Unknown, nullptr, {}},
+      {"buy onto the same kind gains experience", [&](PlayerState& p) { army(p, 2, kPlain, "old"); },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 2, 1)); }, ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.army[2]->guid, "old");
+         EXPECT_EQ(p.army[2]->exp, 1u);
+         EXPECT_EQ(p.army[2]->atk, 3);
+         EXPECT_EQ(p.army[2]->health, 3);
+       },
+       {Protocol::C2S_CHESS_BUY, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PET_EXP, Protocol::S2C_PLAYER_INFO,
+        Protocol::S2C_SHOP_UPDATE}},
+      {"a bought pet's ability shows as a live command first",
+       [&](PlayerState& p) { army(p, 1, kPlain, "friend"); },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s2", 2, 2)); }, ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.army[1]->atk, 3);
+         EXPECT_EQ(p.army[2]->atk, 1) << "the cheerer does not cheer itself";
+       },
+       {Protocol::C2S_CHESS_BUY, Protocol::S2C_CHESS_CMD, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PLAYER_PET,
+        Protocol::S2C_PLAYER_INFO, Protocol::S2C_SHOP_UPDATE}},
+      {"sell pays the level and the ability",
+       [&](PlayerState& p) {
+         army(p, 4, kMerchant, "m");
+         p.army[4]->level = 2;
+       },
+       [&](PlayerState& p) {
+         PlayerPet r;
+         r.mutable_pet()->set_guid("m");
+         r.mutable_pet()->set_slot(4);
+         return recruit_.Sell(p, r);
+       },
+       ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.coins, 14u);
+         EXPECT_FALSE(p.army[4]);
+       },
+       {Protocol::C2S_CHESS_SELL, Protocol::S2C_CHESS_CMD, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PLAYER_INFO,
+        Protocol::S2C_SHOP_UPDATE}},
+      {"sell a pet that is not mine", nullptr,
+       [&](PlayerState& p) {
+         PlayerPet r;
+         r.mutable_pet()->set_guid("s1");
+         return recruit_.Sell(p, r);
+       },
+       ErrorCode::Unknown, [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
+      {"roll keeps frozen offers", [](PlayerState& p) { p.shop[3]->frozen = true; },
+       [&](PlayerState& p) { return recruit_.Roll(p); }, ErrorCode::OK,
+       [this](const PlayerState& p) {
+         EXPECT_EQ(p.coins, 9u);
+         EXPECT_EQ(p.shop[3]->pet.guid, "s3");
+         EXPECT_NE(p.shop[1]->pet.guid, "s1");
+         EXPECT_NE(p.goods[1]->pet.guid, "g1");
+         EXPECT_LE(data_->pets.at(p.shop[1]->pet.kind).tier, 1) << "round 1 offers tier 1 only";
+         EXPECT_NE(p.shop[1]->pet.kind, kToken) << "summoned-only pets are never offered";
+       },
+       {Protocol::S2C_SHOP_UPDATE, Protocol::C2S_CHESS_ROLL, Protocol::S2C_PLAYER_INFO, Protocol::S2C_CHESS_FREEZE}},
+      {"roll without coins", [](PlayerState& p) { p.coins = 0; }, [&](PlayerState& p) { return recruit_.Roll(p); },
+       ErrorCode::NotEnoughCoin, [](const PlayerState& p) { EXPECT_EQ(p.shop[1]->pet.guid, "s1"); }, {}},
+      {"freeze toggles a goods offer", [](PlayerState& p) { p.goods[2]->frozen = true; },
+       [&](PlayerState& p) { return recruit_.Freeze(p, Shop("g2", 0, 0)); }, ErrorCode::OK,
+       [](const PlayerState& p) { EXPECT_FALSE(p.goods[2]->frozen); },
+       {Protocol::C2S_CHESS_FREEZE, Protocol::S2C_CHESS_FREEZE}},
+      {"freeze an unknown guid", nullptr, [&](PlayerState& p) { return recruit_.Freeze(p, Shop("zz", 0, 0)); },
+       ErrorCode::Unknown, nullptr, {}},
+      {"merge two of a kind", [&](PlayerState& p) {
+         army(p, 1, kPlain, "a");
+         army(p, 4, kPlain, "b");
+         p.army[4]->exp = 1;
+       },
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 4, 1)); }, ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_FALSE(p.army[1]);
+         EXPECT_EQ(p.army[4]->guid, "b");
+         EXPECT_EQ(p.army[4]->level, 2u) << "1 + 0 experience on top of 1 fills level 1's bar of 2";
+         EXPECT_EQ(p.army[4]->exp, 0u);
+       },
+       {Protocol::C2S_PET_LEVELUP, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PET_LEVELUP}},
+      {"merge below the threshold", [&](PlayerState& p) {
+         army(p, 1, kPlain, "a");
+         army(p, 2, kPlain, "b");
+       },
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); }, ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.army[2]->level, 1u);
+         EXPECT_EQ(p.army[2]->exp, 1u);
+       },
+       {Protocol::C2S_PET_LEVELUP, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PET_EXP}},
+      {"merge of two kinds", [&](PlayerState& p) {
+         army(p, 1, kPlain, "a");
+         army(p, 2, kWall, "b");
+       },
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); }, ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_TRUE(p.army[1] && p.army[2]); }, {}},
+      {"merge a slot with itself", [&](PlayerState& p) { army(p, 1, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 1, 1)); }, ErrorCode::Unknown, nullptr, {}},
+      {"goods eaten at once", [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); }, ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.army[2]->atk, 3);
+         EXPECT_EQ(p.army[2]->health, 3);
+         EXPECT_EQ(p.coins, 7u);
+         EXPECT_FALSE(p.goods[1]);
+       },
+       {Protocol::C2S_CHESS_USEGOODS, Protocol::S2C_CHESS_CMD, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PLAYER_INFO,
+        Protocol::S2C_SHOP_UPDATE}},
+      {"goods for the whole shop", [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g2", 2, 2)); }, ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.shop[1]->pet.atk, 3);
+         EXPECT_EQ(p.shop[5]->pet.health, 6);
+         EXPECT_EQ(p.army[2]->atk, 2);
+       },
+       {}},
+      {"carried goods become the pet's skill",
+       [&](PlayerState& p) {
+         army(p, 1, kPlain, "a");
+         Pet charm;
+         charm.guid = "g3";
+         charm.kind = kCharm;
+         p.goods[1] = Offer{charm, false};
+       },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g3", 1, 1)); }, ErrorCode::OK,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.army[1]->skill, kCharm);
+         EXPECT_EQ(p.army[1]->atk, 2);
+       },
+       {}},
+      {"goods on an empty slot", nullptr, [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); },
+       ErrorCode::Unknown, [](const PlayerState& p) { EXPECT_TRUE(p.goods[1]); }, {}},
+      {"goods without the coins",
+       [&](PlayerState& p) {
+         army(p, 2, kPlain, "a");
+         p.coins = 1;
+       },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); }, ErrorCode::NotEnoughCoin,
+       [](const PlayerState& p) { EXPECT_EQ(p.army[2]->atk, 2); }, {}},
+      {"anything after the end of the turn", [](PlayerState& p) { p.turn_ended = true; },
+       [&](PlayerState& p) { return recruit_.Roll(p); }, ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerState p = Fresh();
+    if (c.setup) c.setup(p);
+    ActionResult result = c.act(p);
+    EXPECT_EQ(result.error, c.error);
+    if (c.error != ErrorCode::OK) {
+      EXPECT_TRUE(result.out.empty());
+    }
+    if (c.check) c.check(p);
+    if (!c.ids.empty()) {
+      EXPECT_EQ(Ids(result.out), c.ids);
+    }
+  }
+}
+
+TEST_F(RecruitTest, FormationMapsGoodAndBad) {
+  struct Case {
+    std::string name;
+    std::map<std::string, uint32_t> map;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"swap and move", {{"a", 5}, {"b", 1}, {"c", 2}}, true},
+      {"unchanged", {{"a", 1}, {"b", 2}, {"c", 4}}, true},
+      {"one slot twice", {{"a", 1}, {"b", 1}, {"c", 2}}, false},
+      {"a pet left out", {{"a", 1}, {"b", 2}}, false},
+      {"a guid not mine", {{"a", 1}, {"b", 2}, {"s1", 3}}, false},
+      {"slot 0", {{"a", 0}, {"b", 2}, {"c", 3}}, false},
+      {"slot 6", {{"a", 6}, {"b", 2}, {"c", 3}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerState p = Fresh();
+    p.army[1] = MakePet(kPlain, "a");
+    p.army[2] = MakePet(kWall, "b");
+    p.army[4] = MakePet(kCheerer, "c");
+    const Army before = p.army;
+    PetsFormation f;
+    for (const auto& [guid, slot] : c.map) (*f.mutable_pets())[guid] = slot;
+    ActionResult result = recruit_.Formation(p, f, Protocol::C2S_CHESS_FORMATION);
+    EXPECT_EQ(result.error == ErrorCode::OK, c.accepted);
+    for (uint32_t s = 1; s <= 5; ++s) {
+      if (c.accepted) {
+        const auto* expected = [&]() -> const std::optional<Pet>* {
+          for (const auto& pet : before) {
+            if (pet && c.map.at(pet->guid) == s) return &pet;
+          }
+          return nullptr;
+        }();
+        EXPECT_EQ(p.army[s].has_value(), expected != nullptr) << s;
+        if (expected && p.army[s]) {
+          EXPECT_EQ(p.army[s]->guid, (*expected)->guid);
+        }
+      } else {
+        EXPECT_EQ(p.army[s].has_value(), before[s].has_value());
+        if (p.army[s]) {
+          EXPECT_EQ(p.army[s]->guid, before[s]->guid);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RecruitTest, FrozenOffersSurviveTheNextRoundAndTiersOpenByRound) {
+  PlayerState p = Fresh();
+  p.shop[2]->frozen = true;
+  p.goods[1]->frozen = true;
+  p.army[1] = MakePet(kPlain, "a");
+  p.army[1]->tmp_atk = 4;
+  recruit_.StartRound(p, 2);
+  EXPECT_EQ(p.coins, 10u);
+  EXPECT_EQ(p.shop[2]->pet.guid, "s2");
+  EXPECT_EQ(p.goods[1]->pet.guid, "g1");
+  EXPECT_NE(p.shop[1]->pet.guid, "s1");
+  EXPECT_EQ(p.army[1]->tmp_atk, 0) << "temporary gains end with the battle";
+
+  const std::vector<std::pair<uint32_t, int32_t>> tiers = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3},
+                                                           {7, 4}, {8, 4}, {9, 5}, {10, 5}, {11, 6}, {30, 6}};
+  for (auto [round, tier] : tiers) {
+    EXPECT_EQ(Recruit::TierForRound(round), tier) << round;
+  }
+}
+
+}  // namespace
+}  // namespace pawarena::server::game

@@ -1,0 +1,403 @@
+#include "server/game_server.h"
+
+#include <future>
+
+#include "client/net/Player.pb.h"
+#include "client/net/protocol.h"
+#include "server/server_log.h"
+
+namespace pawarena::server {
+namespace {
+
+using net::Protocol;
+
+constexpr size_t kMaxAccountName = 64;
+
+// Requests that belong to a running game.
+bool IsGameRequest(uint32_t id) {
+  switch (id) {
+    case Protocol::C2S_CHESS_BUY:
+    case Protocol::C2S_CHESS_SELL:
+    case Protocol::C2S_CHESS_ROLL:
+    case Protocol::C2S_CHESS_FREEZE:
+    case Protocol::C2S_CHESS_USEGOODS:
+    case Protocol::C2S_PET_LEVELUP:
+    case Protocol::C2S_CHESS_FORMATION:
+    case Protocol::C2S_CHESS_ENDTURN:
+    case Protocol::C2S_CHESS_GIVEUP:
+    case Protocol::C2S_CHESS_PLAY_END:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::GameData> data)
+    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_), scheduler_(io_) {
+  for (uint32_t type : {1u, 2u}) {
+    Matchmaker::Hooks hooks;
+    hooks.update = [this](const std::vector<std::string>& waiting, uint32_t count, uint64_t seconds_left) {
+      MatchUpdate m;
+      m.set_count(count);
+      m.set_start_time(0);
+      m.set_max(options_.max_players);
+      m.set_end_time(seconds_left);
+      m.set_status(1);
+      for (const auto& account : waiting) {
+        auto it = players_.find(account);
+        if (it != players_.end() && it->second.connection) it->second.connection->Send(Protocol::S2C_MATCH_UPDATE, 0, &m);
+      }
+    };
+    hooks.start = [this, type](std::vector<std::string> accounts) { StartGame(type, std::move(accounts)); };
+    matchmakers_[type] = std::make_unique<Matchmaker>(scheduler_, options_.match_window, options_.max_players, hooks);
+  }
+}
+
+GameServer::~GameServer() { Stop(); }
+
+bool GameServer::Start() {
+  try {
+    accounts_ = std::make_unique<AccountStore>(options_.data_dir / "accounts.db", options_.starter);
+  } catch (const AccountStoreError& e) {
+    LogError("{}", e.what());
+    return false;
+  }
+  std::error_code ec;
+  const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
+  if (ec) {
+    LogError("bad listen address {}: {}", options_.host, ec.message());
+    return false;
+  }
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    LogError("game listener cannot bind {}:{}: {}", options_.host, options_.port, ec.message());
+    return false;
+  }
+  port_ = acceptor_.local_endpoint().port();
+  LogInfo("game listening on {}:{}", options_.host, port_);
+  Accept();
+  thread_ = std::thread([this] { io_.run(); });
+  return true;
+}
+
+void GameServer::Stop() {
+  if (!thread_.joinable()) return;
+  asio::post(io_, [this] {
+    std::error_code ec;
+    acceptor_.close(ec);
+    auto open = connections_;
+    for (const auto& c : open) c->Close();
+    matchmakers_.clear();
+    rooms_.clear();
+    io_.stop();
+  });
+  thread_.join();
+}
+
+template <typename Fn>
+auto GameServer::OnIoThread(Fn fn) -> decltype(fn()) {
+  std::packaged_task<decltype(fn())()> task(std::move(fn));
+  auto result = task.get_future();
+  asio::post(io_, [&task] { task(); });
+  return result.get();
+}
+
+bool GameServer::Drop(const std::string& account) {
+  if (!thread_.joinable()) return false;
+  return OnIoThread([this, account] {
+    auto it = players_.find(account);
+    if (it == players_.end() || !it->second.connection) return false;
+    LogInfo("admin: dropping {}", account);
+    it->second.connection->Close();
+    return true;
+  });
+}
+
+bool GameServer::Mute(const std::string& account, int seconds) {
+  if (!thread_.joinable()) return false;
+  return OnIoThread([this, account, seconds] {
+    auto it = players_.find(account);
+    if (it == players_.end() || !it->second.connection) return false;
+    LogInfo("admin: muting {} for {} s", account, seconds);
+    it->second.connection->MuteFor(std::chrono::seconds(seconds));
+    return true;
+  });
+}
+
+void GameServer::Accept() {
+  acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
+    if (ec) {
+      if (ec != asio::error::operation_aborted) Accept();
+      return;
+    }
+    Connection::Handlers handlers;
+    handlers.frame = [this](const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+      OnFrame(c, id, body);
+    };
+    handlers.closed = [this](const std::shared_ptr<Connection>& c) { OnClosed(c); };
+    auto connection = std::make_shared<Connection>(std::move(socket), handlers, options_.idle_before_login);
+    connections_.insert(connection);
+    connection->Start();
+    Accept();
+  });
+}
+
+GameServer::Player* GameServer::PlayerOf(const Connection& c) {
+  if (c.account.empty()) return nullptr;
+  auto it = players_.find(c.account);
+  if (it == players_.end() || it->second.connection.get() != &c) return nullptr;
+  return &it->second;
+}
+
+void GameServer::SendError(Connection& c, ErrorCode code, uint32_t netid) {
+  ErrCode m;
+  m.set_code(static_cast<uint32_t>(code));
+  m.set_netid(netid);
+  c.Send(Protocol::S2C_ERROR_CODE, 0, &m);
+}
+
+void GameServer::SendSkins(Player& player) {
+  if (!player.connection) return;
+  Skins m;
+  for (uint32_t b : player.account.backgrounds) m.add_backgrounds(b);
+  for (uint32_t h : player.account.hats) m.add_hats(h);
+  m.set_curbg(player.account.curbg);
+  m.set_curhat(player.account.curhat);
+  m.set_points(player.account.points);
+  player.connection->Send(Protocol::S2C_SKINS, 0, &m);
+}
+
+void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+  if (id == Protocol::C2S_PING) {
+    c->SendRaw(Protocol::C2S_PING, 0, {});
+    return;
+  }
+  if (id == Protocol::C2S_LOGIN) {
+    Login(c, body);
+    return;
+  }
+  const bool cosmetics =
+      id == Protocol::C2S_EXCHANGE || id == Protocol::C2S_CHANGE_BG || id == Protocol::C2S_CHANGE_HAT;
+  const bool served = id == Protocol::C2S_MATCH || id == Protocol::C2S_MATCH_CANCEL || cosmetics || IsGameRequest(id);
+  if (!served) {
+    SendError(*c, ErrorCode::Unknown, id);
+    return;
+  }
+  Player* player = PlayerOf(*c);
+  if (!player) {
+    SendError(*c, ErrorCode::LoginFail, id);
+    return;
+  }
+  if (cosmetics) {
+    Cosmetics(*player, id, body);
+  } else if (id == Protocol::C2S_MATCH) {
+    Match(*player, body);
+  } else if (id == Protocol::C2S_MATCH_CANCEL) {
+    Cancel(*player);
+  } else {
+    auto room = rooms_.find(player->room);
+    if (room == rooms_.end() || !room->second->Holds(player->account.name)) {
+      SendError(*c, ErrorCode::Unknown, id);
+      return;
+    }
+    room->second->Handle(player->account.name, id, body);
+  }
+}
+
+void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view body) {
+  ::Login request;
+  if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || request.account().empty() ||
+      request.account().size() > kMaxAccountName) {
+    SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
+    return;
+  }
+  const std::string& name = request.account();
+  if (!c->account.empty()) {
+    // The login result can arrive twice: the same account is answered again.
+    if (c->account == name && PlayerOf(*c)) {
+      AnswerLogin(players_[name], name);
+    } else {
+      SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
+    }
+    return;
+  }
+  Player& player = players_[name];
+  if (player.account.name.empty()) {
+    try {
+      player.account = accounts_->LoadOrCreate(name);
+    } catch (const AccountStoreError& e) {
+      LogError("login of {} failed: {}", name, e.what());
+      players_.erase(name);
+      SendError(*c, ErrorCode::SysError, Protocol::C2S_LOGIN);
+      return;
+    }
+  }
+  std::shared_ptr<Connection> older = std::move(player.connection);
+  player.connection = c;
+  c->account = name;
+  c->set_idle_limit(options_.idle_after_login);
+  if (older && older->open()) {
+    LogInfo("{} logged in again from {}; closing {}", name, c->peer(), older->peer());
+    SendError(*older, ErrorCode::RepeatLogin, Protocol::C2S_LOGIN);
+    older->CloseAfterFlush();
+  }
+  AnswerLogin(player, name);
+}
+
+void GameServer::AnswerLogin(Player& player, const std::string& name) {
+  Connection& c = *player.connection;
+  ::Login answer;
+  answer.set_account(name);
+  answer.set_channel("tap");
+  c.Send(Protocol::C2S_LOGIN, 0, &answer);
+  SendSkins(player);
+  GameInfo info;
+  info.set_state(1);
+  c.Send(Protocol::S2C_ENTER_GAME, 0, &info);
+  auto room = rooms_.find(player.room);
+  if (room != rooms_.end() && room->second->Holds(name)) room->second->Attach(name);
+}
+
+void GameServer::Cosmetics(Player& player, uint16_t id, std::string_view body) {
+  Connection& c = *player.connection;
+  ErrorCode result = ErrorCode::OK;
+  try {
+    if (id == Protocol::C2S_EXCHANGE) {
+      ::Exchange request;
+      const game::Cosmetic* offer = nullptr;
+      if (request.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
+        for (const auto& cosmetic : data_->cosmetics) {
+          if (cosmetic.id == request.id() && (cosmetic.type == 1 || cosmetic.type == 2)) offer = &cosmetic;
+        }
+      }
+      if (!offer) {
+        result = ErrorCode::Unknown;
+      } else {
+        switch (accounts_->Buy(player.account.id, offer->type, offer->id, static_cast<uint32_t>(std::max(0, offer->cost)))) {
+          case AccountStore::Purchase::Bought: break;
+          case AccountStore::Purchase::AlreadyOwned: result = ErrorCode::Unknown; break;
+          case AccountStore::Purchase::NotEnoughPoints: result = ErrorCode::NotEnoughMoney; break;
+        }
+      }
+    } else {
+      ::SkinChange request;
+      const int kind = id == Protocol::C2S_CHANGE_BG ? 1 : 2;
+      if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) ||
+          !accounts_->Wear(player.account.id, kind, request.id())) {
+        result = ErrorCode::Unknown;
+      }
+    }
+    if (result == ErrorCode::OK) {
+      if (auto fresh = accounts_->Reload(player.account)) player.account = *fresh;
+    }
+  } catch (const AccountStoreError& e) {
+    LogError("cosmetics of {} not saved: {}", player.account.name, e.what());
+    result = ErrorCode::SysError;
+  }
+  // The pages redraw from the skins when the answer arrives, so the skins go first.
+  if (result == ErrorCode::OK) SendSkins(player);
+  c.SendRaw(id, static_cast<uint16_t>(result), {});
+}
+
+void GameServer::Match(Player& player, std::string_view body) {
+  ::Match request;
+  if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || !matchmakers_.count(request.type())) {
+    SendError(*player.connection, ErrorCode::Unknown, Protocol::C2S_MATCH);
+    return;
+  }
+  auto room = rooms_.find(player.room);
+  if (player.match_type != 0 || (room != rooms_.end() && room->second->Holds(player.account.name))) {
+    SendError(*player.connection, ErrorCode::AlreadyInTeam, Protocol::C2S_MATCH);
+    return;
+  }
+  player.match_type = request.type();
+  matchmakers_[request.type()]->Join(player.account.name);
+}
+
+void GameServer::Cancel(Player& player) {
+  if (player.match_type == 0) {
+    SendError(*player.connection, ErrorCode::Unknown, Protocol::C2S_MATCH_CANCEL);
+    return;
+  }
+  const uint32_t type = player.match_type;
+  player.match_type = 0;
+  matchmakers_[type]->Leave(player.account.name);
+}
+
+void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
+  const uint64_t id = ++next_room_;
+  std::vector<game::SeatInfo> seats;
+  for (const auto& account : accounts) seats.push_back({account, account});
+  for (uint32_t n = 1; seats.size() < options_.max_players; ++n) seats.push_back({"", "机器人" + std::to_string(n)});
+
+  MatchUpdate done;
+  done.set_count(static_cast<uint32_t>(seats.size()));
+  done.set_max(options_.max_players);
+  done.set_status(2);
+  for (const auto& account : accounts) {
+    Player& p = players_[account];
+    p.match_type = 0;
+    p.room = id;
+    if (p.connection) {
+      p.connection->Send(Protocol::S2C_MATCH_UPDATE, 0, &done);
+      p.connection->SendRaw(Protocol::S2C_ENTER_CHESS, 0, {});
+    }
+  }
+  LogInfo("game {} starts (type {}): {} players, {} bots", id, type, accounts.size(), seats.size() - accounts.size());
+
+  game::GameRoom::Hooks hooks;
+  hooks.deliver = [this](const std::string& account, const game::Outbox& out) {
+    auto it = players_.find(account);
+    if (it == players_.end() || !it->second.connection) return;
+    for (const auto& m : out) {
+      it->second.connection->Send(static_cast<uint16_t>(m.id), static_cast<uint16_t>(m.code), m.body.get());
+    }
+  };
+  hooks.battle_won = [this](const std::string& account) {
+    auto it = players_.find(account);
+    if (it == players_.end()) return;
+    try {
+      it->second.account.points = accounts_->AddPoints(it->second.account.id, options_.points_per_win);
+    } catch (const AccountStoreError& e) {
+      LogError("points of {} not saved: {}", account, e.what());
+      return;
+    }
+    SendSkins(it->second);
+  };
+  hooks.left = [this, id](const std::string& account) {
+    auto it = players_.find(account);
+    if (it != players_.end() && it->second.room == id) it->second.room = 0;
+  };
+  hooks.finished = [this, id] {
+    LogInfo("game {} is over", id);
+    // Not from inside the room's own call.
+    asio::post(io_, [this, id] { rooms_.erase(id); });
+  };
+  game::RoomOptions room_options = options_.room;
+  room_options.seed = options_.room.seed + id;
+  auto room = std::make_unique<game::GameRoom>(id, data_, scheduler_, room_options, std::move(seats), hooks);
+  auto* started = room.get();
+  rooms_[id] = std::move(room);
+  started->Start();
+}
+
+void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
+  connections_.erase(c);
+  Player* player = PlayerOf(*c);
+  if (!player) return;
+  player->connection.reset();
+  if (player->match_type != 0) {
+    const uint32_t type = player->match_type;
+    player->match_type = 0;
+    matchmakers_[type]->Leave(player->account.name);
+  }
+  auto room = rooms_.find(player->room);
+  if (room != rooms_.end()) room->second->Detach(player->account.name);
+}
+
+}  // namespace pawarena::server

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "server/account_store.h"
+#include "server/asio_scheduler.h"
+#include "server/connection.h"
+#include "server/error_code.h"
+#include "server/game/game_data.h"
+#include "server/game/game_room.h"
+#include "server/matchmaker.h"
+
+namespace pawarena::server {
+
+struct GameServerOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = 15521;  // 0 picks a free port
+  std::filesystem::path data_dir = "server-data";
+  std::chrono::milliseconds idle_after_login{30'000};
+  std::chrono::milliseconds idle_before_login{600'000};  // the player may be in the store's screens
+  std::chrono::milliseconds match_window{15'000};
+  uint32_t max_players = 8;
+  uint32_t points_per_win = 10;
+  game::RoomOptions room;
+  StarterCosmetics starter;
+};
+
+// The game protocol on TCP: logins against the account store, matchmaking, and the games.
+// Everything runs on one I/O thread; Drop and Mute may be called from any thread.
+class GameServer {
+ public:
+  GameServer(GameServerOptions options, std::shared_ptr<const game::GameData> data);
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Opens the account store and binds; false (with a log line) when either fails.
+  bool Start();
+  void Stop();
+  uint16_t port() const { return port_; }
+
+  bool Drop(const std::string& account);
+  bool Mute(const std::string& account, int seconds);
+
+ private:
+  struct Player {
+    Account account;
+    std::shared_ptr<Connection> connection;
+    uint32_t match_type = 0;  // waiting in that match
+    uint64_t room = 0;        // playing in that game
+  };
+
+  void Accept();
+  void OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
+  void OnClosed(const std::shared_ptr<Connection>& c);
+  void Login(const std::shared_ptr<Connection>& c, std::string_view body);
+  void AnswerLogin(Player& player, const std::string& name);
+  void Match(Player& player, std::string_view body);
+  void Cosmetics(Player& player, uint16_t id, std::string_view body);
+  void Cancel(Player& player);
+  void StartGame(uint32_t type, std::vector<std::string> accounts);
+  void SendError(Connection& c, ErrorCode code, uint32_t netid);
+  void SendSkins(Player& player);
+  Player* PlayerOf(const Connection& c);
+  template <typename Fn>
+  auto OnIoThread(Fn fn) -> decltype(fn());
+
+  GameServerOptions options_;
+  std::shared_ptr<const game::GameData> data_;
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  AsioScheduler scheduler_;
+  std::unique_ptr<AccountStore> accounts_;
+  std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
+  std::unordered_map<std::string, Player> players_;
+  std::map<uint64_t, std::unique_ptr<game::GameRoom>> rooms_;
+  std::set<std::shared_ptr<Connection>> connections_;
+  uint64_t next_room_ = 0;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace pawarena::server

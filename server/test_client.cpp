@@ -1,0 +1,89 @@
+#include "server/test_client.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include "client/net/Player.pb.h"
+#include "client/net/protocol.h"
+
+namespace pawarena::server {
+
+TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) : socket_(io_) {
+  socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+std::string TestClient::ClientFrame(uint16_t id, const std::string& body) {
+  const size_t length = body.size() + 2;
+  std::string out;
+  out.push_back(static_cast<char>((length >> 8) & 0xFF));
+  out.push_back(static_cast<char>(length & 0xFF));
+  out.push_back(static_cast<char>(id & 0xFF));
+  out.push_back(static_cast<char>(id >> 8));
+  return out + body;
+}
+
+void TestClient::SendBytes(const std::string& bytes) {
+  std::error_code ec;
+  asio::write(socket_, asio::buffer(bytes), ec);
+}
+
+void TestClient::Send(uint16_t id, const google::protobuf::MessageLite& body) {
+  SendBytes(ClientFrame(id, body.SerializeAsString()));
+}
+
+void TestClient::SendEmpty(uint16_t id) { SendBytes(ClientFrame(id, "")); }
+
+std::optional<TestClient::Frame> TestClient::Next() {
+  while (true) {
+    if (buffer_.size() >= 2) {
+      const auto* b = reinterpret_cast<const uint8_t*>(buffer_.data());
+      const size_t length = b[0] | (b[1] << 8);
+      if (length >= 6 && buffer_.size() >= length) {
+        Frame f;
+        f.id = static_cast<uint16_t>(b[2] | (b[3] << 8));
+        f.code = static_cast<uint16_t>(b[4] | (b[5] << 8));
+        f.body = buffer_.substr(6, length - 6);
+        buffer_.erase(0, length);
+        return f;
+      }
+    }
+    if (closed_) return std::nullopt;
+    char chunk[4096];
+    std::error_code ec;
+    const size_t n = socket_.read_some(asio::buffer(chunk), ec);
+    if (ec || n == 0) {
+      closed_ = true;
+      continue;
+    }
+    buffer_.append(chunk, n);
+  }
+}
+
+std::vector<TestClient::Frame> TestClient::Until(uint16_t id) {
+  std::vector<Frame> frames;
+  while (auto f = Next()) {
+    frames.push_back(*f);
+    if (f->id == id) return frames;
+  }
+  return {};
+}
+
+std::vector<TestClient::Frame> TestClient::UntilClosed() {
+  std::vector<Frame> frames;
+  while (auto f = Next()) frames.push_back(*f);
+  return frames;
+}
+
+std::vector<TestClient::Frame> TestClient::Login(const std::string& account) {
+  ::Login login;
+  login.set_account(account);
+  login.set_channel("tap");
+  Send(net::Protocol::C2S_LOGIN, login);
+  return Until(net::Protocol::S2C_ENTER_GAME);
+}
+
+}  // namespace pawarena::server

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/message_lite.h>
+
+namespace pawarena::server {
+
+// A client for tests that speaks the real frames over loopback: writes the client's layout,
+// reads the server's. Reads give up after `timeout` so a broken server fails a test instead
+// of hanging it.
+class TestClient {
+ public:
+  struct Frame {
+    uint16_t id = 0;
+    uint16_t code = 0;
+    std::string body;
+    template <typename M>
+    M As() const {
+      M m;
+      m.ParseFromString(body);
+      return m;
+    }
+  };
+
+  explicit TestClient(uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  void Send(uint16_t id, const google::protobuf::MessageLite& body);
+  void SendEmpty(uint16_t id);
+  void SendBytes(const std::string& bytes);
+  // The next frame; none when the server closed the connection or the time ran out.
+  std::optional<Frame> Next();
+  // Frames up to and including the first with `id`; that frame is the last one. Empty when
+  // the connection ended first.
+  std::vector<Frame> Until(uint16_t id);
+  // Every frame up to the server closing the connection.
+  std::vector<Frame> UntilClosed();
+  bool closed() const { return closed_; }
+
+  // Logs in and reads up to S2C_ENTER_GAME.
+  std::vector<Frame> Login(const std::string& account);
+
+  static std::string ClientFrame(uint16_t id, const std::string& body);
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  std::string buffer_;
+  bool closed_ = false;
+};
+
+}  // namespace pawarena::server
