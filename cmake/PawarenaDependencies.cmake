@@ -14,4 +14,34 @@ if(NOT TARGET asio::asio)
   target_compile_definitions(asio::asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
   target_link_libraries(asio::asio INTERFACE Threads::Threads)
 endif()
-find_package(nlohmann_json REQUIRED)
+
+# libprotobuf and protoc: Player.proto is compiled at build time.
+find_package(Protobuf REQUIRED)
+
+# JSON reader/writer, kept inside a few .cpp files.
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  find_package(nlohmann_json 3 REQUIRED)
+endif()
+
+# HTTP client (server configuration, downloads) and HTTP server (reference server, tests).
+if(NOT TARGET CURL::libcurl)
+  find_package(CURL REQUIRED)
+endif()
+if(NOT TARGET PkgConfig::HTTPLIB)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+
+# Window, renderer, fonts, images and audio (Debian's SDL2 packages ship CMake configs).
+if(NOT TARGET SDL2::SDL2)
+  find_package(SDL2 REQUIRED CONFIG)
+endif()
+if(NOT TARGET SDL2_ttf::SDL2_ttf)
+  find_package(SDL2_ttf REQUIRED CONFIG)
+endif()
+if(NOT TARGET SDL2_image::SDL2_image)
+  find_package(SDL2_image REQUIRED CONFIG)
+endif()
+if(NOT TARGET SDL2_mixer::SDL2_mixer)
+  find_package(SDL2_mixer REQUIRED CONFIG)
+endif()

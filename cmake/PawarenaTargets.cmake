@@ -58,6 +58,8 @@ function(pawarena_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # All fuzzers sit in one folder, where `./dev fuzz NAME` looks for fuzz_NAME.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
   pawarena_warnings(${name})
 endfunction()
 
@@ -80,3 +82,6 @@ function(pawarena_view_check name)
     COMMENT "Checking the widget paths of ${name}")
   add_custom_target(${name} ALL DEPENDS ${stamp})
 endfunction()
+
+# The build's built-in resource store: generated art, sounds, tables and views land here.
+set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "client/app/app_options.h"
+#include "client/app/app_scene.h"
+#include "client/app/app_services.h"
+#include "client/app/client_settings.h"
 #include "client/app/engine_start.h"
-#include "client/foundation/loom.h"
-#include "client/foundation/timer.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -28,11 +29,23 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  app::StartEngine(options, argv[0]);
-
+  app::StartEngineLog(options);
   auto dataDir = options.dataDir.empty() ? engine::Application::DefaultDataPath()
                                          : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
+
+  const std::filesystem::path settingsFile =
+      options.settingsFile.empty() ? std::filesystem::path(PAWARENA_CLIENT_SETTINGS) : std::filesystem::path(options.settingsFile);
+  std::string error;
+  auto settings = app::LoadClientSettings(settingsFile, &error);
+  if (!settings) {
+    engine::Log::Error("client settings: {}; using the defaults", error);
+    settings = app::ClientSettings{};
+  }
+  if (!options.server.empty()) settings->serverHost = options.server;
+  if (options.port) settings->serverPort = options.port;
+  if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
+  app::ClientSettings::SetCurrent(*settings);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -41,9 +54,10 @@ int main(int argc, char** argv) {
   });
 
   engine::Time::SetFixedStep(options.fixedDt);
-  foundation::Loom::Instance()->Init();
-  foundation::Timer::Instance()->Init();
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
+  app::StartEngine(options, argv[0]);
+  app::InstallAppServices();
+  if (!app::LoadStartScene(options)) app::AppScene::Load();
 
   int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());

@@ -21,9 +21,15 @@ TimerLists& Lists() {
   return lists;
 }
 
-void UpdateRecord(TimerImpl& timer) {
+// The clocks do not move within a pass, so they are read once for all records.
+struct PassClocks {
+  float scaled;
+  float real;
+};
+
+void UpdateRecord(TimerImpl& timer, const PassClocks& clocks) {
   if (timer.isDone()) return;
-  if (!timer.IsDue(timer.Now())) return;
+  if (!timer.IsDue(timer.usesRealTime ? clocks.real : clocks.scaled)) return;
   // The callback may Delete or DeleteAll; it runs from a local so that cancelling the record
   // (which drops its callback) never destroys the function while it runs.
   auto callback = std::move(timer._onComplete);
@@ -109,11 +115,16 @@ void Timer::UpdatePass() {
   lists.inPass = true;
   lists.clearedInPass = false;
   // Add during the pass goes to timersToAdd, so `timers` keeps its size and addresses.
+  const PassClocks clocks{engine::Time::time(), engine::Time::realtimeSinceStartup()};
+  bool anyDone = false;
   for (std::size_t i = 0, n = lists.timers.size(); i < n && !lists.clearedInPass; ++i) {
-    UpdateRecord(lists.timers[i]);
+    UpdateRecord(lists.timers[i], clocks);
+    anyDone = anyDone || lists.timers[i].isDone();
   }
   lists.inPass = false;
-  std::erase_if(lists.timers, [](const TimerImpl& t) { return t.isDone(); });
+  if (anyDone || lists.clearedInPass) {
+    std::erase_if(lists.timers, [](const TimerImpl& t) { return t.isDone(); });
+  }
 }
 
 std::size_t Timer::Count() { return Lists().timers.size() + Lists().timersToAdd.size(); }

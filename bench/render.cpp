@@ -1,0 +1,174 @@
+// One 1280 x 720 frame in SDL's software renderer: 200 blended 96 x 96 images (some rotated,
+// some mirrored) and 50 unchanged texts, drawn through our scene and renderer, and the same
+// frame drawn with plain SDL calls as the floor.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "engine/backend/headless/headless_renderer.h"
+#include "engine/backend/sdl/png_writer.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/render/graphics.h"
+#include "engine/render/screen.h"
+#include "engine/resources/sprite.h"
+#include "engine/resources/texture.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kImages = 200, kTexts = 50;
+constexpr int kImagePixels = 96;
+constexpr float kTextPixels = 24;
+
+double g_sceneMs = 0, g_floorMs = 0;
+
+// A soft disc with an alpha edge, so every copy really blends.
+SDL_Surface* MakeSprite() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kImagePixels, kImagePixels, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* px = static_cast<Uint8*>(s->pixels);
+  for (int y = 0; y < kImagePixels; ++y) {
+    for (int x = 0; x < kImagePixels; ++x) {
+      const float dx = x - 47.5f, dy = y - 47.5f;
+      const float d = std::sqrt(dx * dx + dy * dy) / 48.0f;
+      Uint8* p = px + y * s->pitch + x * 4;
+      p[0] = static_cast<Uint8>(40 + x * 2);
+      p[1] = static_cast<Uint8>(200 - y);
+      p[2] = 180;
+      p[3] = static_cast<Uint8>(d >= 1 ? 0 : 255 * (1 - d * d));
+    }
+  }
+  return s;
+}
+
+struct Layout {
+  float x, y;      // centre, window pixels from the top left
+  double angle;    // degrees
+  bool mirrored;
+};
+
+Layout ImageAt(int i) {
+  return {40.0f + static_cast<float>((i * 61) % (kWidth - 80)), 40.0f + static_cast<float>((i * 37) % (kHeight - 80)),
+          i % 5 == 0 ? 15.0 + i % 60 : 0.0, i % 7 == 0};
+}
+
+std::string TextAt(int i) { return "第" + std::to_string(i) + "行 金币 " + std::to_string(i * 7); }
+
+void BM_SceneFrame(benchmark::State& state) {
+  engine::Screen::SetSize(kWidth, kHeight);
+  engine::HeadlessRenderer renderer;
+  engine::Graphics::SetRenderer(&renderer);
+  SDL_Surface* sprite = MakeSprite();
+  auto texture = engine::Texture::FromPng("disc", engine::EncodePng(sprite));
+  SDL_FreeSurface(sprite);
+  auto whole = engine::Sprite::Whole(texture);
+  auto* root = engine::GameObject::Create("ui");
+  root->AddComponent<engine::Canvas>();
+  // Canvas units per window pixel at 1280 x 720.
+  const float k = 1920.0f / kWidth;
+  for (int i = 0; i < kImages; ++i) {
+    const Layout l = ImageAt(i);
+    auto* o = engine::GameObject::Create("img", root);
+    o->transform().SetAnchoredPosition({(l.x - kWidth / 2.0f) * k, (kHeight / 2.0f - l.y) * k});
+    o->transform().SetSizeDelta({kImagePixels * k, kImagePixels * k});
+    o->transform().SetLocalEulerAngles({0, 0, static_cast<float>(-l.angle)});
+    if (l.mirrored) o->transform().SetLocalScale({-1, 1, 1});
+    auto* image = o->AddComponent<engine::Image>();
+    image->SetSprite(whole);
+  }
+  for (int i = 0; i < kTexts; ++i) {
+    auto* o = engine::GameObject::Create("txt", root);
+    o->transform().SetAnchoredPosition({(-500.0f + (i % 5) * 250) * k, (320.0f - (i / 5) * 64) * k});
+    o->transform().SetSizeDelta({240 * k, 40 * k});
+    auto* text = o->AddComponent<engine::Text>();
+    text->SetText(TextAt(i));
+    text->SetFontSize(static_cast<int>(kTextPixels * k));
+  }
+  engine::Graphics::RenderFrame();  // warm the caches, as every later frame finds them
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    engine::Graphics::RenderFrame();
+    ++frames;
+  }
+  g_sceneMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+              static_cast<double>(frames);
+  engine::Engine::Shutdown();
+  engine::Graphics::SetRenderer(nullptr);
+}
+
+void BM_PlainSdlFrame(benchmark::State& state) {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  SDL_Surface* sprite = MakeSprite();
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(r, sprite);
+  SDL_FreeSurface(sprite);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  TTF_Init();
+  TTF_Font* font = TTF_OpenFont(engine::HeadlessRenderer::DefaultFontPath(), static_cast<int>(kTextPixels));
+  std::vector<std::pair<SDL_Texture*, SDL_FRect>> texts;
+  for (int i = 0; i < kTexts; ++i) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, TextAt(i).c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    texts.push_back({t, SDL_FRect{140.0f + (i % 5) * 250.0f / 1.5f, 120.0f + (i / 5) * 64 / 1.5f,
+                                  static_cast<float>(s->w), static_cast<float>(s->h)}});
+    SDL_FreeSurface(s);
+  }
+  auto draw = [&] {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (int i = 0; i < kImages; ++i) {
+      const Layout l = ImageAt(i);
+      const SDL_FRect dst{l.x - kImagePixels / 2.0f, l.y - kImagePixels / 2.0f, kImagePixels, kImagePixels};
+      if (l.angle == 0 && !l.mirrored) {
+        SDL_RenderCopyF(r, texture, nullptr, &dst);
+      } else {
+        SDL_RenderCopyExF(r, texture, nullptr, &dst, l.angle, nullptr, l.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+      }
+    }
+    for (auto& [t, dst] : texts) SDL_RenderCopyF(r, t, nullptr, &dst);
+    SDL_RenderPresent(r);
+  };
+  draw();
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    draw();
+    ++frames;
+  }
+  g_floorMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+              static_cast<double>(frames);
+  for (auto& [t, dst] : texts) SDL_DestroyTexture(t);
+  TTF_CloseFont(font);
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainSdlFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SDL_SetMainReady();
+  SDL_Init(0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_sceneMs > 0 && g_floorMs > 0) {
+    std::printf("render: scene %.2f ms/frame, plain SDL %.2f ms/frame, ratio %.2f (goal <= 1.25)\n", g_sceneMs,
+                g_floorMs, g_sceneMs / g_floorMs);
+  }
+  SDL_Quit();
+  return 0;
+}

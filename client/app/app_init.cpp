@@ -1,0 +1,112 @@
+#include "client/app/app_init.h"
+
+#include "client/app/boot_managers.h"
+#include "client/app/client_settings.h"
+#include "client/app/consent_store.h"
+#include "client/app/server_config.h"
+#include "client/foundation/loom.h"
+#include "client/foundation/timer.h"
+#include "client/net/protocol.h"
+#include "client/session/data_manager.h"
+#include "client/ui/msg_alert.h"
+#include "client/ui/privacy_panel.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_panle_name.h"
+#include "client/ui/ui_services.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/routine/routines.h"
+
+namespace app {
+
+void AppInit::Awake() {
+  const auto& settings = ClientSettings::Current();
+  if (platForm.empty()) platForm = settings.platform;
+  if (configUrl.empty()) configUrl = settings.serverConfigUrl;
+  configRequest.connectTimeoutMs = settings.configConnectTimeoutMs;
+  configRequest.totalTimeoutMs = settings.configTotalTimeoutMs;
+
+  foundation::Loom::Instance()->Init();
+  BootManagers::InitTables();
+  session::DataManager::Instance()->Init();
+  BootManagers::InitAudio();
+  ui::UIManager::Instance()->Init();
+  foundation::Timer::Instance()->Init();
+  ui::UIPanleName::Init();
+  net::Protocol::InitProtoMsg();
+}
+
+void AppInit::Start() {
+  BootManagers::PlayMusic("denglu_BGM");
+  key = platForm + "_" + engine::Application::version();
+  if (ConsentStore::HasConsent()) {
+    Download();
+    return;
+  }
+  auto* privacy = ui::UIManager::Instance()->OpenPage<ui::PrivacyPanel>(ui::UIPanleName::privacy_panel);
+  if (!privacy) return;
+  privacy->yesCallback = [this] {
+    ConsentStore::StoreConsent();
+    Download();
+  };
+}
+
+void AppInit::Download() {
+  if (downloading_) return;
+  downloading_ = true;
+  engine::Routines::Start(DownloadRoutine(configUrl, configRequest), this);
+}
+
+engine::Routine AppInit::DownloadRoutine(std::string url, HttpGetOptions options) {
+  auto request = engine::RunOnWorker([url, options] { return HttpGet(url, options); });
+  co_await request;
+  OnDownloaded(request.Take());
+}
+
+void AppInit::OnDownloaded(const HttpGetResult& result) {
+  downloading_ = false;
+  BootDecision decision = DecideBoot(result, key, engine::Application::version());
+  auto* manager = ui::UIManager::Instance();
+  switch (decision.outcome) {
+    case BootOutcome::DownloadFailed:
+      engine::Log::Error("server configuration {}: {}", configUrl, decision.detail);
+      engine::Log::Info("下载失败,退出游戏");
+      QuitAlert("下载失败,退出游戏");
+      break;
+    case BootOutcome::BadDocument:
+      engine::Log::Error("server configuration {} cannot be read: {}", configUrl, decision.detail);
+      engine::Log::Info("下载失败,退出游戏");
+      QuitAlert("下载失败,退出游戏");
+      break;
+    case BootOutcome::NoEntry:
+      engine::Log::Info("未发现此版本,退出游戏");
+      QuitAlert("未发现此版本,退出游戏");
+      break;
+    case BootOutcome::VersionMismatch:
+      engine::Log::Info("版本号不匹配,退出游戏");
+      ui::PlaySoundEffect("anniu_button");
+      QuitAlert("版本号不匹配,退出游戏");
+      break;
+    case BootOutcome::Login:
+      engine::Log::Info("boot: opening {}", ui::UIPanleName::game_login);
+      manager->OpenPage(ui::UIPanleName::game_login);
+      break;
+    case BootOutcome::Notice:
+      engine::Log::Info("显示公告");
+      manager->OpenPage(ui::UIPanleName::notice, decision.notice);
+      break;
+  }
+}
+
+void AppInit::QuitAlert(const std::string& text) {
+  ui::MsgAlert alert;
+  alert.msgType = ui::AlertMsgType::TitleOK;
+  alert.msg = text;
+  alert.callOK = [] {
+    if (auto& quit = ui::UIServices::Get().quit) quit();
+  };
+  ui::UIManager::Instance()->OpenAlert(alert);
+}
+
+
+}  // namespace app

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "client/app/app_init.h"
+#include "client/app/client_settings.h"
+#include "client/app/local_http_server.h"
+#include "client/ui/comm_alert.h"
+#include "client/ui/notice.h"
+#include "client/ui/privacy_panel.h"
+#include "client/ui/ui_test_support.h"
+#include "client/ui/ui_widgets.h"
+#include "engine/core/application.h"
+#include "engine/core/time.h"
+#include "engine/settings/settings_store.h"
+#include "engine/ui/text.h"
+
+namespace app {
+namespace {
+
+using ui::testing::ProbePage;
+
+using ui::testing::BuildView;
+using ui::testing::Click;
+
+class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
+ protected:
+  BootFlow() {
+    dataDir = std::filesystem::temp_directory_path() /
+              ("pawarena-boot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dataDir);
+    engine::Application::SetDataPath(dataDir);
+    engine::SettingsStore::Reload();
+    engine::Application::SetVersion("1.0.0");
+    engine::Time::SetFixedStep(1.0f / 60);
+    ui::UIServices::Get().instantiate = &BuildView;
+    ClientSettings settings;
+    settings.serverConfigUrl = http.Url("/ServerConfig.json");
+    settings.configConnectTimeoutMs = 2000;
+    settings.configTotalTimeoutMs = 5000;
+    ClientSettings::SetCurrent(settings);
+    http.server().Get("/ServerConfig.json", [this](const httplib::Request&, httplib::Response& res) {
+      ++requests;
+      res.status = status;
+      res.set_content(body, "application/json");
+    });
+  }
+  ~BootFlow() override {
+    engine::Time::SetFixedStep(0);
+    std::filesystem::remove_all(dataDir);
+  }
+
+  // What the login issue brings; here a page that counts its openings.
+  void Boot() {
+    auto* scene = engine::GameObject::Create("AppScene");
+    scene->AddComponent<AppInit>();
+    auto login = std::make_unique<ProbePage>("UI/game_login", ui::UIType::Normal);
+    loginPage = login.get();
+    ui::UIManager::Instance()->AddUICache("game.game_login", std::move(login));
+  }
+  template <typename T>
+  T* Page(const char* key) {
+    return dynamic_cast<T*>(ui::UIManager::Instance()->Find(key));
+  }
+  // Frames until `done` holds; the request runs on a worker in real time.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 200000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      engine::Engine::RunFrame();
+    }
+    return done();
+  }
+  bool AlertShown() { return Page<ui::CommAlert>("game.comm_alert")->isOpening; }
+  std::string AlertText() { return ui::GetLabel(Page<ui::CommAlert>("game.comm_alert")->txt); }
+
+  testing::LocalHttpServer http;
+  std::filesystem::path dataDir;
+  std::atomic<int> requests{0};
+  int status = 200;
+  std::string body = R"({"pawstore_1.0.0": {"appVersion": "1.0.0", "notice": ""}})";
+  ProbePage* loginPage = nullptr;
+};
+
+TEST_F(BootFlow, FirstStartAsksForConsentThenDownloads) {
+  Boot();
+  RunUntil([] { return false; }, 30);
+  auto* privacy = Page<ui::PrivacyPanel>("ui.privacy_panel");
+  ASSERT_TRUE(privacy->isOpening);
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(engine::SettingsStore::GetInt("isready"), 0);
+
+  Click(privacy->btn_yinsi);
+  EXPECT_TRUE(privacy->privacyroot->activeSelf());
+  EXPECT_FALSE(privacy->alertRoot->activeSelf());
+  Click(privacy->btn_close1);
+  EXPECT_TRUE(privacy->alertRoot->activeSelf());
+
+  Click(privacy->btn_yes);
+  Click(privacy->btn_yes);  // a second press while the download runs
+  engine::SettingsStore::Reload();
+  EXPECT_EQ(engine::SettingsStore::GetInt("isready"), 1);
+  ASSERT_TRUE(RunUntil([&] { return loginPage->isOpening; }));
+  RunUntil([] { return false; }, 30);
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(loginPage->shows, 1);
+  EXPECT_TRUE(log->Contains("OnYes"));
+}
+
+TEST_F(BootFlow, RefusingThePrivacyTermsQuits) {
+  Boot();
+  RunUntil([] { return false; }, 3);
+  Click(Page<ui::PrivacyPanel>("ui.privacy_panel")->btn_no);
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(log->Contains("OnNo"));
+  EXPECT_EQ(requests, 0);
+}
+
+TEST_F(BootFlow, StoredConsentGoesStraightToTheDownload) {
+  engine::SettingsStore::SetInt("isready", 1);
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return loginPage->isOpening; }));
+  EXPECT_FALSE(Page<ui::PrivacyPanel>("ui.privacy_panel")->isInit);
+  EXPECT_EQ(requests, 1);
+}
+
+TEST_F(BootFlow, NoticeLeadsToTheLoginPage) {
+  engine::SettingsStore::SetInt("isready", 1);
+  body = R"({"pawstore_1.0.0": {"appVersion": "1.0.0", "notice": "维护公告：今晚停服一小时"}})";
+  Boot();
+  auto* notice = Page<ui::Notice>("ui.notice");
+  ASSERT_TRUE(RunUntil([&] { return notice->isOpening; }));
+  EXPECT_EQ(ui::GetLabel(notice->txt_content), "维护公告：今晚停服一小时");
+  EXPECT_TRUE(log->Contains("显示公告"));
+  EXPECT_FALSE(loginPage->isOpening);
+  Click(notice->btn_close1);
+  EXPECT_TRUE(loginPage->isOpening);
+}
+
+struct FailureCase {
+  const char* name;
+  int status;
+  const char* body;
+  bool refused;
+  const char* alert;
+};
+
+class BootFailure : public BootFlow, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BootFailure, EndsInItsQuittingAlertAndNothingElse) {
+  const FailureCase& c = GetParam();
+  engine::SettingsStore::SetInt("isready", 1);
+  status = c.status;
+  body = c.body;
+  std::unique_ptr<testing::LocalHttpServer> closed;
+  if (c.refused) {
+    std::string url;
+    {
+      testing::LocalHttpServer gone;
+      url = gone.Url("/ServerConfig.json");
+    }
+    ClientSettings settings = ClientSettings::Current();
+    settings.serverConfigUrl = url;
+    ClientSettings::SetCurrent(settings);
+  }
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return AlertShown(); }));
+  RunUntil([] { return false; }, 10);
+  EXPECT_EQ(AlertText(), c.alert);
+  EXPECT_TRUE(log->Contains(c.alert));
+  EXPECT_FALSE(loginPage->isOpening);
+  EXPECT_FALSE(Page<ui::Notice>("ui.notice")->isOpening);
+  auto* alert = Page<ui::CommAlert>("game.comm_alert");
+  EXPECT_TRUE(alert->bt_ok->activeSelf());
+  EXPECT_FALSE(alert->bt_yes->activeSelf());
+  EXPECT_FALSE(alert->bt_no->activeSelf());
+  const bool mismatch = std::string(c.name) == "version_mismatch";
+  EXPECT_EQ(sounds, mismatch ? std::vector<std::string>{"anniu_button"} : std::vector<std::string>{});
+  EXPECT_EQ(quits, 0);
+  Click(alert->bt_ok);
+  EXPECT_EQ(quits, 1);
+  if (std::string(c.name) == "not_json") {
+    EXPECT_TRUE(log->Contains("cannot be read"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerConfiguration, BootFailure,
+    ::testing::Values(
+        FailureCase{"missing_key", 200, R"({"other_1.0.0": {"appVersion": "1.0.0"}})", false, "未发现此版本,退出游戏"},
+        FailureCase{"version_mismatch", 200, R"({"pawstore_1.0.0": {"appVersion": "1.0"}})", false,
+                    "版本号不匹配,退出游戏"},
+        FailureCase{"not_found", 404, "", false, "下载失败,退出游戏"},
+        FailureCase{"server_error", 500, "", false, "下载失败,退出游戏"},
+        FailureCase{"not_json", 200, "<html>busy</html>", false, "下载失败,退出游戏"},
+        FailureCase{"refused_connection", 200, "", true, "下载失败,退出游戏"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// Deployment settings of "client.json". The store token is a secret: never log it.
+struct ClientSettings {
+  std::string serverHost = "127.0.0.1";
+  int serverPort = 15521;
+  std::string serverConfigUrl = "http://127.0.0.1:8080/ServerConfig.json";
+  std::string platform = "pawstore";
+  std::string hotfixBaseUrl = "http://127.0.0.1:8080/content/";
+  std::string storeClientId = "pawarena-local";
+  std::string storeClientToken;
+  std::string storeServerUrl = "http://127.0.0.1:8080/store";
+  std::string crashAppId = "0a1b2c3d4e";
+  long configConnectTimeoutMs = 15000;
+  long configTotalTimeoutMs = 30000;
+
+  static const ClientSettings& Current();
+  static void SetCurrent(ClientSettings settings);
+};
+
+// Reads the settings file; members that are absent keep their defaults. Nothing (with the
+// reason in `error`) when the file cannot be read or a member has the wrong type.
+std::optional<ClientSettings> LoadClientSettings(const std::filesystem::path& path, std::string* error = nullptr);
+
+}  // namespace app

@@ -1,0 +1,140 @@
+#include "client/session/data_manager.h"
+
+#include "client/net/network_bridge.h"
+#include "client/net/protocol.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_services.h"
+#include "engine/core/log.h"
+
+namespace session {
+namespace {
+
+template <typename T>
+const T* As(const net::MessagePtr& message) {
+  return dynamic_cast<const T*>(message.get());
+}
+
+template <typename Map>
+std::map<std::uint32_t, _Pet> ToMap(const Map& pets) {
+  return {pets.begin(), pets.end()};
+}
+
+}  // namespace
+
+void DataManager::Init() {
+  if (!playerData) playerData = std::make_unique<PlayerData>();
+  InitEvent();
+}
+
+const std::vector<std::pair<std::uint32_t, DataManager::Handler>>& DataManager::Handlers() {
+  using P = net::Protocol;
+  static const std::vector<std::pair<std::uint32_t, Handler>> handlers = {
+      {P::S2C_ERROR_CODE, &DataManager::OnErrorCode},
+      {P::C2S_PING, &DataManager::OnPing},
+      {P::S2C_SKINS, &DataManager::OnSkins},
+      {P::S2C_SHOP_UPDATE, &DataManager::OnShopUpdate},
+      {P::S2C_PET_EXP, &DataManager::OnPetExp},
+      {P::S2C_PET_LEVELUP, &DataManager::OnPetLevelUp},
+      {P::S2C_PLAYER_INFO, &DataManager::OnPlayerInfo},
+      {P::S2C_PLAYER_PET, &DataManager::OnPlayerPet},
+      {P::S2C_PLAYER_PETS, &DataManager::OnPlayerPets},
+      {P::S2C_CHESS_FREEZE, &DataManager::OnFreeze},
+      {P::S2C_CHESS_STARTTURN, &DataManager::OnStartTurn},
+      {P::S2C_CHESS_STARTOFBATTLE, &DataManager::OnStartOfBattle},
+      {P::S2C_CHESS_ENDOFBATTLE, &DataManager::OnEndOfBattle},
+  };
+  return handlers;
+}
+
+void DataManager::InitEvent() {
+  for (const auto& [id, handler] : Handlers()) net::NetworkBridge::Register(id, net::MsgHandler(this, handler));
+}
+
+void DataManager::OnDestroy() {
+  MonoSingleton::OnDestroy();
+  for (const auto& [id, handler] : Handlers()) net::NetworkBridge::Unregister(id, net::MsgHandler(this, handler));
+}
+
+void DataManager::OnErrorCode(int, const net::MessagePtr& message) {
+  const auto* error = As<ErrCode>(message);
+  if (!error) return;
+  if (error->code() == ErrorCode::NotEnoughCoin) ui::UIManager::Instance()->OpenCommTips("金币不足");
+  if (error->netid() == 0 || error->code() == 0) return;
+  engine::Log::Info("需要转发错误id   {}  错误码{}", error->netid(), error->code());
+  ui::UIManager::Instance()->CloseWaitPage();
+}
+
+void DataManager::OnPing(int, const net::MessagePtr&) {}
+
+void DataManager::OnSkins(int, const net::MessagePtr& message) {
+  if (const auto* skins = As<Skins>(message)) playerData->charSkins = *skins;
+}
+
+void DataManager::OnShopUpdate(int, const net::MessagePtr& message) {
+  const auto* shop = As<ShopAll>(message);
+  if (!shop) return;
+  playerData->shop = ToMap(shop->pets());
+  playerData->food = ToMap(shop->goods());
+}
+
+void DataManager::OnPetExp(int, const net::MessagePtr& message) {
+  if (const auto* pet = As<_Pet>(message)) playerData->armyPet[pet->slot()] = *pet;
+}
+
+void DataManager::OnPetLevelUp(int, const net::MessagePtr& message) {
+  const auto* pet = As<_Pet>(message);
+  if (!pet) return;
+  ui::PlaySoundEffect("shengji_pet");
+  playerData->armyPet[pet->slot()] = *pet;
+}
+
+void DataManager::OnPlayerInfo(int, const net::MessagePtr& message) {
+  if (const auto* info = As<PlayerInfo>(message)) playerData->playerInfo = *info;
+}
+
+void DataManager::OnPlayerPet(int, const net::MessagePtr& message) {
+  const auto* update = As<PlayerPet>(message);
+  // Without its pet the message says nothing about any slot.
+  if (!update || !update->has_pet()) return;
+  playerData->armyPet[update->pet().slot()] = update->pet();
+}
+
+void DataManager::OnPlayerPets(int, const net::MessagePtr& message) {
+  if (const auto* pets = As<PlayerPets>(message)) playerData->armyPet = ToMap(pets->pets());
+}
+
+void DataManager::OnFreeze(int, const net::MessagePtr& message) {
+  const auto* list = As<FreezeList>(message);
+  if (!list) return;
+  playerData->freeze.clear();
+  playerData->freeze = {list->list().begin(), list->list().end()};
+}
+
+void DataManager::OnStartTurn(int, const net::MessagePtr&) {
+  auto* manager = ui::UIManager::Instance();
+  manager->OpenWaitPage();
+  manager->OpenPage("game.game_battle", true);
+  manager->ClosePage("game.battle_main", false);
+  manager->ClosePage("game.battle_settle", false);
+}
+
+void DataManager::OnStartOfBattle(int, const net::MessagePtr& message) {
+  const auto* battle = As<BattleInfo>(message);
+  if (!battle) return;
+  // A side that is missing keeps what was known of it.
+  if (battle->has_player()) {
+    playerData->playerInfo = battle->player().info();
+    playerData->armyPet = ToMap(battle->player().pets());
+    playerData->camp = battle->player().camp();
+  }
+  if (battle->has_enemy()) {
+    if (battle->enemy().has_info()) playerData->enemyInfo = battle->enemy().info();
+    playerData->enemyPet = ToMap(battle->enemy().pets());
+  }
+}
+
+void DataManager::OnEndOfBattle(int, const net::MessagePtr& message) {
+  if (const auto* cmds = As<BattleCmds>(message)) playerData->battleCmds = *cmds;
+}
+
+}  // namespace session

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "client/foundation/mono_singleton.h"
+#include "client/net/pb_reflector.h"
+#include "client/session/error_code.h"
+#include "client/session/player_data.h"
+
+namespace session {
+
+// The store of the player's state during a connection, filled by its message handlers,
+// which are registered at boot before any page's, so pages always read updated data.
+class DataManager : public foundation::MonoSingleton<DataManager> {
+ public:
+  static constexpr const char* kTypeName = "DataManager";
+
+  using Handler = void (DataManager::*)(int code, const net::MessagePtr& message);
+
+  std::unique_ptr<PlayerData> playerData;
+  bool isReconnecting = false;
+
+  void Init() override;
+  void InitEvent();
+
+  // The handlers in their registration order.
+  static const std::vector<std::pair<std::uint32_t, Handler>>& Handlers();
+
+  void OnErrorCode(int code, const net::MessagePtr& message);
+  void OnPing(int code, const net::MessagePtr& message);
+  void OnSkins(int code, const net::MessagePtr& message);
+  void OnShopUpdate(int code, const net::MessagePtr& message);
+  void OnPetExp(int code, const net::MessagePtr& message);
+  void OnPetLevelUp(int code, const net::MessagePtr& message);
+  void OnPlayerInfo(int code, const net::MessagePtr& message);
+  void OnPlayerPet(int code, const net::MessagePtr& message);
+  void OnPlayerPets(int code, const net::MessagePtr& message);
+  void OnFreeze(int code, const net::MessagePtr& message);
+  void OnStartTurn(int code, const net::MessagePtr& message);
+  void OnStartOfBattle(int code, const net::MessagePtr& message);
+  void OnEndOfBattle(int code, const net::MessagePtr& message);
+
+ protected:
+  void OnDestroy() override;
+};
+
+}  // namespace session

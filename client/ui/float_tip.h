@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "client/ui/ui_component.h"
+
+namespace engine {
+class Text;
+}
+
+namespace ui {
+
+// The toast: shows its text, rises 50 units over its life and then destroys its view.
+class FloatTip : public UIComponent {
+ public:
+  static constexpr float kRise = 50;
+
+  float liveTime = 0;
+  // The text widget, wired in the view (the first text below the toast when not).
+  engine::Text* txt_label = nullptr;
+
+  void Init(float delay, const std::string& tip);
+
+ protected:
+  void Update() override;
+};
+
+}  // namespace ui

@@ -1,0 +1,47 @@
+#include "client/ui/privacy_panel.h"
+
+#include "client/ui/ui_services.h"
+#include "client/ui/ui_widgets.h"
+#include "engine/core/log.h"
+
+namespace ui {
+
+void PrivacyPanel::Init() {
+  alertRoot = gameObject->Find("alert");
+  privacyroot = gameObject->Find("privacyroot");
+  btn_yes = gameObject->Find("alert/_bt_yes");
+  btn_no = gameObject->Find("alert/_bt_no");
+  btn_yinsi = gameObject->Find("alert/_bt_yinsi");
+  btn_close1 = gameObject->Find("privacyroot/btn_back");
+  AddClickListener(btn_yes, [this] { OnYes(); });
+  AddClickListener(btn_no, [this] { OnNo(); });
+  AddClickListener(btn_yinsi, [this] { ShowPrivacyText(); });
+  AddClickListener(btn_close1, [this] { ShowConsentBox(); });
+}
+
+void PrivacyPanel::OnShow() { answered_ = false; }
+
+void PrivacyPanel::OnYes() {
+  engine::Log::Info("OnYes");
+  // One answer per opening: a second press while the download runs must not start another.
+  if (answered_) return;
+  answered_ = true;
+  if (yesCallback) yesCallback();
+}
+
+void PrivacyPanel::OnNo() {
+  engine::Log::Info("OnNo");
+  if (auto& quit = UIServices::Get().quit) quit();
+}
+
+void PrivacyPanel::ShowPrivacyText() {
+  if (privacyroot) privacyroot->SetActive(true);
+  if (alertRoot) alertRoot->SetActive(false);
+}
+
+void PrivacyPanel::ShowConsentBox() {
+  if (privacyroot) privacyroot->SetActive(false);
+  if (alertRoot) alertRoot->SetActive(true);
+}
+
+}  // namespace ui

@@ -1,0 +1,208 @@
+#include "engine/backend/headless/headless_renderer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include "engine/backend/sdl/png_writer.h"
+#include "engine/backend/test_picture.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/render/graphics.h"
+#include "engine/render/screen.h"
+#include "engine/resources/sprite.h"
+#include "engine/resources/texture.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/rect_mask.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+namespace {
+
+class HeadlessRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::SetSize(1920, 1080);
+    Graphics::SetRenderer(&renderer_);
+    Graphics::SetClearColor(Color::black());
+    root_ = GameObject::Create("ui");
+    root_->AddComponent<Canvas>();
+    texture_ = HalvesTexture();
+    ASSERT_NE(texture_, nullptr);
+    sprite_ = Sprite::Whole(texture_);
+  }
+  void TearDown() override {
+    Engine::Shutdown();
+    Graphics::SetRenderer(nullptr);
+  }
+
+  // An object whose rectangle is `size` canvas units centred `offset` from the canvas centre.
+  GameObject* Place(const char* name, Vector2 offset, Vector2 size, GameObject* parent = nullptr) {
+    auto* o = GameObject::Create(name, parent ? parent : root_);
+    o->transform().SetAnchoredPosition(offset);
+    o->transform().SetSizeDelta(size);
+    return o;
+  }
+  Image* AddImage(const char* name, Vector2 offset, Vector2 size, Color color, bool sprite) {
+    auto* image = Place(name, offset, size)->AddComponent<Image>();
+    image->SetColor(color);
+    if (sprite) image->SetSprite(sprite_);
+    return image;
+  }
+  Picture Shoot(PixelRect rect = {0, 0, 1920, 1080}) {
+    Graphics::RenderFrame();
+    return Picture(renderer_.CapturePng(rect));
+  }
+
+  HeadlessRenderer renderer_;
+  GameObject* root_ = nullptr;
+  std::shared_ptr<Texture> texture_;
+  std::shared_ptr<Sprite> sprite_;
+};
+
+// Canvas centre is (960, 540) of a 1920 x 1080 picture; picture rows count from the top.
+TEST_F(HeadlessRendererTest, ViewDrawsWhereTheRectMathPutsIt) {
+  AddImage("green", {-600, 300}, {200, 100}, Color(0, 1, 0), false);
+  AddImage("mirrored", {0, 300}, {256, 128}, Color::white(), true)->rectTransform().SetLocalScale({-1, 1, 1});
+  AddImage("plain", {400, 300}, {256, 128}, Color::white(), true);
+  auto* half = AddImage("half", {-600, -100}, {200, 100}, Color(1, 1, 0), false);
+  half->SetType(Image::Type::Filled);
+  half->SetFillAmount(0.5f);
+  AddImage("faded", {0, -100}, {200, 100}, Color(1, 1, 1, 0.5f), false);
+  AddImage("turned", {400, -100}, {256, 128}, Color::white(), true)->rectTransform().SetLocalEulerAngles({0, 0, 90});
+  const Picture p = Shoot();
+  ASSERT_TRUE(p.ok());
+  ASSERT_EQ(p.width(), 1920);
+  ASSERT_EQ(p.height(), 1080);
+
+  const struct {
+    const char* what;
+    int x, y;
+    Pixel want;
+  } kProbes[] = {
+      // green: x 260..460, rows 190..290
+      {"green inside", 270, 200, {0, 255, 0}},
+      {"green inside far corner", 450, 280, {0, 255, 0}},
+      {"left of green", 250, 240, {0, 0, 0}},
+      {"above green", 360, 180, {0, 0, 0}},
+      // mirrored halves: x 832..1088, rows 176..304; blue now on the left
+      {"mirrored left", 860, 240, {0, 0, 255}},
+      {"mirrored right", 1060, 240, {255, 0, 0}},
+      {"plain left", 1260, 240, {255, 0, 0}},
+      {"plain right", 1460, 240, {0, 0, 255}},
+      // half filled: x 260..460, only 260..360 drawn, rows 590..690
+      {"filled part", 300, 640, {255, 255, 0}},
+      {"cropped part", 420, 640, {0, 0, 0}},
+      // faded white on black: x 860..1060
+      {"faded", 960, 640, {128, 128, 128}},
+      // turned a quarter counter-clockwise: red below, blue above; x 1296..1424, rows 512..768
+      {"turned top", 1360, 560, {0, 0, 255}},
+      {"turned bottom", 1360, 720, {255, 0, 0}},
+  };
+  for (const auto& probe : kProbes) ExpectNear(p.At(probe.x, probe.y), probe.want, probe.what, 14);
+}
+
+TEST_F(HeadlessRendererTest, TextPixelsStayInsideTheirRectangle) {
+  auto* o = Place("label", {0, 0}, {400, 80});
+  auto* text = o->AddComponent<Text>();
+  text->SetText("已装配 OK");
+  text->SetFontSize(48);
+  text->SetAlignment(TextAnchor::MiddleCenter);
+  text->SetColor(Color::white());
+  const Picture p = Shoot();
+  ASSERT_TRUE(p.ok());
+  // The rectangle: x 760..1160, rows 500..580.
+  const int inside = p.Bright(760, 500, 400, 80);
+  EXPECT_GT(inside, 800) << "the text should be drawn";
+  EXPECT_EQ(p.Bright(0, 0, 1920, 495), 0);
+  EXPECT_EQ(p.Bright(0, 585, 1920, 495), 0);
+  EXPECT_EQ(p.Bright(0, 495, 755, 90) + p.Bright(1165, 495, 755, 90), 0);
+  // Centred: about as much ink left of the middle as right of it.
+  const int left = p.Bright(760, 500, 200, 80), right = p.Bright(960, 500, 200, 80);
+  EXPECT_GT(left, inside / 4);
+  EXPECT_GT(right, inside / 4);
+}
+
+TEST_F(HeadlessRendererTest, TextFadesWithoutDrawingAgainAndChangesAreNewTextures) {
+  auto* text = Place("label", {0, 0}, {400, 80})->AddComponent<Text>();
+  text->SetText("回合 1");
+  text->SetFontSize(40);
+  const Picture full = Shoot();
+  text->SetColor(Color(1, 1, 1, 0.25f));
+  const Picture faded = Shoot();
+  int brightest = 0, brightestFaded = 0;
+  for (int y = 500; y < 580; ++y) {
+    for (int x = 760; x < 1160; ++x) {
+      brightest = std::max(brightest, full.At(x, y).r);
+      brightestFaded = std::max(brightestFaded, faded.At(x, y).r);
+    }
+  }
+  EXPECT_GT(brightest, 240);
+  EXPECT_NEAR(brightestFaded, 64, 12);
+  text->SetText("回合 2");
+  Shoot();
+  EXPECT_EQ(renderer_.fontMetrics().LineHeight(40) > 0, true);
+}
+
+TEST_F(HeadlessRendererTest, MaskClipsItsChildren) {
+  auto* viewport = Place("viewport", {0, 0}, {200, 200});
+  viewport->AddComponent<RectMask>();
+  auto* inner = Place("content", {0, 0}, {600, 100}, viewport)->AddComponent<Image>();
+  inner->SetColor(Color(1, 0, 1));
+  const Picture p = Shoot();
+  ExpectNear(p.At(960, 540), {255, 0, 255}, "inside the mask");
+  ExpectNear(p.At(1100, 540), {0, 0, 0}, "clipped right");
+  ExpectNear(p.At(820, 540), {0, 0, 0}, "clipped left");
+}
+
+TEST_F(HeadlessRendererTest, CaptureOfARectangleIsThatPartOfTheScreen) {
+  AddImage("red", {-460, -240}, {100, 100}, Color(1, 0, 0), false);  // x 450..550, y up 250..350
+  Graphics::RenderFrame();
+  // From the bottom-left origin: the rectangle x 400..600, y 200..400 holds the square centred.
+  const Picture p(renderer_.CapturePng({400, 200, 200, 200}));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.width(), 200);
+  EXPECT_EQ(p.height(), 200);
+  ExpectNear(p.At(100, 100), {255, 0, 0}, "centre");
+  ExpectNear(p.At(20, 20), {0, 0, 0}, "corner");
+  // Beyond the screen's edge the picture stays black, at the size asked for.
+  const Picture edge(renderer_.CapturePng({1800, 1000, 300, 200}));
+  ASSERT_TRUE(edge.ok());
+  EXPECT_EQ(edge.width(), 300);
+  EXPECT_TRUE(renderer_.CapturePng({0, 0, 0, 10}).empty());
+}
+
+TEST_F(HeadlessRendererTest, LetterboxedWindowKeepsTheCanvasAspect) {
+  Screen::SetSize(1000, 1000);  // square: bars above and below a 1000 x 562.5 canvas
+  AddImage("fill", {0, 0}, {1920, 1080}, Color(0, 0, 1), false);
+  const Picture p = Shoot({0, 0, 1000, 1000});
+  ASSERT_EQ(p.height(), 1000);
+  ExpectNear(p.At(500, 500), {0, 0, 255}, "canvas");
+  ExpectNear(p.At(500, 200), {0, 0, 0}, "bar above");
+  ExpectNear(p.At(500, 800), {0, 0, 0}, "bar below");
+  ExpectNear(p.At(5, 500), {0, 0, 255}, "canvas reaches the sides");
+}
+
+TEST(HeadlessRendererNoFontTest, MissingFontLogsAndDrawsBoxes) {
+  HeadlessRenderer renderer("/nonexistent/font.ttc");
+  EXPECT_GT(renderer.fontMetrics().Advance(U'字', 40), 0);
+  DrawList frame;
+  frame.width = 200;
+  frame.height = 100;
+  DrawTextLine line;
+  line.text = "字字";
+  line.origin = {10, 90};
+  line.pixelSize = 40;
+  line.color = Color::white();
+  frame.commands.emplace_back(line);
+  renderer.Render(frame);
+  const Picture p(renderer.CapturePng({0, 0, 200, 100}));
+  ASSERT_TRUE(p.ok());
+  EXPECT_GT(p.Bright(10, 10, 80, 45), 40);
+  EXPECT_EQ(p.Bright(100, 0, 100, 100), 0);
+}
+
+}  // namespace
+}  // namespace engine

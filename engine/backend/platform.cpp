@@ -1,0 +1,65 @@
+#include "engine/backend/platform.h"
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+
+#include "engine/backend/headless/headless_renderer.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/render/graphics.h"
+
+namespace engine {
+namespace {
+
+struct State {
+  std::unique_ptr<SdlWindow> window;
+  std::unique_ptr<HeadlessRenderer> headless;
+  bool sdl = false;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+bool Platform::Start(const PlatformOptions& options) {
+  Stop();
+  auto& s = S();
+  SDL_SetMainReady();
+  s.sdl = SDL_Init(0) == 0;
+  if (!options.headless) s.window = SdlWindow::Open(options.window);
+  if (s.window) {
+    SdlWindow* window = s.window.get();
+    Graphics::SetRenderer(&window->renderer());
+    Input::SetPoller([window] { window->PumpEvents(); });
+    return true;
+  }
+  s.headless = std::make_unique<HeadlessRenderer>(options.window.fontPath);
+  Graphics::SetRenderer(s.headless.get());
+  Input::SetPoller(nullptr);
+  return false;
+}
+
+void Platform::Stop() {
+  auto& s = S();
+  if (!s.window && !s.headless && !s.sdl) return;
+  Graphics::SetRenderer(nullptr);
+  Input::SetPoller(nullptr);
+  s.window.reset();
+  s.headless.reset();
+  if (s.sdl) SDL_Quit();
+  s.sdl = false;
+}
+
+bool Platform::windowed() { return S().window != nullptr; }
+
+Renderer* Platform::renderer() {
+  auto& s = S();
+  if (s.window) return &s.window->renderer();
+  return s.headless.get();
+}
+
+}  // namespace engine
