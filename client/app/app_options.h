@@ -18,8 +18,8 @@ struct AppOptions {
   int port = 0;
   std::string configUrl;
   std::string script;     // a driver script to play ("-": standard input); empty: none
-  std::string view;       // a view to show in an empty scene ("UI/engine_sample")
-  int scene = -1;         // a build index to load at start; -1: none
+  std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
+  int scene = -1;         // a build index to load instead of the game; -1: none
   std::string resources;  // the resource store; empty: the build's Resources folder
 };
 

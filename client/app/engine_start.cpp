@@ -28,19 +28,24 @@ std::filesystem::path ResourcesFolder(const AppOptions& options, const char* arg
 
 }  // namespace
 
+void StartEngineLog(const AppOptions& options) {
+  if (!options.headless) return;
+  // Every log line on standard output, so a person or a test can follow the run.
+  engine::Log::ClearSinks();
+  engine::Log::AddSink(std::make_shared<engine::ConsoleLogSink>(stdout));
+}
+
 void StartEngine(const AppOptions& options, const char* argv0) {
-  if (options.headless) {
-    // Every log line on standard output, so a person or a test can follow the run.
-    engine::Log::ClearSinks();
-    engine::Log::AddSink(std::make_shared<engine::ConsoleLogSink>(stdout));
-  }
   engine::Resources::SetRoot(ResourcesFolder(options, argv0));
   engine::SampleActions::Register();
   engine::SceneManager::LoadBuildSettings();
+}
 
+bool LoadStartScene(const AppOptions& options) {
+  if (options.scene < 0 && options.view.empty()) return false;
   if (options.scene >= 0) {
     engine::SceneManager::LoadSceneNow(options.scene);
-  } else if (!options.view.empty()) {
+  } else {
     if (auto view = engine::Resources::Load<engine::ViewAsset>(options.view)) {
       engine::GameObject* root = view->Build(nullptr);
       if (!root->GetComponent<engine::Canvas>()) {
@@ -57,6 +62,7 @@ void StartEngine(const AppOptions& options, const char* argv0) {
     events->AddComponent<engine::EventSystem>();
     events->DontDestroyOnLoad();
   }
+  return true;
 }
 
 int RunScript(const AppOptions& options) {

@@ -4,10 +4,15 @@
 
 namespace app {
 
-// The engine's part of start-up that the command line chooses: the log on standard output when
-// headless, the resource store, the build's scenes, the event system, and a scene or view to
-// show.
+// With --headless every log line goes to standard output (before the file log starts).
+void StartEngineLog(const AppOptions& options);
+
+// The resource store and the build's scenes, as the command line chose.
 void StartEngine(const AppOptions& options, const char* argv0);
+
+// Loads the scene of --scene or the view of --view (with an event system) in place of the
+// game's own scene; false when neither was asked for.
+bool LoadStartScene(const AppOptions& options);
 
 // Plays the script of --script and quits the engine; returns the exit status.
 int RunScript(const AppOptions& options);

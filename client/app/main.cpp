@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  app::StartEngine(options, argv[0]);
-
+  app::StartEngineLog(options);
   auto dataDir = options.dataDir.empty() ? engine::Application::DefaultDataPath()
                                          : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
@@ -60,12 +59,13 @@ int main(int argc, char** argv) {
 
   engine::Time::SetFixedStep(options.fixedDt);
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
+  app::StartEngine(options, argv[0]);
   app::InstallAppServices();
-  if (options.view.empty() && options.scene < 0) {
-    app::AppScene::Load();
-  } else {
+  if (app::LoadStartScene(options)) {
     foundation::Loom::Instance()->Init();
     foundation::Timer::Instance()->Init();
+  } else {
+    app::AppScene::Load();
   }
 
   engine::PlatformOptions platform;

@@ -149,11 +149,16 @@ void Engine::UpdateComponents() {
   const std::size_t count = w.components.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = w.components[i];
-    if (!c || !c->live_ || c->createdFrame_ >= frame || (!c->hasUpdate_ && c->started_)) continue;
+    if (!c || !c->live_ || c->createdFrame_ >= frame) continue;
     try {
       c->RunStartAndUpdate();
     } catch (const std::exception& e) {
       Log::Error("{} update failed: {}", c->gameObject()->name(), e.what());
+    }
+    // Started and without an Update of its own: it leaves the list for good.
+    if (!c->hasUpdate_ && c->started_ && w.components[i] == c) {
+      w.components[i] = nullptr;
+      w.componentsHaveHoles = true;
     }
   }
 }

@@ -170,3 +170,32 @@ TEST_F(GameObjectTest, TypedComponentLookup) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+class StartOnly : public Component {
+ public:
+  int starts = 0;
+
+ protected:
+  void Start() override { ++starts; }
+};
+
+TEST_F(GameObjectTest, ComponentsWithoutUpdateStartOnceAndLeaveTheUpdateList) {
+  auto* object = GameObject::Create("o");
+  auto* quiet = object->AddComponent<StartOnly>();
+  auto* busy = object->AddComponent<Probe>("b");
+  for (int i = 0; i < 3; ++i) Engine::RunFrame();
+  EXPECT_EQ(quiet->starts, 1);
+  EXPECT_EQ(busy->updates, 3);
+  // Still an ordinary component: disabling, destroying and later updates of others work.
+  quiet->SetEnabled(false);
+  GameObject::Destroy(quiet);
+  Engine::RunFrame();
+  EXPECT_EQ(object->GetComponent<StartOnly>(), nullptr);
+  EXPECT_EQ(busy->updates, 4);
+}
+
+}  // namespace
+}  // namespace engine
