@@ -5,6 +5,7 @@
 #include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/graphics.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/ui_camera.h"
@@ -82,6 +83,11 @@ Canvas* Canvas::Of(const GameObject* object) {
     if (auto* c = o->GetComponent<Canvas>()) return c;
   }
   return nullptr;
+}
+
+void Canvas::Awake() {
+  Place();
+  Graphics::Install();
 }
 
 void Canvas::OnEnable() {

@@ -40,7 +40,8 @@ class Canvas : public Component {
   void OnFieldsRead() override { Place(); }
 
  protected:
-  void Awake() override { Place(); }
+  // The first canvas starts the layout and drawing pass of the frame.
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -100,7 +100,8 @@ void ScrollRect::SetHorizontalNormalizedPosition(float x) { SetNormalizedPositio
 void ScrollRect::OnBeginDrag(PointerEventData& data) {
   if (data.button != InputButton::Left || !content_ || !isActiveAndEnabled()) return;
   dragging_ = true;
-  dragStartPointer_ = ScreenToViewLocal(data.position);
+  // From the press, so the content stays under the finger over the drag distance too.
+  dragStartPointer_ = ScreenToViewLocal(data.pressPosition);
   dragStartContent_ = content_->transform().anchoredPosition();
 }
 
