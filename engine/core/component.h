@@ -24,6 +24,8 @@ class Component {
   void SetEnabled(bool enabled);
   // Active in the hierarchy and enabled: OnEnable has run and OnDisable has not.
   bool isActiveAndEnabled() const { return live_; }
+  // Destroyed (its OnDestroy ran); the memory goes at the end of the frame.
+  bool isDestroyed() const { return destroyed_; }
 
   // Lists the fields that views carry and copies clone (see FieldVisitor). After a visit that
   // read them, OnFieldsRead lets the component bring derived state in line.

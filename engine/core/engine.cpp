@@ -79,6 +79,15 @@ void Engine::RemoveHook(HookId id) {
   }
 }
 
+bool Engine::HasHook(HookId id) {
+  for (auto& [phase, list] : TheWorld().hooks) {
+    for (auto& h : list) {
+      if (h.id == id) return true;
+    }
+  }
+  return false;
+}
+
 Engine::HookId Engine::AddObjectDestroyedListener(std::function<void(GameObject*)> listener) {
   auto& w = TheWorld();
   HookId id = w.nextHook++;

@@ -35,6 +35,8 @@ class Engine {
 
   static HookId AddHook(FramePhase phase, std::function<void()> hook);
   static void RemoveHook(HookId id);
+  // Whether a hook is still installed (Shutdown drops them all).
+  static bool HasHook(HookId id);
 
   // Told about every object and component as it is destroyed (after its OnDestroy, before its
   // memory goes), so systems that hold pointers to them (tweens, routines, pointer input)

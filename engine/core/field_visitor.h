@@ -37,7 +37,10 @@ class FieldVisitor {
   virtual void Field(std::string_view name, std::shared_ptr<Texture>& value) = 0;
   // References to objects and components; inside a copied subtree they point at the copy.
   virtual void Field(std::string_view name, GameObject*& value) = 0;
-  virtual void ComponentRef(std::string_view name, Component*& value) = 0;
+  // `matches` tells whether a component has the field's type (a reader picks the first
+  // component of the referenced object that matches).
+  using ComponentMatcher = bool (*)(const Component*);
+  virtual void ComponentRef(std::string_view name, Component*& value, ComponentMatcher matches) = 0;
 
   template <typename E>
     requires std::is_enum_v<E>
@@ -51,7 +54,7 @@ class FieldVisitor {
     requires std::is_base_of_v<Component, T>
   void Field(std::string_view name, T*& value) {
     Component* raw = value;
-    ComponentRef(name, raw);
+    ComponentRef(name, raw, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
     if (reading()) value = dynamic_cast<T*>(raw);
   }
 };
