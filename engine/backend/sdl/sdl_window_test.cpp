@@ -25,7 +25,8 @@ namespace engine {
 namespace {
 
 // A private X server for one test. Xvfb writes its display number to a pipe once it accepts
-// clients, so the test waits on that pipe and never on the clock.
+// clients, so the test waits on that pipe and never on the clock. Without -noreset the server
+// would start over (and write to the pipe again) whenever its last client leaves.
 class Xvfb {
  public:
   Xvfb() {
@@ -58,14 +59,16 @@ class Xvfb {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
+            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {};
-    const ssize_t n = pid_ > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    // The number and its newline come in two writes; closing before the second kills the server.
+    std::string answer;
+    char c = 0;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') answer += c;
     close(fds[0]);
-    if (n > 0 && std::atoi(buffer) == number) {
+    if (!answer.empty() && std::atoi(answer.c_str()) == number) {
       display_ = display;
       return;
     }
@@ -90,6 +93,7 @@ class SdlWindowTest : public ::testing::Test {
     PlatformOptions options;
     options.window.width = 1280;
     options.window.height = 720;
+    options.sound = false;
     ASSERT_TRUE(Platform::Start(options)) << "a window should open on " << xvfb_.display();
   }
   void TearDown() override {
