@@ -71,7 +71,7 @@ void Image::Populate(const DrawContext& context, DrawList& list) const {
 void Image::Fields(FieldVisitor& v) {
   Graphic::Fields(v);
   v.Field("sprite", sprite_);
-  v.Field("type", type_);
+  v.Field("imageType", type_);  // "type" names the component in a view
   v.Field("fillMethod", fillMethod_);
   v.Field("fillOrigin", fillOrigin_);
   v.Field("fillAmount", fillAmount_);
