@@ -5,6 +5,7 @@
 #include "client/app/app_options.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
+#include "engine/backend/platform.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -42,7 +43,12 @@ int main(int argc, char** argv) {
   foundation::Timer::Instance()->Init();
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
 
+  engine::PlatformOptions platform;
+  platform.headless = options.headless;
+  engine::Platform::Start(platform);
+
   int status = engine::Engine::Run(options.frames);
+  engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   return status;
 }
