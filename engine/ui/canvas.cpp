@@ -40,8 +40,14 @@ DrawContext Narrow(const GameObject& object, DrawContext context) {
   return context;
 }
 
-void PopulateTree(const GameObject& object, DrawContext context, DrawList& list) {
-  if (!object.activeInHierarchy()) return;
+// A canvas below another draws (and is hit) as a canvas of its own.
+bool IsNestedCanvas(const GameObject& object) {
+  auto* c = object.GetComponent<Canvas>();
+  return c && c->isActiveAndEnabled();
+}
+
+void PopulateTree(const GameObject& object, DrawContext context, DrawList& list, bool top = false) {
+  if (!object.activeInHierarchy() || (!top && IsNestedCanvas(object))) return;
   context = Narrow(object, context);
   for (const auto& c : object.components()) {
     if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->isActiveAndEnabled()) g->Populate(context, list);
@@ -50,8 +56,8 @@ void PopulateTree(const GameObject& object, DrawContext context, DrawList& list)
 }
 
 Graphic* FindInTree(const GameObject& object, DrawContext context, Vector2 screen,
-                    const std::function<bool(Graphic&)>& accept) {
-  if (!object.activeInHierarchy()) return nullptr;
+                    const std::function<bool(Graphic&)>& accept, bool top = false) {
+  if (!object.activeInHierarchy() || (!top && IsNestedCanvas(object))) return nullptr;
   context = Narrow(object, context);
   if (context.clipped && !context.clip.Contains(screen)) return nullptr;
   for (int i = object.childCount() - 1; i >= 0; --i) {
@@ -104,10 +110,10 @@ void Canvas::Place() {
   gameObject()->transform().SetRootPlacement(Matrix4x4::TRS({0, 0, kPlaneZ}, {}, {k, k, k}), kReferenceSize);
 }
 
-void Canvas::Populate(DrawList& list) const { PopulateTree(*gameObject(), {}, list); }
+void Canvas::Populate(DrawList& list) const { PopulateTree(*gameObject(), {}, list, true); }
 
 Graphic* Canvas::FindFrontToBack(Vector2 screen, const std::function<bool(Graphic&)>& accept) const {
-  return FindInTree(*gameObject(), {}, screen, accept);
+  return FindInTree(*gameObject(), {}, screen, accept, true);
 }
 
 void Canvas::Fields(FieldVisitor& v) { v.Field("sortingOrder", sortingOrder_); }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// One parsed line of a driver script.
+struct ScriptCommand {
+  enum class Kind {
+    Wait, WaitFor, WaitLog, Click, ClickAt, Drag, Hover, Type, Dump, Shot,
+    ExpectText, ExpectActive, ExpectInactive, Quit,
+  };
+  Kind kind = Kind::Wait;
+  int line = 0;
+  std::string source;  // the line as written
+  std::string path;    // the object, or the first of a drag
+  std::string path2;   // the drop target of a drag
+  std::string text;    // typed, expected or awaited text; the file of a shot
+  float seconds = 0;   // wait length or time-out
+  float x = 0, y = 0;  // click-at, window pixels
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a script: one command a line, blank lines and lines starting with '#' skipped.
+// Words are split at spaces; "double quotes" keep spaces (\" and \\ inside). The last
+// argument of type, expect-text and wait-log takes the rest of the line when unquoted.
+// On a line that does not parse, returns its number and why.
+std::optional<ScriptError> ParseScript(std::string_view text, std::vector<ScriptCommand>& out);
+
+}  // namespace engine

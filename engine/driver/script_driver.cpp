@@ -1,0 +1,319 @@
+#include "engine/driver/script_driver.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/screen_capture.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/layout_rebuilder.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_camera.h"
+#include "engine/view/view_dump.h"
+
+namespace engine {
+namespace {
+
+ScriptDriver::PageResolver& Resolver() {
+  static ScriptDriver::PageResolver resolver;
+  return resolver;
+}
+
+// Every log line since the driver started, for wait-log.
+class LogTail : public LogSink {
+ public:
+  void Write(const LogLine& line) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line.text);
+  }
+  // The index just past the first line at or after `from` that contains `text`, or 0.
+  std::size_t Find(std::size_t from, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+      if (lines_[i].find(text) != std::string::npos) return i + 1;
+    }
+    return 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+std::shared_ptr<LogTail>& Tail() {
+  static std::shared_ptr<LogTail> tail;
+  return tail;
+}
+
+std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string TextOf(const GameObject* o, bool& found) {
+  found = true;
+  if (auto* t = o->GetComponent<Text>()) return t->text();
+  if (auto* f = o->GetComponent<InputField>()) return f->text();
+  if (auto* t = o->GetComponentInChildren<Text>(true)) return t->text();
+  found = false;
+  return {};
+}
+
+// Steps of a drag, so the pointer passes what lies between (enter and exit on the way).
+constexpr int kDragSteps = 10;
+
+}  // namespace
+
+void ScriptDriver::SetPageResolver(PageResolver resolver) { Resolver() = std::move(resolver); }
+
+ScriptDriver::ScriptDriver(std::FILE* out) : out_(out) {
+  if (!Tail()) {
+    Tail() = std::make_shared<LogTail>();
+    Log::AddSink(Tail());
+  }
+}
+
+GameObject* ScriptDriver::Resolve(std::string_view path) {
+  if (auto colon = path.find(':'); colon != std::string_view::npos) {
+    if (!Resolver()) return nullptr;
+    GameObject* page = Resolver()(path.substr(0, colon));
+    if (!page) return nullptr;
+    auto inner = path.substr(colon + 1);
+    return inner.empty() ? page : page->Find(inner);
+  }
+  const auto slash = path.find('/');
+  GameObject* root = GameObject::FindRoot(path.substr(0, slash));
+  if (!root || slash == std::string_view::npos) return root;
+  return root->Find(path.substr(slash + 1));
+}
+
+Vector2 ScriptDriver::ScreenCentre(const GameObject* o) {
+  // Where the object is now, not where the last frame's layout left it.
+  LayoutRebuilder::RebuildAll();
+  const auto& t = o->transform();
+  const Rect r = t.rect();
+  const Vector3 world = t.TransformPoint({r.center().x, r.center().y, 0});
+  return UICamera::WorldToScreenPoint(world).xy();
+}
+
+bool ScriptDriver::Frame() {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point next = Clock::now();
+  if (quit_ || Engine::hasQuit()) return false;
+  if (!Engine::RunFrame()) {
+    quit_ = true;
+    return false;
+  }
+  if (Time::fixedStep() <= 0) {
+    next += std::chrono::microseconds(16667);
+    const auto now = Clock::now();
+    if (next > now) {
+      std::this_thread::sleep_until(next);
+    } else {
+      next = now;
+    }
+  }
+  return true;
+}
+
+bool ScriptDriver::WaitUntil(const std::function<bool()>& done, float timeout) {
+  const float end = Time::realtimeSinceStartup() + timeout;
+  while (!done()) {
+    if (Time::realtimeSinceStartup() >= end) return done();
+    if (!Frame()) return false;
+  }
+  return true;
+}
+
+int ScriptDriver::Fail(const ScriptCommand& c, const std::string& expected, const std::string& found) {
+  std::fprintf(out_, "script line %d failed: %s\n  expected: %s\n  found:    %s\n", c.line, c.source.c_str(),
+               expected.c_str(), found.c_str());
+  std::fflush(out_);
+  return 1;
+}
+
+int ScriptDriver::RunText(std::string_view script) {
+  std::vector<ScriptCommand> commands;
+  if (auto error = ParseScript(script, commands)) {
+    std::fprintf(out_, "script line %d does not parse: %s\n", error->line, error->message.c_str());
+    std::fflush(out_);
+    return 2;
+  }
+  for (const auto& c : commands) {
+    const int status = Execute(c);
+    if (status >= 0) return status;
+    if (quit_) return 0;
+  }
+  return 0;
+}
+
+int ScriptDriver::RunFile(const std::string& file) {
+  std::string text;
+  if (file == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(out_, "script %s cannot be read\n", file.c_str());
+      return 2;
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  return RunText(text);
+}
+
+// -1: go on with the next command; otherwise the exit status.
+int ScriptDriver::Execute(const ScriptCommand& c) {
+  using K = ScriptCommand::Kind;
+  auto objectOrFail = [&](const std::string& path, GameObject*& o) {
+    o = Resolve(path);
+    if (!o || o->isDestroying()) return Fail(c, "an object at " + Quote(path), "none");
+    if (!o->activeInHierarchy()) return Fail(c, Quote(path) + " active", "inactive");
+    return -1;
+  };
+  switch (c.kind) {
+    case K::Wait: {
+      WaitUntil([] { return false; }, c.seconds);
+      return -1;
+    }
+    case K::WaitFor: {
+      const bool ok = WaitUntil(
+          [&] {
+            GameObject* o = Resolve(c.path);
+            return o && !o->isDestroying() && o->activeInHierarchy();
+          },
+          c.seconds);
+      if (quit_) return 0;
+      if (!ok) {
+        GameObject* o = Resolve(c.path);
+        return Fail(c, Quote(c.path) + " active within " + std::to_string(c.seconds) + " s",
+                    o ? "inactive" : "no such object");
+      }
+      return -1;
+    }
+    case K::WaitLog: {
+      std::size_t hit = 0;
+      const bool ok = WaitUntil([&] { return (hit = Tail()->Find(logSeen_, c.text)) != 0; }, c.seconds);
+      if (quit_) return 0;
+      if (!ok) return Fail(c, "a log line with " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
+      logSeen_ = hit;
+      return -1;
+    }
+    case K::Click:
+    case K::Hover:
+    case K::Type: {
+      GameObject* o = nullptr;
+      if (int s = objectOrFail(c.path, o); s >= 0) return s;
+      const Vector2 p = ScreenCentre(o);
+      if (c.kind == K::Hover) {
+        Input::PointerMove(p);
+        Frame();
+        return -1;
+      }
+      Input::PointerMove(p);
+      Input::PointerDown(p);
+      Frame();
+      Input::PointerUp(p);
+      Frame();
+      if (c.kind == K::Type) {
+        Input::TypeText(c.text);
+        Frame();
+      }
+      return -1;
+    }
+    case K::ClickAt: {
+      const Vector2 p{c.x, c.y};
+      Input::PointerMove(p);
+      Input::PointerDown(p);
+      Frame();
+      Input::PointerUp(p);
+      Frame();
+      return -1;
+    }
+    case K::Drag: {
+      GameObject* from = nullptr;
+      GameObject* to = nullptr;
+      if (int s = objectOrFail(c.path, from); s >= 0) return s;
+      if (int s = objectOrFail(c.path2, to); s >= 0) return s;
+      const Vector2 a = ScreenCentre(from), b = ScreenCentre(to);
+      Input::PointerMove(a);
+      Input::PointerDown(a);
+      Frame();
+      for (int i = 1; i <= kDragSteps; ++i) {
+        Input::PointerMove(Vector2::Lerp(a, b, static_cast<float>(i) / kDragSteps));
+        Frame();
+      }
+      Input::PointerUp(b);
+      Frame();
+      return -1;
+    }
+    case K::Dump: {
+      LayoutRebuilder::RebuildAll();
+      std::string json;
+      if (c.path.empty()) {
+        json = "[";
+        bool first = true;
+        for (auto* roots : {&Engine::sceneRoots(), &Engine::persistentRoots()}) {
+          for (const auto& root : *roots) {
+            json += first ? "\n" : ",\n";
+            json += DumpObject(root.get());
+            first = false;
+          }
+        }
+        json += "\n]";
+      } else {
+        GameObject* o = Resolve(c.path);
+        if (!o) return Fail(c, "an object at " + Quote(c.path), "none");
+        json = DumpObject(o);
+      }
+      std::fprintf(out_, "%s\n", json.c_str());
+      std::fflush(out_);
+      return -1;
+    }
+    case K::Shot: {
+      auto png = ScreenCapture::CaptureScreenPng();
+      std::ofstream file(c.text, std::ios::binary);
+      if (png.empty() || !file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+        return Fail(c, "a PNG written to " + Quote(c.text), png.empty() ? "no frame to capture" : "the file cannot be written");
+      }
+      return -1;
+    }
+    case K::ExpectText: {
+      GameObject* o = Resolve(c.path);
+      if (!o) return Fail(c, "text " + Quote(c.text) + " at " + Quote(c.path), "no such object");
+      bool hasText = false;
+      const std::string found = TextOf(o, hasText);
+      if (!hasText) return Fail(c, "text " + Quote(c.text), "an object without text");
+      if (found != c.text) return Fail(c, "text " + Quote(c.text), "text " + Quote(found));
+      return -1;
+    }
+    case K::ExpectActive: {
+      GameObject* o = Resolve(c.path);
+      if (!o || o->isDestroying()) return Fail(c, Quote(c.path) + " active", "no such object");
+      if (!o->activeInHierarchy()) return Fail(c, Quote(c.path) + " active", "inactive");
+      return -1;
+    }
+    case K::ExpectInactive: {
+      // An object that is not there is not active either (a released page).
+      GameObject* o = Resolve(c.path);
+      if (o && !o->isDestroying() && o->activeInHierarchy()) return Fail(c, Quote(c.path) + " inactive", "active");
+      return -1;
+    }
+    case K::Quit:
+      Engine::Quit();
+      Frame();
+      quit_ = true;
+      return 0;
+  }
+  return -1;
+}
+
+}  // namespace engine

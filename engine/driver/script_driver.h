@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/driver/script.h"
+#include "engine/math/vector2.h"
+
+namespace engine {
+
+class GameObject;
+
+// Plays a script against the running engine: it runs the frames itself, presses and moves the
+// pointer through the real input queue (so whatever lies in front of an object takes the
+// press, as it would a finger), and checks what is on screen. The end of the script or quit
+// gives status 0; a failed expectation or a time-out prints what was expected and found and
+// gives 1; a script that does not parse gives 2 before anything runs.
+class ScriptDriver {
+ public:
+  // Finds a page's view root by page key ("game.game_login"), for paths "KEY:PATH". The UI
+  // layer installs it.
+  using PageResolver = std::function<GameObject*(std::string_view key)>;
+  static void SetPageResolver(PageResolver resolver);
+
+  // `out` receives dumps and the driver's messages.
+  explicit ScriptDriver(std::FILE* out = stdout);
+
+  int RunText(std::string_view script);
+  // A file, or "-" for standard input.
+  int RunFile(const std::string& file);
+
+  // A full scene path from a root ("UIRoot/Normal/panel/_bt_ok") or "KEY:PATH".
+  static GameObject* Resolve(std::string_view path);
+  // The window pixel at the centre of an object's rectangle.
+  static Vector2 ScreenCentre(const GameObject* object);
+
+ private:
+  int Execute(const ScriptCommand& c);
+  // Runs one frame, paced to 60 per second unless the clock has a fixed step; false after quit.
+  bool Frame();
+  bool WaitUntil(const std::function<bool()>& done, float timeout);
+  int Fail(const ScriptCommand& c, const std::string& expected, const std::string& found);
+
+  std::FILE* out_;
+  std::size_t logSeen_ = 0;
+  bool quit_ = false;
+};
+
+}  // namespace engine

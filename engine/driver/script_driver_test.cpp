@@ -1,0 +1,176 @@
+#include "engine/driver/script_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/driver/sample_actions.h"
+#include "engine/resources/resources.h"
+#include "engine/resources/texture.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/testing/temp_dir.h"
+
+namespace engine {
+namespace {
+
+TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
+  struct Case {
+    std::string script;
+    int errorLine;  // 0: parses
+    std::string what;
+  };
+  const Case cases[] = {
+      {"# comment\n\nwait 1.5\nquit\n", 0, ""},
+      {"expect-text a/b 你好 世界\n", 0, ""},
+      {"wait-log \"loaded 5\" 3\n", 0, ""},
+      {"wait\n", 1, "usage: wait SECONDS"},
+      {"wait 1\nwait soon\n", 2, "wait needs a number"},
+      {"click\n", 1, "usage"},
+      {"click-at 10\n", 1, "usage: click-at X Y"},
+      {"hover a\nfly a\n", 2, "unknown command \"fly\""},
+      {"type a \"unclosed\n", 1, "not closed"},
+      {"drag a\n", 1, "usage: drag PATH PATH"},
+      {"wait-for a 1 2\n", 1, "usage"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptCommand> commands;
+    auto error = ParseScript(c.script, commands);
+    if (c.errorLine == 0) {
+      EXPECT_FALSE(error) << c.script << ": " << (error ? error->message : "");
+    } else {
+      ASSERT_TRUE(error) << c.script;
+      EXPECT_EQ(error->line, c.errorLine) << c.script;
+      EXPECT_NE(error->message.find(c.what), std::string::npos) << error->message;
+    }
+  }
+  std::vector<ScriptCommand> commands;
+  ASSERT_FALSE(ParseScript("expect-text a/b 你好 世界\nwait-log \"loaded 5\" 3\nwait-log page opened\n", commands));
+  EXPECT_EQ(commands[0].text, "你好 世界");
+  EXPECT_EQ(commands[1].text, "loaded 5");
+  EXPECT_FLOAT_EQ(commands[1].seconds, 3);
+  EXPECT_EQ(commands[2].text, "page opened");
+  EXPECT_FLOAT_EQ(commands[2].seconds, 10);
+}
+
+class ScriptDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Time::SetFixedStep(1.0f / 60);
+    SampleActions::Register();
+    Resources::SetRoot(std::string(PAWARENA_SOURCE_DIR) + "/assets/Resources");
+    SceneManager::SetBuildScenes({"Scenes/engine_sample"});
+    ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+    out_ = std::tmpfile();
+  }
+  void TearDown() override {
+    std::fclose(out_);
+    Engine::Shutdown();
+    SceneManager::Reset();
+    Resources::ClearCache();
+  }
+  int Run(const std::string& script) { return ScriptDriver(out_).RunText(script); }
+  std::string Output() {
+    std::fflush(out_);
+    std::rewind(out_);
+    std::string s;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0) s.append(buf, n);
+    return s;
+  }
+  std::FILE* out_ = nullptr;
+};
+
+TEST_F(ScriptDriverTest, ClicksGoThroughTheRealRaycastSoACoverBlocksThem) {
+  const int status = Run(R"(
+wait-for engine_sample/_bt_ok
+click engine_sample/_bt_ok
+expect-text engine_sample/_txt_status clicks: 1
+click engine_sample/_bt_cover
+expect-active engine_sample/_block_cover
+# the cover takes this click and goes away
+click engine_sample/_bt_ok
+expect-text engine_sample/_txt_status clicks: 1
+expect-inactive engine_sample/_block_cover
+click engine_sample/_bt_ok
+expect-text engine_sample/_txt_status clicks: 2
+click engine_sample/_tg_agree
+wait-log "sample: agree: on" 1
+type engine_sample/_input_name 玩家
+click-at 10 10
+expect-text engine_sample/_input_name 玩家
+wait-log sample: name: 玩家
+)");
+  EXPECT_EQ(status, 0) << Output();
+}
+
+TEST_F(ScriptDriverTest, DragScrollsTheListAndDumpShowsIt) {
+  const int status = Run(R"(
+dump engine_sample/_scroll
+drag engine_sample/_scroll/Content/item2 engine_sample/_scroll/Content/item0
+dump engine_sample/_scroll
+)");
+  ASSERT_EQ(status, 0) << Output();
+  const std::string out = Output();
+  // Two JSON documents, one after the other.
+  const auto second = out.find("\n{", 1);
+  ASSERT_NE(second, std::string::npos);
+  auto before = nlohmann::json::parse(out.substr(0, second));
+  auto after = nlohmann::json::parse(out.substr(second));
+  EXPECT_EQ(before["name"], "_scroll");
+  const float y0 = before["children"][0]["rect"]["anchoredPosition"][1];
+  const float y1 = after["children"][0]["rect"]["anchoredPosition"][1];
+  EXPECT_NEAR(y1 - y0, 180, 1e-2f);  // two rows of 80 with 10 between, then clamped to the end
+  EXPECT_EQ(before["children"][0]["children"][0]["children"][0]["components"][0]["text"], "第一行");
+}
+
+TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
+  struct Case {
+    std::string script;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"expect-text engine_sample/_txt_status clicks: 9\n", 1, "expected: text \"clicks: 9\""},
+      {"expect-text engine_sample/_txt_status clicks: 9\n", 1, "found:    text \"clicks: 0\""},
+      {"expect-active engine_sample/_block_cover\n", 1, "found:    inactive"},
+      {"wait-for engine_sample/_block_cover 0.5\n", 1, "script line 1 failed"},
+      {"wait-log never-said 0.2\n", 1, "a log line with \"never-said\""},
+      {"click engine_sample/nothing\n", 1, "found:    none"},
+      {"wait 0.1\nbogus\n", 2, "script line 2 does not parse"},
+      {"quit\nexpect-text engine_sample/_txt_status nope\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::fclose(out_);
+    out_ = std::tmpfile();
+    EXPECT_EQ(Run(c.script), c.status) << c.script;
+    EXPECT_NE(Output().find(c.said), std::string::npos) << c.script << Output();
+    if (Engine::hasQuit()) {
+      Engine::Shutdown();
+      ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+    }
+  }
+}
+
+TEST_F(ScriptDriverTest, ShotWritesAPngOfTheWindowAndWaitsRunFixedFrames) {
+  testing::TempDir dir;
+  const auto file = (dir.path() / "shot.png").string();
+  const float before = Time::realtimeSinceStartup();
+  ASSERT_EQ(Run("wait 2\nshot " + file + "\n"), 0) << Output();
+  EXPECT_NEAR(Time::realtimeSinceStartup() - before, 2.0f, 2.0f / 60);
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto texture = Texture::FromPng("shot", png);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->width(), 1920);
+  EXPECT_EQ(texture->height(), 1080);
+}
+
+}  // namespace
+}  // namespace engine
