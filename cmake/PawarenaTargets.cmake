@@ -61,5 +61,25 @@ function(pawarena_fuzzer name)
   pawarena_warnings(${name})
 endfunction()
 
+# pawarena_view_check(name LISTS file...): a build step that fails, naming the view file and the
+# path, when a view under assets/Resources lacks a widget path that a list asks for. A list has
+# one "VIEW PATH" a line ("UI/game_login login_panel/login/_bt_login"), '#' comments.
+function(pawarena_view_check name)
+  cmake_parse_arguments(ARG "" "" "LISTS" ${ARGN})
+  set(lists)
+  foreach(list ${ARG_LISTS})
+    get_filename_component(absolute ${list} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND lists ${absolute})
+  endforeach()
+  file(GLOB_RECURSE views CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/Resources/*.json)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND pawarena-viewcheck ${PROJECT_SOURCE_DIR}/assets/Resources ${lists}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS pawarena-viewcheck ${lists} ${views}
+    COMMENT "Checking the widget paths of ${name}")
+  add_custom_target(${name} ALL DEPENDS ${stamp})
+endfunction()
+
 # The build's built-in resource store: generated art, sounds, tables and views land here.
 set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)

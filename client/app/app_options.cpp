@@ -12,6 +12,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--data-dir", options.dataDir, "the writable data folder");
   cli.add_flag("--version", options.showVersion, "print the version and exit");
+  cli.add_option("--script", options.script, "play a driver script (- for standard input), then quit");
+  cli.add_option("--view", options.view, "show a view of the resource store in an empty scene");
+  cli.add_option("--scene", options.scene, "load the scene with this build index at start");
+  cli.add_option("--resources", options.resources, "the resource store folder");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/app/app_options.h"
+#include "client/app/engine_start.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
 #include "engine/backend/platform.h"
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  engine::PlatformOptions platform;
+  platform.headless = options.headless;
+  engine::Platform::Start(platform);
+  app::StartEngine(options, argv[0]);
+
   auto dataDir = options.dataDir.empty() ? engine::Application::DefaultDataPath()
                                          : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
@@ -43,11 +49,7 @@ int main(int argc, char** argv) {
   foundation::Timer::Instance()->Init();
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
 
-  engine::PlatformOptions platform;
-  platform.headless = options.headless;
-  engine::Platform::Start(platform);
-
-  int status = engine::Engine::Run(options.frames);
+  int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
   engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   return status;

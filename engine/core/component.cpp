@@ -5,11 +5,15 @@
 
 namespace engine {
 
-Component::~Component() { Engine::Unregister(this); }
+Component::~Component() {
+  GameObject::TouchHierarchy();
+  Engine::Unregister(this);
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  GameObject::TouchHierarchy();
   Refresh();
 }
 
@@ -46,6 +50,7 @@ void Component::RunOnDestroy() {
     OnDisable();
   }
   destroyed_ = true;
+  GameObject::TouchHierarchy();
   if (awoken_) OnDestroy();
   Engine::NotifyComponentDestroyed(this);
 }

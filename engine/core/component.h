@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -36,7 +37,8 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // A type that does not override Update is skipped by the frame loop after its first call.
+  virtual void Update() { hasUpdate_ = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -51,6 +53,8 @@ class Component {
 
   GameObject* gameObject_ = nullptr;
   std::int64_t createdFrame_ = 0;
+  std::size_t registryIndex_ = 0;  // where the engine's update list holds it
+  bool hasUpdate_ = true;
   bool enabled_ = true;
   bool awoken_ = false;
   bool live_ = false;

@@ -51,16 +51,26 @@ const std::vector<std::unique_ptr<GameObject>>& Engine::persistentRoots() {
   return TheWorld().persistentRoots;
 }
 
-void Engine::Register(Component* component) { TheWorld().components.push_back(component); }
+void Engine::Register(Component* component) {
+  auto& list = TheWorld().components;
+  component->registryIndex_ = list.size();
+  list.push_back(component);
+}
 
 void Engine::Unregister(Component* component) {
   auto& w = TheWorld();
-  // Most components die young or in bulk at the end; search from the back.
-  auto it = std::find(w.components.rbegin(), w.components.rend(), component);
-  if (it != w.components.rend()) {
-    *it = nullptr;
+  const std::size_t i = component->registryIndex_;
+  if (i < w.components.size() && w.components[i] == component) {
+    w.components[i] = nullptr;
     w.componentsHaveHoles = true;
   }
+}
+
+void Engine::SweepComponents() {
+  auto& list = TheWorld().components;
+  std::erase(list, nullptr);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]->registryIndex_ = i;
+  TheWorld().componentsHaveHoles = false;
 }
 
 void Engine::ScheduleDestroy(GameObject* object) { TheWorld().destroyObjects.push_back(object); }
@@ -139,7 +149,7 @@ void Engine::UpdateComponents() {
   const std::size_t count = w.components.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = w.components[i];
-    if (!c || !c->live_ || c->createdFrame_ >= frame) continue;
+    if (!c || !c->live_ || c->createdFrame_ >= frame || (!c->hasUpdate_ && c->started_)) continue;
     try {
       c->RunStartAndUpdate();
     } catch (const std::exception& e) {
@@ -229,10 +239,7 @@ bool Engine::RunFrame() {
   RunHooks(FramePhase::Render);
   RunHooks(FramePhase::EndOfFrame);
   RunHooks(FramePhase::AfterFrame);
-  if (w.componentsHaveHoles) {
-    std::erase(w.components, nullptr);
-    w.componentsHaveHoles = false;
-  }
+  if (w.componentsHaveHoles) SweepComponents();
   if (w.quitRequested) {
     DestroyAll();
     w.quit = true;

@@ -66,6 +66,7 @@ class Engine {
   static void ScheduleDestroy(Component* component);
   static void RunDeferredDestroys();
   static void UpdateComponents();
+  static void SweepComponents();
   static void RunHooks(FramePhase phase);
   static void NotifyObjectDestroyed(GameObject* object);
   static void NotifyComponentDestroyed(Component* component);

@@ -6,8 +6,14 @@
 #include "engine/core/time.h"
 
 namespace engine {
+namespace {
+std::uint64_t g_hierarchyVersion = 1;
+}  // namespace
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+std::uint64_t GameObject::hierarchyVersion() { return g_hierarchyVersion; }
+void GameObject::TouchHierarchy() { ++g_hierarchyVersion; }
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) { TouchHierarchy(); }
 
 GameObject::~GameObject() {
   // Children first, then our components, so nothing outlives what it points at.
@@ -56,6 +62,7 @@ void GameObject::MarkDestroying() {
 void GameObject::RunOnDestroy() {
   if (onDestroyRan_) return;
   onDestroyRan_ = true;
+  TouchHierarchy();
   for (auto& c : components_) c->RunOnDestroy();
   for (auto& child : children_) child->RunOnDestroy();
   Engine::NotifyObjectDestroyed(this);
@@ -63,6 +70,7 @@ void GameObject::RunOnDestroy() {
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
+  TouchHierarchy();
   activeSelf_ = active;
   RefreshActive();
 }
@@ -86,6 +94,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   raw->gameObject_ = this;
   raw->createdFrame_ = Time::frameCount();
   components_.push_back(std::move(component));
+  TouchHierarchy();
   Engine::Register(raw);
   raw->Refresh();
 }
@@ -101,6 +110,7 @@ std::vector<std::unique_ptr<GameObject>>& GameObject::Siblings() {
 }
 
 std::unique_ptr<GameObject> GameObject::Detach() {
+  TouchHierarchy();
   auto& siblings = Siblings();
   auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& p) { return p.get() == this; });
   if (it == siblings.end()) return nullptr;
@@ -139,6 +149,7 @@ void GameObject::SetParent(GameObject* parent) {
   }
   bool persistent = isPersistent();
   RectTransform::Touch();
+  TouchHierarchy();
   auto owned = Detach();
   if (!owned) return;
   parent_ = parent;
@@ -172,6 +183,7 @@ void GameObject::SetSiblingIndex(int index) {
   int last = static_cast<int>(siblings.size()) - 1;
   index = std::clamp(index, 0, last);
   if (index == current) return;
+  TouchHierarchy();
   auto owned = std::move(siblings[static_cast<std::size_t>(current)]);
   siblings.erase(siblings.begin() + current);
   siblings.insert(siblings.begin() + index, std::move(owned));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ class GameObject {
   static void Destroy(Component* component);
   // A root object (of the scene or of the persistent root) with that name.
   static GameObject* FindRoot(std::string_view name);
+  // Grows whenever any object is created, moved in the hierarchy, activated or deactivated,
+  // or gains, enables, disables or loses a component: caches of the tree compare against it.
+  static std::uint64_t hierarchyVersion();
+  static void TouchHierarchy();
 
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;

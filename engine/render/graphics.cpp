@@ -13,6 +13,8 @@ struct State {
   DrawList frame;
   Color clear = Color::black();
   Engine::HookId hook = 0;
+  std::vector<std::pair<int, Graphics::WorldDrawer>> drawers;
+  int nextDrawer = 1;
 };
 
 State& S() {
@@ -41,8 +43,21 @@ void Graphics::RenderFrame() {
   s.frame.width = Screen::width();
   s.frame.height = Screen::height();
   LayoutRebuilder::RebuildAll();
+  const auto drawers = s.drawers;  // a drawer may remove itself
+  for (auto& [id, draw] : drawers) draw(s.frame, true);
   for (Canvas* canvas : Canvas::All()) canvas->Populate(s.frame);
+  for (auto& [id, draw] : drawers) draw(s.frame, false);
   if (s.renderer) s.renderer->Render(s.frame);
+}
+
+int Graphics::AddWorldDrawer(WorldDrawer drawer) {
+  const int id = S().nextDrawer++;
+  S().drawers.emplace_back(id, std::move(drawer));
+  return id;
+}
+
+void Graphics::RemoveWorldDrawer(int id) {
+  std::erase_if(S().drawers, [id](auto& d) { return d.first == id; });
 }
 
 void Graphics::Install() {

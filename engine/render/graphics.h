@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/render/draw_list.h"
@@ -22,6 +23,14 @@ class Graphics {
   static const DrawList& lastFrame();
   static Color clearColor();
   static void SetClearColor(Color color);
+
+  // Things outside the canvases (particle effects) add their draw commands here. Each drawer
+  // is called twice a frame: first with `behindCanvas` true (for what lies farther than the
+  // canvas plane, world z > 100), then, after every canvas, with false (z <= 100: effects at
+  // z = 95 show above the UI).
+  using WorldDrawer = std::function<void(DrawList& list, bool behindCanvas)>;
+  static int AddWorldDrawer(WorldDrawer drawer);
+  static void RemoveWorldDrawer(int id);
 
   // Gathers and draws one frame; the frame loop calls it in its Render phase.
   static void RenderFrame();

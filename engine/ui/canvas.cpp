@@ -31,44 +31,10 @@ Rect ScreenRectOf(const RectTransform& t) {
   return Rect::MinMax(lo, hi);
 }
 
-DrawContext Narrow(const GameObject& object, DrawContext context) {
-  auto* mask = object.GetComponent<RectMask>();
-  if (!mask || !mask->enabled()) return context;
-  Rect r = ScreenRectOf(object.transform());
-  context.clip = context.clipped ? context.clip.Intersect(r) : r;
-  context.clipped = true;
-  return context;
-}
-
 // A canvas below another draws (and is hit) as a canvas of its own.
 bool IsNestedCanvas(const GameObject& object) {
   auto* c = object.GetComponent<Canvas>();
   return c && c->isActiveAndEnabled();
-}
-
-void PopulateTree(const GameObject& object, DrawContext context, DrawList& list, bool top = false) {
-  if (!object.activeInHierarchy() || (!top && IsNestedCanvas(object))) return;
-  context = Narrow(object, context);
-  for (const auto& c : object.components()) {
-    if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->isActiveAndEnabled()) g->Populate(context, list);
-  }
-  for (int i = 0; i < object.childCount(); ++i) PopulateTree(*object.GetChild(i), context, list);
-}
-
-Graphic* FindInTree(const GameObject& object, DrawContext context, Vector2 screen,
-                    const std::function<bool(Graphic&)>& accept, bool top = false) {
-  if (!object.activeInHierarchy() || (!top && IsNestedCanvas(object))) return nullptr;
-  context = Narrow(object, context);
-  if (context.clipped && !context.clip.Contains(screen)) return nullptr;
-  for (int i = object.childCount() - 1; i >= 0; --i) {
-    if (auto* g = FindInTree(*object.GetChild(i), context, screen, accept)) return g;
-  }
-  const auto& components = object.components();
-  for (auto it = components.rbegin(); it != components.rend(); ++it) {
-    auto* g = dynamic_cast<Graphic*>(it->get());
-    if (g && g->isActiveAndEnabled() && accept(*g)) return g;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -110,10 +76,55 @@ void Canvas::Place() {
   gameObject()->transform().SetRootPlacement(Matrix4x4::TRS({0, 0, kPlaneZ}, {}, {k, k, k}), kReferenceSize);
 }
 
-void Canvas::Populate(DrawList& list) const { PopulateTree(*gameObject(), {}, list, true); }
+void Canvas::CollectFrom(const GameObject& object, int mask, bool top) const {
+  if (!object.activeInHierarchy() || (!top && IsNestedCanvas(object))) return;
+  if (auto* m = object.GetComponent<RectMask>(); m && m->enabled()) {
+    masks_.push_back({&object, mask});
+    mask = static_cast<int>(masks_.size()) - 1;
+  }
+  for (const auto& c : object.components()) {
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) graphics_.push_back({g, mask});
+  }
+  for (int i = 0; i < object.childCount(); ++i) CollectFrom(*object.GetChild(i), mask, false);
+}
+
+void Canvas::Refresh() const {
+  if (cachedVersion_ == GameObject::hierarchyVersion()) return;
+  masks_.clear();
+  graphics_.clear();
+  CollectFrom(*gameObject(), -1, true);
+  cachedVersion_ = GameObject::hierarchyVersion();
+}
+
+std::vector<DrawContext> Canvas::MaskContexts() const {
+  std::vector<DrawContext> contexts(masks_.size());
+  for (std::size_t i = 0; i < masks_.size(); ++i) {
+    const Rect r = ScreenRectOf(masks_[i].object->transform());
+    const int parent = masks_[i].parent;
+    const DrawContext outer = parent >= 0 ? contexts[static_cast<std::size_t>(parent)] : DrawContext{};
+    contexts[i].clip = outer.clipped ? outer.clip.Intersect(r) : r;
+    contexts[i].clipped = true;
+  }
+  return contexts;
+}
+
+void Canvas::Populate(DrawList& list) const {
+  Refresh();
+  const auto contexts = MaskContexts();
+  const DrawContext none;
+  for (const auto& entry : graphics_) {
+    entry.graphic->Populate(entry.mask >= 0 ? contexts[static_cast<std::size_t>(entry.mask)] : none, list);
+  }
+}
 
 Graphic* Canvas::FindFrontToBack(Vector2 screen, const std::function<bool(Graphic&)>& accept) const {
-  return FindInTree(*gameObject(), {}, screen, accept, true);
+  Refresh();
+  const auto contexts = MaskContexts();
+  for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) {
+    if (it->mask >= 0 && !contexts[static_cast<std::size_t>(it->mask)].clip.Contains(screen)) continue;
+    if (accept(*it->graphic)) return it->graphic;
+  }
+  return nullptr;
 }
 
 void Canvas::Fields(FieldVisitor& v) { v.Field("sortingOrder", sortingOrder_); }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/math/vector2.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
 
@@ -46,9 +48,25 @@ class Canvas : public Component {
   void OnDisable() override;
 
  private:
+  // The live graphics in draw order and the masks above them, kept until the hierarchy changes.
+  struct CachedMask {
+    const GameObject* object;
+    int parent;
+  };
+  struct CachedGraphic {
+    Graphic* graphic;
+    int mask;
+  };
+  void Refresh() const;
+  void CollectFrom(const GameObject& object, int mask, bool top) const;
+  std::vector<DrawContext> MaskContexts() const;
+
   void Place();
   int sortingOrder_ = 0;
   long enableSerial_ = 0;
+  mutable std::uint64_t cachedVersion_ = 0;
+  mutable std::vector<CachedMask> masks_;
+  mutable std::vector<CachedGraphic> graphics_;
 };
 
 }  // namespace engine

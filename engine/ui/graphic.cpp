@@ -21,8 +21,8 @@ bool Graphic::ContainsScreenPoint(Vector2 screen) const {
 void Graphic::AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const Texture* texture,
                       Color color) const {
   if (color.a <= 0) return;
-  const Matrix4x4& m = rectTransform().localToWorldMatrix();
-  auto toScreen = [&m](float x, float y) { return UICamera::WorldToScreenPoint(m.MultiplyPoint({x, y, 0})).xy(); };
+  const Matrix4x4 m = UICamera::worldToScreenMatrix() * rectTransform().localToWorldMatrix();
+  auto toScreen = [&m](float x, float y) { return m.MultiplyPoint({x, y, 0}).xy(); };
   DrawQuad q;
   q.corners = {toScreen(local.x, local.y), toScreen(local.x, local.yMax()), toScreen(local.xMax(), local.yMax()),
                toScreen(local.xMax(), local.y)};

@@ -40,3 +40,25 @@ Vector3 UICamera::WorldToScreenPoint(Vector3 world) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+Matrix4x4 UICamera::worldToScreenMatrix() {
+  // Drawing asks for it once per quad; it only changes with the window.
+  static int width = 0, height = 0;
+  static Matrix4x4 cached;
+  if (width == Screen::width() && height == Screen::height()) return cached;
+  width = Screen::width();
+  height = Screen::height();
+  const float k = scaleFactor() * Canvas::kUnitsPerWorldUnit;
+  const Vector2 o = canvasScreenOrigin() + Canvas::kReferenceSize * (0.5f * scaleFactor());
+  Matrix4x4 m;
+  m.m[0][0] = k;
+  m.m[1][1] = k;
+  m.m[0][3] = o.x;
+  m.m[1][3] = o.y;
+  cached = m;
+  return m;
+}
+
+}  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/math/matrix4x4.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 
@@ -13,6 +14,8 @@ class UICamera {
  public:
   static Vector3 ScreenToWorldPoint(Vector3 screen);
   static Vector3 WorldToScreenPoint(Vector3 world);
+  // The same mapping as a matrix (x and y to window pixels, z kept), for drawing many points.
+  static Matrix4x4 worldToScreenMatrix();
   // Window pixels per canvas unit.
   static float scaleFactor();
   // The window rectangle the canvas covers (inside the letterbox).
