@@ -8,6 +8,7 @@
 #include "engine/backend/test_picture.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/memory_log_sink.h"
 #include "engine/render/graphics.h"
 #include "engine/render/screen.h"
 #include "engine/resources/sprite.h"
@@ -206,6 +207,24 @@ TEST_F(HeadlessRendererTest, LetterboxedWindowKeepsTheCanvasAspect) {
   ExpectNear(p.At(500, 200), {0, 0, 0}, "bar above");
   ExpectNear(p.At(500, 800), {0, 0, 0}, "bar below");
   ExpectNear(p.At(5, 500), {0, 0, 255}, "canvas reaches the sides");
+}
+
+TEST_F(HeadlessRendererTest, BrokenImageBytesAreLoggedOnceAndDrawNothing) {
+  // A PNG header (so the store accepts the size) over a body that does not decode.
+  std::vector<std::uint8_t> bytes = texture_->encoded();
+  ASSERT_GT(bytes.size(), 40u);
+  bytes.resize(40);
+  auto broken = Texture::FromPng("broken", bytes);
+  ASSERT_NE(broken, nullptr);
+  auto sink = std::make_shared<MemoryLogSink>();
+  Log::AddSink(sink);
+  auto* image = AddImage("broken", {0, 0}, {200, 200}, Color::white(), false);
+  image->SetSprite(Sprite::Whole(broken));
+  Shoot();
+  const Picture p = Shoot();
+  Log::RemoveSink(sink);
+  ExpectNear(p.At(960, 540), {0, 0, 0}, "nothing drawn");
+  EXPECT_EQ(sink->Count("cannot decode texture broken"), 1);
 }
 
 TEST(HeadlessRendererNoFontTest, MissingFontLogsAndDrawsBoxes) {
