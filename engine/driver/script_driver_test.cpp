@@ -158,6 +158,17 @@ TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
   }
 }
 
+TEST_F(ScriptDriverTest, PageKeyPathsGoThroughThePageResolver) {
+  ScriptDriver::SetPageResolver([](std::string_view key) {
+    return key == "game.sample" ? GameObject::FindRoot("engine_sample") : nullptr;
+  });
+  EXPECT_EQ(Run("click game.sample:_bt_ok\nexpect-text game.sample:_txt_status clicks: 1\n"), 0) << Output();
+  EXPECT_EQ(Run("expect-active game.other:_bt_ok\n"), 1);
+  ScriptDriver::SetPageResolver(nullptr);
+  EXPECT_EQ(ScriptDriver::Resolve("game.sample:_bt_ok"), nullptr);
+  EXPECT_EQ(ScriptDriver::Resolve("engine_sample/_bt_ok"), GameObject::FindRoot("engine_sample")->Find("_bt_ok"));
+}
+
 TEST_F(ScriptDriverTest, ShotWritesAPngOfTheWindowAndWaitsRunFixedFrames) {
   testing::TempDir dir;
   const auto file = (dir.path() / "shot.png").string();

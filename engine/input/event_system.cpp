@@ -86,6 +86,8 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
 }
 
 void EventSystem::ProcessFrame() {
+  // Only the current one takes the input; a second one stays quiet.
+  if (g_current != this || !isActiveAndEnabled()) return;
   Input::Poll();
   movedThisFrame_ = false;
   for (const auto& e : Input::TakeEvents()) {
