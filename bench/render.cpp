@@ -5,11 +5,14 @@
 #include <SDL2/SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
 #include "engine/backend/headless/headless_renderer.h"
+#include "engine/backend/sdl/sdl_window.h"
 #include "engine/backend/sdl/png_writer.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -28,7 +31,7 @@ constexpr int kImages = 200, kTexts = 50;
 constexpr int kImagePixels = 96;
 constexpr float kTextPixels = 24;
 
-double g_sceneMs = 0, g_floorMs = 0;
+double g_sceneMs = 0, g_floorMs = 0, g_windowMs = 0;
 
 // A soft disc with an alpha edge, so every copy really blends.
 SDL_Surface* MakeSprite() {
@@ -61,10 +64,7 @@ Layout ImageAt(int i) {
 
 std::string TextAt(int i) { return "第" + std::to_string(i) + "行 金币 " + std::to_string(i * 7); }
 
-void BM_SceneFrame(benchmark::State& state) {
-  engine::Screen::SetSize(kWidth, kHeight);
-  engine::HeadlessRenderer renderer;
-  engine::Graphics::SetRenderer(&renderer);
+void BuildScene() {
   SDL_Surface* sprite = MakeSprite();
   auto texture = engine::Texture::FromPng("disc", engine::EncodePng(sprite));
   SDL_FreeSurface(sprite);
@@ -91,6 +91,9 @@ void BM_SceneFrame(benchmark::State& state) {
     text->SetText(TextAt(i));
     text->SetFontSize(static_cast<int>(kTextPixels * k));
   }
+}
+
+double TimeFrames(benchmark::State& state) {
   engine::Graphics::RenderFrame();  // warm the caches, as every later frame finds them
   const auto start = std::chrono::steady_clock::now();
   std::int64_t frames = 0;
@@ -98,8 +101,38 @@ void BM_SceneFrame(benchmark::State& state) {
     engine::Graphics::RenderFrame();
     ++frames;
   }
-  g_sceneMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-              static_cast<double>(frames);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+         static_cast<double>(std::max<std::int64_t>(frames, 1));
+}
+
+void BM_SceneFrame(benchmark::State& state) {
+  engine::Screen::SetSize(kWidth, kHeight);
+  engine::HeadlessRenderer renderer;
+  engine::Graphics::SetRenderer(&renderer);
+  BuildScene();
+  g_sceneMs = TimeFrames(state);
+  engine::Engine::Shutdown();
+  engine::Graphics::SetRenderer(nullptr);
+}
+
+// The same scene in a window with the accelerated renderer, where there is a display.
+void BM_WindowFrame(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display: run under xvfb-run or on a desktop to measure the window");
+    return;
+  }
+  engine::SdlWindow::Options options;
+  options.width = kWidth;
+  options.height = kHeight;
+  auto window = engine::SdlWindow::Open(options);
+  if (!window) {
+    state.SkipWithError("no window");
+    return;
+  }
+  engine::Graphics::SetRenderer(&window->renderer());
+  BuildScene();
+  g_windowMs = TimeFrames(state);
+  state.SetLabel(window->accelerated() ? "accelerated" : "software");
   engine::Engine::Shutdown();
   engine::Graphics::SetRenderer(nullptr);
 }
@@ -156,6 +189,7 @@ void BM_PlainSdlFrame(benchmark::State& state) {
 
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainSdlFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -169,6 +203,7 @@ int main(int argc, char** argv) {
     std::printf("render: scene %.2f ms/frame, plain SDL %.2f ms/frame, ratio %.2f (goal <= 1.25)\n", g_sceneMs,
                 g_floorMs, g_sceneMs / g_floorMs);
   }
+  if (g_windowMs > 0) std::printf("render: window %.2f ms/frame\n", g_windowMs);
   SDL_Quit();
   return 0;
 }

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "engine/audio/audio_device.h"
 #include "engine/backend/headless/headless_renderer.h"
+#include "engine/backend/sdl/mixer_audio_device.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
@@ -15,6 +17,7 @@ namespace {
 struct State {
   std::unique_ptr<SdlWindow> window;
   std::unique_ptr<HeadlessRenderer> headless;
+  std::unique_ptr<MixerAudioDevice> mixer;
   bool sdl = false;
 };
 
@@ -30,6 +33,9 @@ bool Platform::Start(const PlatformOptions& options) {
   auto& s = S();
   SDL_SetMainReady();
   s.sdl = SDL_Init(0) == 0;
+  if (!options.headless && options.sound) s.mixer = MixerAudioDevice::Open();
+  AudioDevice::Install(s.mixer.get());
+  AudioDevice::InstallFrameHook();
   if (!options.headless) s.window = SdlWindow::Open(options.window);
   if (s.window) {
     SdlWindow* window = s.window.get();
@@ -48,6 +54,8 @@ void Platform::Stop() {
   if (!s.window && !s.headless && !s.sdl) return;
   Graphics::SetRenderer(nullptr);
   Input::SetPoller(nullptr);
+  AudioDevice::Install(nullptr);
+  s.mixer.reset();
   s.window.reset();
   s.headless.reset();
   if (s.sdl) SDL_Quit();

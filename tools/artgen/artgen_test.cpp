@@ -12,6 +12,8 @@
 #include "tools/artgen/art_recipe.h"
 #include "tools/artgen/atlas_builder.h"
 #include "tools/artgen/glyphs.h"
+#include "engine/resources/resources.h"
+#include "engine/resources/sprite_atlas.h"
 
 namespace artgen {
 namespace {
@@ -127,6 +129,17 @@ TEST_F(ArtgenTest, ShippedRecipeDrawsEveryNamedSpriteAndTexture) {
       {"effect", {"CFX4_Sparks_Explosion_B", "CFX3_Hit_SmokePuff", "CFX3_Hit_Light_C_Air"}},
   };
   for (const auto& c : kCases) ExpectSprites(out, c.atlas, c.sprites);
+
+  // The engine's store reads what was drawn: every named sprite by its path and name.
+  engine::Resources::SetRoot(out);
+  for (const auto& c : kCases) {
+    auto atlas = engine::Resources::Load<engine::SpriteAtlas>(std::string("atlas/") + c.atlas);
+    ASSERT_NE(atlas, nullptr) << c.atlas;
+    for (const std::string& name : c.sprites) EXPECT_NE(atlas->GetSprite(name), nullptr) << c.atlas << ":" << name;
+  }
+  const std::string firstBackground = "textures/single/" + std::to_string(recipe.backgrounds.ids.front());
+  EXPECT_NE(engine::Resources::LoadSprite(firstBackground + "_small"), nullptr);
+  engine::Resources::ClearCache();
 
   for (int id : recipe.backgrounds.ids) {
     for (const auto& [suffix, width] : {std::pair{"", 960}, std::pair{"_small", 240}}) {

@@ -8,6 +8,7 @@
 
 #include "tools/sfxgen/clip_book.h"
 #include "tools/sfxgen/wav_writer.h"
+#include "engine/resources/audio_clip.h"
 
 namespace sfxgen {
 namespace {
@@ -71,6 +72,10 @@ TEST(ClipBookTest, EveryClipTheGamePlaysExistsAndSoundsRight) {
     const auto s = RenderClip(clip.name);
     ASSERT_FALSE(s.empty());
     const double seconds = static_cast<double>(s.size()) / kSampleRate;
+    // The engine reads the same length from the file's header.
+    const auto loaded = engine::AudioClip::FromBytes(clip.name, EncodeWav(s, kSampleRate));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NEAR(loaded->length(), seconds, 1e-4);
     const bool music = clip.name.ends_with("_BGM");
     EXPECT_EQ(clip.loop, music);
     // Audible: a clip that is silence would pass every name check.

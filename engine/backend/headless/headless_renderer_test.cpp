@@ -8,6 +8,7 @@
 #include "engine/backend/test_picture.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/memory_log_sink.h"
 #include "engine/render/graphics.h"
 #include "engine/render/screen.h"
 #include "engine/resources/sprite.h"
@@ -105,24 +106,47 @@ TEST_F(HeadlessRendererTest, ViewDrawsWhereTheRectMathPutsIt) {
 }
 
 TEST_F(HeadlessRendererTest, TextPixelsStayInsideTheirRectangle) {
-  auto* o = Place("label", {0, 0}, {400, 80});
-  auto* text = o->AddComponent<Text>();
-  text->SetText("已装配 OK");
-  text->SetFontSize(48);
-  text->SetAlignment(TextAnchor::MiddleCenter);
-  text->SetColor(Color::white());
-  const Picture p = Shoot();
-  ASSERT_TRUE(p.ok());
-  // The rectangle: x 760..1160, rows 500..580.
-  const int inside = p.Bright(760, 500, 400, 80);
-  EXPECT_GT(inside, 800) << "the text should be drawn";
-  EXPECT_EQ(p.Bright(0, 0, 1920, 495), 0);
-  EXPECT_EQ(p.Bright(0, 585, 1920, 495), 0);
-  EXPECT_EQ(p.Bright(0, 495, 755, 90) + p.Bright(1165, 495, 755, 90), 0);
-  // Centred: about as much ink left of the middle as right of it.
-  const int left = p.Bright(760, 500, 200, 80), right = p.Bright(960, 500, 200, 80);
-  EXPECT_GT(left, inside / 4);
-  EXPECT_GT(right, inside / 4);
+  // Rectangles centred on the canvas; picture rows count from the top.
+  const struct {
+    const char* what;
+    const char* text;
+    TextAnchor alignment;
+    Vector2 size;
+    int fontSize;
+  } kCases[] = {
+      {"centred line", "已装配 OK", TextAnchor::MiddleCenter, {400, 80}, 48},
+      {"wrapped Chinese", "购买失败,点券不足购买失败,点券不足", TextAnchor::UpperLeft, {300, 200}, 40},
+      {"right aligned", "金币 10", TextAnchor::MiddleRight, {500, 60}, 36},
+      {"two lines", "第一行\n第二行", TextAnchor::LowerCenter, {260, 140}, 44},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto* o = Place("label", {0, 0}, c.size);
+    auto* text = o->AddComponent<Text>();
+    text->SetText(c.text);
+    text->SetFontSize(c.fontSize);
+    text->SetAlignment(c.alignment);
+    text->SetColor(Color::white());
+    const Picture p = Shoot();
+    ASSERT_TRUE(p.ok());
+    const int w = static_cast<int>(c.size.x), h = static_cast<int>(c.size.y);
+    const int x = 960 - w / 2, y = 540 - h / 2;
+    const int inside = p.Bright(x, y, w, h);
+    EXPECT_GT(inside, w * h / 40) << "the text should be drawn";
+    EXPECT_EQ(p.Bright(0, 0, 1920, y - 3), 0) << "above";
+    EXPECT_EQ(p.Bright(0, y + h + 3, 1920, 1080 - y - h - 3), 0) << "below";
+    EXPECT_EQ(p.Bright(0, y, x - 3, h), 0) << "left";
+    EXPECT_EQ(p.Bright(x + w + 3, y, 1920 - x - w - 3, h), 0) << "right";
+    if (c.alignment == TextAnchor::MiddleCenter) {
+      EXPECT_GT(p.Bright(x, y, w / 2, h), inside / 4);
+      EXPECT_GT(p.Bright(x + w / 2, y, w / 2, h), inside / 4);
+    }
+    if (c.alignment == TextAnchor::MiddleRight) {
+      EXPECT_EQ(p.Bright(x, y, w / 3, h), 0) << "ink hugs the right edge";
+    }
+    GameObject::Destroy(o);
+    Engine::RunFrame();
+  }
 }
 
 TEST_F(HeadlessRendererTest, TextFadesWithoutDrawingAgainAndChangesAreNewTextures) {
@@ -183,6 +207,24 @@ TEST_F(HeadlessRendererTest, LetterboxedWindowKeepsTheCanvasAspect) {
   ExpectNear(p.At(500, 200), {0, 0, 0}, "bar above");
   ExpectNear(p.At(500, 800), {0, 0, 0}, "bar below");
   ExpectNear(p.At(5, 500), {0, 0, 255}, "canvas reaches the sides");
+}
+
+TEST_F(HeadlessRendererTest, BrokenImageBytesAreLoggedOnceAndDrawNothing) {
+  // A PNG header (so the store accepts the size) over a body that does not decode.
+  std::vector<std::uint8_t> bytes = texture_->encoded();
+  ASSERT_GT(bytes.size(), 40u);
+  bytes.resize(40);
+  auto broken = Texture::FromPng("broken", bytes);
+  ASSERT_NE(broken, nullptr);
+  auto sink = std::make_shared<MemoryLogSink>();
+  Log::AddSink(sink);
+  auto* image = AddImage("broken", {0, 0}, {200, 200}, Color::white(), false);
+  image->SetSprite(Sprite::Whole(broken));
+  Shoot();
+  const Picture p = Shoot();
+  Log::RemoveSink(sink);
+  ExpectNear(p.At(960, 540), {0, 0, 0}, "nothing drawn");
+  EXPECT_EQ(sink->Count("cannot decode texture broken"), 1);
 }
 
 TEST(HeadlessRendererNoFontTest, MissingFontLogsAndDrawsBoxes) {

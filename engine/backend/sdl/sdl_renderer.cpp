@@ -246,7 +246,9 @@ void SdlRenderer::DrawTextCommand(const DrawTextLine& line, int height) {
     return;
   }
   const bool mirrored = line.scaleX < 0;
-  const float w = static_cast<float>(text->width), h = static_cast<float>(text->height);
+  // Drawn at a whole pixel size, shown at the exact one, so a line is as wide as its layout.
+  const float fit = line.pixelSize / static_cast<float>(size);
+  const float w = static_cast<float>(text->width) * fit, h = static_cast<float>(text->height) * fit;
   const float top = static_cast<float>(height) - line.origin.y;
   const SDL_FRect dst{mirrored ? line.origin.x - w : line.origin.x, top, w, h};
   SDL_SetTextureColorMod(text->texture, c.r, c.g, c.b);

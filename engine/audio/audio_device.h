@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+class AudioClip;
+
+// A sound that was started on the device; 0 is none.
+using VoiceId = std::int64_t;
+
+// Where audio sources play their clips: SDL_mixer on a sound card, or the silent device that
+// keeps the same playing state and clip lengths without one. Main thread only.
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+
+  // Starts `clip` from its beginning at `volume` (0..1); 0 when it cannot play.
+  virtual VoiceId Play(const std::shared_ptr<AudioClip>& clip, bool loop, float volume) = 0;
+  virtual void Stop(VoiceId voice) = 0;
+  virtual void SetVolume(VoiceId voice, float volume) = 0;
+  // False once a one-shot voice has played to its end or was stopped.
+  virtual bool IsPlaying(VoiceId voice) const = 0;
+  // Seconds into the clip (a looping voice starts again at 0); 0 when not playing.
+  virtual float Time(VoiceId voice) const = 0;
+  // Once a frame with the unscaled delta: clips play on the real clock, a time scale of 0
+  // does not hold them.
+  virtual void Update(float unscaledDelta) = 0;
+  virtual const char* name() const = 0;
+
+  // The device in use: the silent one until a backend installs another.
+  static AudioDevice& Current();
+  // Not owned; null goes back to the silent device.
+  static void Install(AudioDevice* device);
+  // Adds the per-frame update to the frame loop (again after every engine shutdown).
+  static void InstallFrameHook();
+};
+
+}  // namespace engine
