@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "client/ui/ui_view_loader.h"
 #include "engine/core/log.h"
+#include "engine/input/event_system.h"
 
 namespace app {
 engine::GameObject* AppScene::BuildUIRoot() {
@@ -15,6 +16,12 @@ engine::GameObject* AppScene::BuildUIRoot() {
 
 void AppScene::Load() {
   BuildUIRoot();
+  // Pointer input reaches the pages only through the current event system.
+  if (!engine::EventSystem::current()) {
+    auto* events = engine::GameObject::Create("EventSystem");
+    events->AddComponent<engine::EventSystem>();
+    events->DontDestroyOnLoad();
+  }
   auto* boot = engine::GameObject::Create("AppScene");
   boot->AddComponent<UploadLog>();
   boot->AddComponent<AppInit>();

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-#include "engine/audio/audio_device.h"
+#include "engine/audio/audio.h"
+#include "engine/backend/device_audio_backend.h"
 #include "engine/backend/headless/headless_renderer.h"
 #include "engine/backend/sdl/mixer_audio_device.h"
 #include "engine/core/log.h"
@@ -34,8 +35,7 @@ bool Platform::Start(const PlatformOptions& options) {
   SDL_SetMainReady();
   s.sdl = SDL_Init(0) == 0;
   if (!options.headless && options.sound) s.mixer = MixerAudioDevice::Open();
-  AudioDevice::Install(s.mixer.get());
-  AudioDevice::InstallFrameHook();
+  if (s.mixer) Audio::SetBackend(std::make_unique<DeviceAudioBackend>(*s.mixer));
   if (!options.headless) s.window = SdlWindow::Open(options.window);
   if (s.window) {
     SdlWindow* window = s.window.get();
@@ -54,7 +54,7 @@ void Platform::Stop() {
   if (!s.window && !s.headless && !s.sdl) return;
   Graphics::SetRenderer(nullptr);
   Input::SetPoller(nullptr);
-  AudioDevice::Install(nullptr);
+  if (s.mixer) Audio::SetBackend(nullptr);
   s.mixer.reset();
   s.window.reset();
   s.headless.reset();
