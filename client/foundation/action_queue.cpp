@@ -36,6 +36,16 @@ class NodePool {
 
   Batch* TakeAll() { return batches_.exchange(nullptr, std::memory_order_acquire); }
 
+  // At exit, what no producer took back is freed.
+  ~NodePool() {
+    for (Batch* batch = TakeAll(); batch;) {
+      for (Node* node : batch->nodes) delete node;
+      Batch* below = batch->below;
+      delete batch;
+      batch = below;
+    }
+  }
+
  private:
   std::atomic<Batch*> batches_{nullptr};
 };
@@ -69,14 +79,21 @@ struct ProducerCache {
 thread_local ProducerCache producerCache;
 
 // Used nodes waiting to form a batch; only the consumer thread touches it.
-thread_local std::vector<Node*> usedNodes;
+struct UsedNodes {
+  std::vector<Node*> nodes;
+  ~UsedNodes() {
+    for (Node* node : nodes) delete node;
+  }
+};
+
+thread_local UsedNodes usedNodes;
 
 void Recycle(Node* node) {
-  usedNodes.push_back(node);
-  if (usedNodes.size() >= kBatchSize) {
-    NodePool::Instance().Give(std::move(usedNodes));
-    usedNodes = {};
-    usedNodes.reserve(kBatchSize);
+  usedNodes.nodes.push_back(node);
+  if (usedNodes.nodes.size() >= kBatchSize) {
+    NodePool::Instance().Give(std::move(usedNodes.nodes));
+    usedNodes.nodes = {};
+    usedNodes.nodes.reserve(kBatchSize);
   }
 }
 
