@@ -35,6 +35,8 @@ void AppInit::Awake() {
   data->loginSettings.store.clientId = settings.storeClientId;
   data->loginSettings.store.clientToken = settings.storeClientToken;
   data->loginSettings.store.serverUrl = settings.storeServerUrl;
+  data->loginSettings.store.antiAddictionResult = settings.antiAddictionResult;
+  data->loginSettings.store.presetAccount = settings.storeAccount;
   data->Init();
   BootManagers::InitAudio();
   ui::UIManager::Instance()->Init();

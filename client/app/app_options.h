@@ -17,6 +17,7 @@ struct AppOptions {
   std::string server;        // overrides of client.json
   int port = 0;
   std::string configUrl;
+  std::string account;       // the store account to log in with, without its login screen
   std::string script;     // a driver script to play ("-": standard input); empty: none
   std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
   int scene = -1;         // a build index to load instead of the game; -1: none

@@ -55,6 +55,8 @@ std::optional<ClientSettings> LoadClientSettings(const std::filesystem::path& pa
     Read(document, "store_client_token", settings.storeClientToken);
     Read(document, "store_server_url", settings.storeServerUrl);
     Read(document, "crash_app_id", settings.crashAppId);
+    Read(document, "anti_addiction_result", settings.antiAddictionResult);
+    Read(document, "store_account", settings.storeAccount);
     Read(document, "config_connect_timeout_ms", settings.configConnectTimeoutMs);
     Read(document, "config_total_timeout_ms", settings.configTotalTimeoutMs);
   } catch (const nlohmann::json::exception& e) {

@@ -17,6 +17,10 @@ struct ClientSettings {
   std::string storeClientToken;
   std::string storeServerUrl = "http://127.0.0.1:8080/store";
   std::string crashAppId = "0a1b2c3d4e";
+  // What the store stand-in's anti-addiction check reports (500: play allowed).
+  int antiAddictionResult = 500;
+  // When set, the store login takes this account without asking (--account).
+  std::string storeAccount;
   long configConnectTimeoutMs = 15000;
   long configTotalTimeoutMs = 30000;
 

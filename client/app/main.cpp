@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   if (!options.server.empty()) settings->serverHost = options.server;
   if (options.port) settings->serverPort = options.port;
   if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
+  if (!options.account.empty()) settings->storeAccount = options.account;
   app::ClientSettings::SetCurrent(*settings);
 
   std::signal(SIGINT, OnSignal);

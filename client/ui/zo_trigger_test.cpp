@@ -134,9 +134,12 @@ TEST_F(Triggers, DoubleClickNeedsTwoClicksWithinPointThreeSeconds) {
     int doubles;
   };
   const Case cases[] = {{27, 1}, {29, 0}};  // 0.29 s and 0.31 s from click to click
+  // The triggers stay on the widget for the whole test, so their counters must too.
+  int clicks = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.framesBetween);
-    int clicks = 0, doubles = 0;
+    clicks = 0;
+    int doubles = 0;
     ZoTrigger::Click(widget, Count(clicks));
     ZoTrigger::DoubleClick(widget, Count(doubles));
     Frames(100);
