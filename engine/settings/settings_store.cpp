@@ -120,8 +120,8 @@ void Save(Store& s) {
     return;
   }
   Json root = Json::object();
-  for (const auto& [key, value] : s.values) {
-    std::visit([&root, &key](const auto& v) { root[key] = v; }, value);
+  for (const auto& entry : s.values) {
+    std::visit([&root, &entry](const auto& v) { root[entry.first] = v; }, entry.second);
   }
   // Bytes that are not UTF-8 would make the writer throw; they are stored as U+FFFD instead.
   const std::string bytes = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
