@@ -10,8 +10,8 @@ class AudioClip;
 // A sound that was started on the device; 0 is none.
 using VoiceId = std::int64_t;
 
-// Where audio sources play their clips: SDL_mixer on a sound card, or the silent device that
-// keeps the same playing state and clip lengths without one. Main thread only.
+// A sound card's mixer (SDL_mixer). The audio sources reach it through DeviceAudioBackend.
+// Main thread only.
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
@@ -28,13 +28,6 @@ class AudioDevice {
   // does not hold them.
   virtual void Update(float unscaledDelta) = 0;
   virtual const char* name() const = 0;
-
-  // The device in use: the silent one until a backend installs another.
-  static AudioDevice& Current();
-  // Not owned; null goes back to the silent device.
-  static void Install(AudioDevice* device);
-  // Adds the per-frame update to the frame loop (again after every engine shutdown).
-  static void InstallFrameHook();
 };
 
 }  // namespace engine
