@@ -1,6 +1,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "client/app/app_options.h"
 #include "client/app/app_scene.h"
@@ -14,6 +15,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "sdk/store/store_login_screen.h"
+#include "sdk/store/store_sdk.h"
 
 namespace {
 
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
   if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
   if (!options.account.empty()) settings->storeAccount = options.account;
   app::ClientSettings::SetCurrent(*settings);
+  // Without an account given, the store asks for one on its own screen.
+  if (settings->storeAccount.empty()) store::StoreSdk::SetLoginPrompt(std::make_shared<store::StoreLoginScreen>());
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The client against the reference server on loopback, on free ports, with fresh data folders.
 set -euo pipefail
-server="$1"; client="$2"; script="$3"
+server="$1"; client="$2"; script="$3"; shift 3  # the rest go to the client
 work="$(mktemp -d)"
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$server" --host 127.0.0.1 --game-port 0 --http-port 0 --data-dir "$work/server" >"$work/ready" &
@@ -14,5 +14,5 @@ done
 read -r _ _ _ game_port _ http_port <"$work/ready"
 cd "$work"
 "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 --port "$game_port" \
-  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --account e2e-player --script "$script"
+  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --script "$script" "$@"
 test -s "$work/after_login.png"

@@ -1,0 +1,109 @@
+#include "sdk/store/store_login_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui_camera.h"
+
+namespace store {
+namespace {
+
+// Where the screen puts its widgets, in canvas units from the centre.
+constexpr engine::Vector2 kName{0, 20};
+constexpr engine::Vector2 kConfirm{115, -110};
+constexpr engine::Vector2 kCancel{-115, -110};
+
+class StoreLoginScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Time::SetFixedStep(0.02f);
+    engine::GameObject::Create("events")->AddComponent<engine::EventSystem>();
+  }
+  void TearDown() override { engine::Engine::Shutdown(); }
+
+  static void Click(engine::Vector2 p) {
+    const auto at = engine::UICamera::CanvasToScreen(p);
+    engine::Input::PointerMove(at);
+    engine::Input::PointerDown(at);
+    engine::Engine::RunFrame();
+    engine::Input::PointerUp(at);
+    engine::Engine::RunFrame();
+  }
+  static void Type(const std::string& text) {
+    Click(kName);
+    engine::Input::TypeText(text);
+    engine::Engine::RunFrame();
+  }
+
+  void Ask() {
+    screen_.Ask([this](std::optional<std::string> name) { answers_.push_back(std::move(name)); });
+    engine::Engine::RunFrame();
+  }
+
+  StoreLoginScreen screen_;
+  std::vector<std::optional<std::string>> answers_;
+};
+
+TEST_F(StoreLoginScreenTest, AnswersOnceWithTheTypedNameOrNoneAndCloses) {
+  struct Case {
+    const char* typed;
+    engine::Vector2 button;
+    std::optional<std::string> answer;
+  };
+  const Case cases[] = {
+      {"alice", kConfirm, "alice"},
+      {"  bob \t", kConfirm, "bob"},
+      {"carol", kCancel, std::nullopt},
+      {"", kCancel, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    answers_.clear();
+    Ask();
+    ASSERT_NE(screen_.root(), nullptr);
+    EXPECT_NE(engine::GameObject::FindRoot("store_login"), nullptr);
+    if (*c.typed) Type(c.typed);
+    Click(c.button);
+    ASSERT_EQ(answers_.size(), 1u);
+    EXPECT_EQ(answers_[0], c.answer);
+    EXPECT_EQ(screen_.root(), nullptr);
+    EXPECT_EQ(engine::GameObject::FindRoot("store_login"), nullptr) << "the screen is gone after its answer";
+    Click(c.button);
+    EXPECT_EQ(answers_.size(), 1u) << "a closed screen answers nothing";
+  }
+}
+
+TEST_F(StoreLoginScreenTest, ABlankNameKeepsTheScreenOpen) {
+  Ask();
+  Click(kConfirm);
+  Type("   ");
+  Click(kConfirm);
+  EXPECT_TRUE(answers_.empty());
+  ASSERT_NE(screen_.root(), nullptr);
+  Type("dave");
+  Click(kConfirm);
+  ASSERT_EQ(answers_.size(), 1u);
+  EXPECT_EQ(answers_[0], "dave") << "the name as typed, without the blanks around it";
+}
+
+TEST_F(StoreLoginScreenTest, ASecondQuestionCancelsTheFirst) {
+  Ask();
+  Ask();
+  ASSERT_EQ(answers_.size(), 1u);
+  EXPECT_EQ(answers_[0], std::nullopt);
+  Type("erin");
+  Click(kConfirm);
+  ASSERT_EQ(answers_.size(), 2u);
+  EXPECT_EQ(answers_[1], "erin");
+}
+
+}  // namespace
+}  // namespace store
