@@ -47,6 +47,7 @@ void GameMain::InitEvent() {
   net::NetworkBridge::Register(net::Protocol::C2S_NEW_GAME, net::MsgHandler(this, &GameMain::OnNewGame));
   net::NetworkBridge::Register(net::Protocol::S2C_ENTER_CHESS, net::MsgHandler(this, &GameMain::OnEnterChess));
   net::NetworkBridge::Register(net::Protocol::S2C_MATCH_UPDATE, net::MsgHandler(this, &GameMain::OnMatchUpdate));
+  net::NetworkBridge::Register(net::Protocol::S2C_ERROR_CODE, net::MsgHandler(this, &GameMain::OnErrorCode));
 }
 
 void GameMain::Init() {
@@ -159,6 +160,11 @@ void GameMain::OnMatchUpdate(int, const net::MessagePtr& message) {
   // Before the view exists there is nothing to show; the update is kept for the next refresh.
   if (!gameObject) return;
   Refresh(PageType::match);
+}
+
+void GameMain::OnErrorCode(int, const net::MessagePtr& message) {
+  const auto* error = dynamic_cast<const ::ErrCode*>(message.get());
+  if (error && error->netid() == net::Protocol::C2S_MATCH) awaitingMatchAnswer_ = false;
 }
 
 }  // namespace lobby

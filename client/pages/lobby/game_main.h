@@ -60,6 +60,8 @@ class GameMain : public ui::UIBase {
   void OnNewGame(int code, const net::MessagePtr& message);
   void OnEnterChess(int code, const net::MessagePtr& message);
   void OnMatchUpdate(int code, const net::MessagePtr& message);
+  // A refused match request: its mask is closed elsewhere, so no later update may close one.
+  void OnErrorCode(int code, const net::MessagePtr& message);
 
  private:
   // The arena's request holds the wait mask until the server's first match update.

@@ -190,6 +190,8 @@ TEST_F(GameMainTest, ArenaMatchesAndTheBackButtonCancelsOnce) {
   EXPECT_TRUE(MaskShown());
 
   // The mask covers the back button until the server's first answer.
+  Tap(main_->btn_back);
+  EXPECT_EQ(SentSoFar(), 1u);
   MatchUpdate(1, 15);
   EXPECT_FALSE(MaskShown());
   EXPECT_FALSE(SelectionShown());
@@ -204,6 +206,27 @@ TEST_F(GameMainTest, ArenaMatchesAndTheBackButtonCancelsOnce) {
   EXPECT_TRUE(SelectionShown());
   EXPECT_TRUE(main_->isOpening) << "the main page stays shown";
   EXPECT_EQ(UIManager::Instance()->uiCacheQueue.back(), main_);
+}
+
+TEST_F(GameMainTest, ARefusedMatchLeavesLaterMasksToTheirOwners) {
+  // The data manager's handler closes the mask of a refused request, once.
+  auto* data = session::DataManager::Instance();
+  const net::MsgHandler closeOnError(data, &session::DataManager::OnErrorCode);
+  net::NetworkBridge::Unregister(net::Protocol::S2C_ERROR_CODE, closeOnError);
+  net::NetworkBridge::Register(net::Protocol::S2C_ERROR_CODE, closeOnError);
+
+  ui::testing::Click(main_->btn_arena);
+  ErrCode refused;
+  refused.set_code(1);
+  refused.set_netid(net::Protocol::C2S_MATCH);
+  net::NetworkBridge::Receive(net::Protocol::S2C_ERROR_CODE, 0, net::NetworkBridge::Encode(refused));
+  EXPECT_FALSE(MaskShown());
+
+  // Another request's mask is not the match's to close.
+  UIManager::Instance()->OpenWaitPage();
+  MatchUpdate(1, 15);
+  EXPECT_TRUE(MaskShown());
+  UIManager::Instance()->CloseWaitPage();
 }
 
 TEST_F(GameMainTest, ShopAndHatShowTheComingSoonToast) {
