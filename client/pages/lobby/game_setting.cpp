@@ -1,0 +1,67 @@
+#include "client/pages/lobby/game_setting.h"
+
+#include "client/net/protocol.h"
+#include "client/ui/msg_alert.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_panle_name.h"
+#include "client/ui/ui_widgets.h"
+#include "client/ui/zo_trigger.h"
+#include "engine/ui/button.h"
+
+namespace lobby {
+
+const std::vector<std::string>& GameSetting::ViewPaths() {
+  static const std::vector<std::string> paths = {"_bt_back", "_bt_giveup"};
+  return paths;
+}
+
+void GameSetting::InitEvent() {
+  net::NetworkBridge::Register(net::Protocol::C2S_CHESS_GIVEUP, net::MsgHandler(this, &GameSetting::OnGiveUpAnswer));
+}
+
+void GameSetting::Init() {
+  bt_back = gameObject->Find(ViewPaths()[0]);
+  bt_giveup = gameObject->Find(ViewPaths()[1]);
+  ui::AddClickListener(bt_back, [this] { OnBackClick(); });
+  ui::AddClickListener(bt_giveup, [this] { OnGiveUp(); });
+}
+
+void GameSetting::Refresh(const std::any&) {
+  ui::ZoTrigger::Click(gameObject, [](engine::PointerEventData&) {
+    ui::UIManager::Instance()->ClosePage(ui::UIPanleName::game_setting);
+  });
+}
+
+void GameSetting::RemoveEvent() {
+  for (auto* button : {bt_back, bt_giveup}) {
+    if (!button) continue;
+    if (auto* b = button->GetComponent<engine::Button>()) b->onClick().RemoveAllListeners();
+  }
+}
+
+void GameSetting::OnBackClick() { ui::UIManager::Instance()->ClosePage(ui::UIPanleName::game_setting); }
+
+void GameSetting::OnGiveUp() {
+  ui::MsgAlert alert;
+  alert.msgType = ui::AlertMsgType::TitleYes;
+  alert.msg = "放弃会清除当前回合数据，确定要放弃吗";
+  alert.msgYES = "确定";
+  alert.msgNO = "取消";
+  alert.callYES = [] {
+    auto* manager = ui::UIManager::Instance();
+    manager->OpenWaitPage();
+    manager->CloseAlert();
+    net::NetworkBridge::Send(net::Protocol::C2S_CHESS_GIVEUP);
+  };
+  alert.callNO = [] { ui::UIManager::Instance()->CloseAlert(); };
+  ui::UIManager::Instance()->OpenAlert(alert);
+}
+
+void GameSetting::OnGiveUpAnswer(int, const net::MessagePtr&) {
+  auto* manager = ui::UIManager::Instance();
+  manager->CloseWaitPage();
+  manager->ClosePage(ui::UIPanleName::game_battle);
+  manager->ClosePage(ui::UIPanleName::game_setting);
+}
+
+}  // namespace lobby
