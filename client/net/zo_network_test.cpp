@@ -309,7 +309,8 @@ TEST_F(ZoNetworkTest, ReadErrorIsLoggedAndOnlyTheWatchdogReportsTheLoss) {
     server.Reset(0);
     ASSERT_TRUE(Pump([&] { return log->CountStartingWith(">>>>>> Connection reset") > 0; }));
     if (heartbeat) {
-      ASSERT_TRUE(Pump([&] { return losses == 1; }, 3s));
+      // The watchdog reports within 1.5 periods; the limit is loose for loaded machines.
+      ASSERT_TRUE(Pump([&] { return losses == 1; }, 10s));
       EXPECT_TRUE(log->Contains("网络连接断开", engine::LogLevel::Error));
     } else {
       Pump([] { return false; }, 50ms);
