@@ -12,6 +12,7 @@
 #include "client/session/login_impl.h"
 #include "client/ui/reconnect_panel.h"
 #include "client/ui/ui_panle_name.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/time.h"
@@ -27,18 +28,7 @@ using ui::UIPanleName;
 class LobbyPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
-    engine::Time::SetFixedStep(0.1f);
-    ui::UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
-      return content::KoLoader::Instance()->Instantiate(path, parent);
-    };
-    session::DataManager::Instance();
-    net::Protocol::InitProtoMsg();
-    foundation::Timer::Instance();
-    ProvideLobbyPages();
-    UIPanleName::Init();
-    // The login chain is not under test here: no login object, so nothing connects.
-    session::LoginImpl::SetCurrent(nullptr);
+    testing::RegisterPagesOnRealViews();
   }
   void TearDown() override {
     net::NetworkBridge::Clear();

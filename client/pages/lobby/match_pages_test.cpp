@@ -20,6 +20,7 @@
 #include "client/session/login_impl.h"
 #include "client/ui/count_down_time.h"
 #include "client/ui/ui_panle_name.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/time.h"
@@ -40,17 +41,7 @@ using ui::UIPanleName;
 class GameMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
-    engine::Time::SetFixedStep(0.1f);
-    ui::UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
-      return content::KoLoader::Instance()->Instantiate(path, parent);
-    };
-    session::DataManager::Instance();
-    net::Protocol::InitProtoMsg();
-    foundation::Timer::Instance();
-    ProvideLobbyPages();
-    UIPanleName::Init();
-    session::LoginImpl::SetCurrent(nullptr);
+    testing::RegisterPagesOnRealViews();
 
     int result = -1;
     net::ZoNetwork::Instance()->Connect("127.0.0.1", server_.port(), [&](int code) { result = code; });

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "client/content/ko_loader.h"
+#include "client/foundation/timer.h"
+#include "client/net/protocol.h"
+#include "client/pages/lobby/lobby_pages.h"
+#include "client/session/data_manager.h"
+#include "client/session/login_impl.h"
+#include "client/ui/ui_panle_name.h"
+#include "client/ui/ui_services.h"
+#include "engine/core/time.h"
+#include "engine/resources/resources.h"
+
+namespace lobby::testing {
+
+// Every page registered on the real views of the build's resource store, on 0.1 s frames.
+// No login object, so nothing connects unless the test does.
+inline void RegisterPagesOnRealViews() {
+  engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
+  engine::Time::SetFixedStep(0.1f);
+  ui::UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
+    return content::KoLoader::Instance()->Instantiate(path, parent);
+  };
+  session::DataManager::Instance();
+  net::Protocol::InitProtoMsg();
+  foundation::Timer::Instance();
+  ProvideLobbyPages();
+  ui::UIPanleName::Init();
+  session::LoginImpl::SetCurrent(nullptr);
+}
+
+}  // namespace lobby::testing
