@@ -2,6 +2,7 @@
 # The client against the reference server on loopback; the server drops the player through its
 # admin endpoint once the client has entered the game.
 set -euo pipefail
+source "$(dirname "$0")/start_server.sh"
 server="$1"; client="$2"; script="$3"; account=e2e-dropped
 work="$(mktemp -d)"
 server_pid=""; client_pid=""
@@ -10,14 +11,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$server" --host 127.0.0.1 --game-port 0 --http-port 0 --admin --data-dir "$work/server" >"$work/ready" &
-server_pid=$!
-for _ in $(seq 1 200); do
-  grep -q '^pawarena-server ready' "$work/ready" && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "the server did not start" >&2; exit 1; }
-  sleep 0.05
-done
-read -r _ _ _ game_port _ http_port <"$work/ready"
+start_server "$server" "$work" --admin
 cd "$work"
 "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 --port "$game_port" \
   --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --account "$account" --script "$script" \

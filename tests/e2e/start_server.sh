@@ -1,0 +1,14 @@
+# Sourced by the end-to-end runners: starts the reference server on free loopback ports with its
+# data in WORK, waits for its ready line and sets server_pid, game_port and http_port.
+# start_server SERVER WORK [server options]
+start_server() {
+  local binary="$1" work="$2"; shift 2
+  "$binary" --host 127.0.0.1 --game-port 0 --http-port 0 --data-dir "$work/server" "$@" >"$work/ready" &
+  server_pid=$!
+  for _ in $(seq 1 200); do
+    grep -q '^pawarena-server ready' "$work/ready" && break
+    kill -0 "$server_pid" 2>/dev/null || { echo "the server did not start" >&2; return 1; }
+    sleep 0.05
+  done
+  read -r _ _ _ game_port _ http_port <"$work/ready"
+}
