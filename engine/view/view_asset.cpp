@@ -85,16 +85,16 @@ class Parser {
       Error(path, "unknown component \"" + typeName + "\"");
       return;
     }
-    ViewAsset::ComponentSpec spec;
-    spec.type = typeName;
+    ViewAsset::ComponentEntry entry;
+    entry.type = typeName;
     if (auto e = c.find("enabled"); e != c.end()) {
-      if (e->is_boolean()) spec.enabled = e->get<bool>();
+      if (e->is_boolean()) entry.enabled = e->get<bool>();
       else Error(path, typeName + ".enabled expects true or false");
     }
     auto data = std::make_shared<ViewAsset::ComponentData>();
     data->fields = c;
-    spec.data = std::move(data);
-    node.components.push_back(std::move(spec));
+    entry.data = std::move(data);
+    node.components.push_back(std::move(entry));
   }
 
   void ParseRect(const json& r, const std::string& path, ViewAsset::Rect& rect) {
@@ -150,18 +150,18 @@ void ApplyRect(RectTransform& t, const ViewAsset::Rect& r) {
 }
 
 struct Made {
-  const ViewAsset::ComponentSpec* spec;
+  const ViewAsset::ComponentEntry* entry;
   Component* component;
   std::string path;
 };
 
 void CreateTree(const ViewAsset::Node& node, GameObject* object, const std::string& path, std::vector<Made>& made) {
   ApplyRect(object->transform(), node.rect);
-  for (const auto& spec : node.components) {
-    auto c = ComponentRegistry::Create(spec.type);
+  for (const auto& entry : node.components) {
+    auto c = ComponentRegistry::Create(entry.type);
     if (!c) continue;
-    c->SetEnabled(spec.enabled);
-    made.push_back({&spec, object->AddComponent(std::move(c)), path});
+    c->SetEnabled(entry.enabled);
+    made.push_back({&entry, object->AddComponent(std::move(c)), path});
   }
   for (const auto& child : node.children) {
     GameObject* o = GameObject::Create(child.name, object);
@@ -225,18 +225,18 @@ GameObject* ViewAsset::Build(GameObject* parent) const {
   CreateTree(root_, root, "", made);
   auto resolve = [root](const std::string& path) { return path.empty() ? root : root->Find(path); };
   for (auto& m : made) {
-    const bool report = !m.spec->data->reported;
+    const bool report = !m.entry->data->reported;
     const std::string where = m.path.empty() ? "(root)" : m.path;
-    JsonFieldReader reader(m.spec->data->fields, resolve, [&](const std::string& field, const std::string& problem) {
-      if (report) Log::Error("view {}: {}: {}.{}: {}", name_, where, m.spec->type, field, problem);
+    JsonFieldReader reader(m.entry->data->fields, resolve, [&](const std::string& field, const std::string& problem) {
+      if (report) Log::Error("view {}: {}: {}.{}: {}", name_, where, m.entry->type, field, problem);
     });
     m.component->Fields(reader);
     m.component->OnFieldsRead();
     if (report) {
       for (const auto& key : reader.Unvisited()) {
-        Log::Warning("view {}: {}: {} has no field \"{}\"", name_, where, m.spec->type, key);
+        Log::Warning("view {}: {}: {} has no field \"{}\"", name_, where, m.entry->type, key);
       }
-      m.spec->data->reported = true;
+      m.entry->data->reported = true;
     }
   }
   root->SetActive(root_.active);

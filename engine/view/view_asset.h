@@ -29,7 +29,7 @@ class ViewAsset {
     std::optional<Vector2> offsetMax;
   };
   struct ComponentData;  // the component's type name and its fields, kept as parsed
-  struct ComponentSpec {
+  struct ComponentEntry {
     std::string type;
     bool enabled = true;
     std::shared_ptr<const ComponentData> data;
@@ -38,7 +38,7 @@ class ViewAsset {
     std::string name;
     bool active = true;
     Rect rect;
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentEntry> components;
     std::vector<Node> children;
   };
 
