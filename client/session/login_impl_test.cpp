@@ -10,6 +10,7 @@
 #include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
+#include "client/net/test_server.h"
 #include "client/net/zo_network.h"
 #include "client/session/login_impl.h"
 #include "engine/core/application.h"
@@ -22,63 +23,19 @@
 namespace session {
 namespace {
 
-// A game server on loopback that accepts one connection and keeps the frames the client sends
-// (16-bit big-endian length, 16-bit little-endian identifier, body).
-class LoopbackServer {
- public:
-  LoopbackServer() : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}) {
-    Accept();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~LoopbackServer() {
-    io_.stop();
-    thread_.join();
-  }
-  int port() const { return acceptor_.local_endpoint().port(); }
+using net::loopback::TestServer;
 
-  std::vector<std::string> LoginAccounts() {
-    std::lock_guard lock(mutex_);
-    return accounts_;
+// The account and channel of every C2S_LOGIN the server got on its first connection.
+std::vector<std::string> LoginAccounts(TestServer& server) {
+  std::vector<std::string> accounts;
+  for (const auto& frame : server.Frames(0)) {
+    if (frame.id != net::Protocol::C2S_LOGIN) continue;
+    ::Login login;
+    login.ParseFromArray(frame.body.data(), static_cast<int>(frame.body.size()));
+    accounts.push_back(login.account() + "/" + login.channel());
   }
-
- private:
-  void Accept() {
-    acceptor_.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
-      if (error) return;
-      socket_ = std::make_unique<asio::ip::tcp::socket>(std::move(socket));
-      Read();
-      Accept();
-    });
-  }
-  void Read() {
-    socket_->async_read_some(asio::buffer(chunk_), [this](std::error_code error, std::size_t n) {
-      if (error) return;
-      buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + n);
-      while (buffer_.size() >= 2) {
-        std::size_t length = (buffer_[0] << 8) | buffer_[1];
-        if (buffer_.size() < 2 + length) break;
-        unsigned id = buffer_[2] | (buffer_[3] << 8);
-        if (id == net::Protocol::C2S_LOGIN) {
-          ::Login login;
-          login.ParseFromArray(buffer_.data() + 4, static_cast<int>(length - 2));
-          std::lock_guard lock(mutex_);
-          accounts_.push_back(login.account() + "/" + login.channel());
-        }
-        buffer_.erase(buffer_.begin(), buffer_.begin() + 2 + length);
-      }
-      Read();
-    });
-  }
-
-  asio::io_context io_;
-  asio::ip::tcp::acceptor acceptor_;
-  std::unique_ptr<asio::ip::tcp::socket> socket_;
-  std::array<std::uint8_t, 4096> chunk_{};
-  std::vector<std::uint8_t> buffer_;
-  std::mutex mutex_;
-  std::vector<std::string> accounts_;
-  std::thread thread_;
-};
+  return accounts;
+}
 
 class CancellingPrompt : public store::LoginPrompt {
  public:
@@ -134,7 +91,7 @@ class LoginImplTest : public ::testing::Test {
 };
 
 TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
-  LoopbackServer server;
+  TestServer server;
   {
     // A store login in an earlier run left the account on the device.
     store::StoreSdk::Init(Settings(0, 500, "pawfan").store);
@@ -149,14 +106,12 @@ TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
   EXPECT_FALSE(log_->Contains("当前未登录"));
   EXPECT_TRUE(log_->Contains("AntiAddiction： 玩家登录后判断当前玩家可以进行游戏"));
   EXPECT_EQ(login.username(), "pawfan");
-  for (int i = 0; i < 200 && server.LoginAccounts().empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(server.LoginAccounts(), std::vector<std::string>{"pawfan/tap"});
+  ASSERT_TRUE(server.WaitForFrames(0, 1));
+  EXPECT_EQ(LoginAccounts(server), std::vector<std::string>{"pawfan/tap"});
 }
 
 TEST_F(LoginImplTest, ResultFiveHundredTwiceSendsTwoLogins) {
-  LoopbackServer server;
+  TestServer server;
   LoginImpl login(Settings(server.port(), 500, "pawfan"));
   LoginImpl::SetCurrent(&login);
   login.TapInit();
@@ -179,7 +134,7 @@ TEST_F(LoginImplTest, RefusalsNeverSendTheGameLogin) {
       {9002, "pawfan", {"AntiAddiction： 实名过程中点击了关闭实名窗"}},
       {500, "", {"get AccessToken exception:40002 message:login cancelled", "已登录", "请先登录再认证"}},
   };
-  LoopbackServer server;
+  TestServer server;
   for (const auto& c : cases) {
     log_->Clear();
     LoginImpl::Reset();

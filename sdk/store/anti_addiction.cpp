@@ -47,7 +47,6 @@ void AntiAddiction::Init(AntiAddictionConfig config, ResultCallback callback) {
   s.initialized = true;
   s.config = std::move(config);
   s.callback = std::move(callback);
-  MainThreadQueue::Attach();
 }
 
 void AntiAddiction::Startup(const std::string& userIdentifier) {

@@ -4,27 +4,28 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/hook/installed_hook.h"
 
 namespace store {
 namespace {
 
 struct QueueState {
   std::vector<std::function<void()>> pending;
-  engine::Engine::HookId hook = 0;
+  engine::InstalledHook hook{engine::FramePhase::Routines, [] { MainThreadQueue::RunPending(); }};
 };
 
+// Never freed: the frame loop's hook list may outlive any static here.
 QueueState& State() {
-  static QueueState state;
-  return state;
+  static QueueState* state = new QueueState;
+  return *state;
 }
 
 }  // namespace
 
 void MainThreadQueue::Post(std::function<void()> completion) {
   auto& s = State();
-  if (!s.hook) Attach();
+  s.hook.Ensure();
   s.pending.push_back(std::move(completion));
 }
 
@@ -40,17 +41,6 @@ void MainThreadQueue::RunPending() {
   }
 }
 
-void MainThreadQueue::Attach() {
-  auto& s = State();
-  if (s.hook) engine::Engine::RemoveHook(s.hook);
-  s.hook = engine::Engine::AddHook(engine::FramePhase::Routines, [] { RunPending(); });
-}
-
-void MainThreadQueue::Clear() {
-  auto& s = State();
-  s.pending.clear();
-  if (s.hook) engine::Engine::RemoveHook(s.hook);
-  s.hook = 0;
-}
+void MainThreadQueue::Clear() { State().pending.clear(); }
 
 }  // namespace store

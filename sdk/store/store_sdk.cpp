@@ -119,7 +119,6 @@ void StoreSdk::Init(StoreSettings settings) {
   auto& s = State();
   s.settings = std::move(settings);
   s.initialized = true;
-  MainThreadQueue::Attach();
   engine::Log::Info("store: started for client {} in region {}", s.settings.clientId,
                     s.settings.region);
 }
