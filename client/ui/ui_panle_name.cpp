@@ -19,16 +19,6 @@ std::map<std::string, UIPanleName::PageFactory>& Provided() {
   return factories;
 }
 
-std::unique_ptr<UIBase> MakePage(const std::string& key) {
-  if (key == UIPanleName::comm_mask) return std::make_unique<GameWait>();
-  if (key == UIPanleName::comm_alert) return std::make_unique<CommAlert>();
-  if (key == UIPanleName::game_loading) return std::make_unique<GameLoading>();
-  if (key == UIPanleName::notice) return std::make_unique<Notice>();
-  if (key == UIPanleName::privacy_panel) return std::make_unique<PrivacyPanel>();
-  auto it = Provided().find(key);
-  return it == Provided().end() ? nullptr : it->second();
-}
-
 }  // namespace
 
 void UIPanleName::Provide(const std::string& key, PageFactory factory) {
@@ -42,9 +32,16 @@ void UIPanleName::Init() {
       battle_settle, versus_panel, versus_match_panel, game_loading, reconnect,
       notice,        privacy_panel,
   };
+  // This layer's own pages, unless something was provided in their place.
+  Provide(comm_mask, [] { return std::make_unique<GameWait>(); });
+  Provide(comm_alert, [] { return std::make_unique<CommAlert>(); });
+  Provide(game_loading, [] { return std::make_unique<GameLoading>(); });
+  Provide(notice, [] { return std::make_unique<Notice>(); });
+  Provide(privacy_panel, [] { return std::make_unique<PrivacyPanel>(); });
   auto* manager = UIManager::Instance();
   for (const char* key : keys) {
-    if (auto page = MakePage(key)) manager->AddUICache(key, std::move(page));
+    auto it = Provided().find(key);
+    if (it != Provided().end()) manager->AddUICache(key, it->second());
   }
 }
 
