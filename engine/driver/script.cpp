@@ -77,7 +77,7 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
       {"click", K::Click},         {"click-at", K::ClickAt},       {"drag", K::Drag},
       {"hover", K::Hover},         {"type", K::Type},              {"dump", K::Dump},
       {"shot", K::Shot},           {"expect-text", K::ExpectText}, {"expect-active", K::ExpectActive},
-      {"expect-inactive", K::ExpectInactive}, {"quit", K::Quit},
+      {"expect-inactive", K::ExpectInactive}, {"wait-file", K::WaitFile}, {"quit", K::Quit},
   };
   int number = 0;
   std::size_t pos = 0;
@@ -161,6 +161,12 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
       case K::Shot:
         if ((bad = needs(1, 1, "shot FILE"))) return bad;
         c.text = words[1].text;
+        break;
+      case K::WaitFile:
+        if ((bad = needs(1, 2, "wait-file FILE [TIMEOUT]"))) return bad;
+        c.text = words[1].text;
+        c.seconds = kDefaultTimeout;
+        if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0)) return fail("the time-out must be a number");
         break;
       case K::Quit:
         if ((bad = needs(0, 0, "quit"))) return bad;

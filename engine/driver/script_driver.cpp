@@ -1,6 +1,7 @@
 #include "engine/driver/script_driver.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -305,6 +306,20 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       // An object that is not there is not active either (a released page).
       GameObject* o = Resolve(c.path);
       if (o && !o->isDestroying() && o->activeInHierarchy()) return Fail(c, Quote(c.path) + " inactive", "active");
+      return -1;
+    }
+    case K::WaitFile: {
+      // The game stands still meanwhile: no frame runs, so its clocks and timers wait for
+      // whatever outside the program the file stands for (a test restarting a server).
+      using Clock = std::chrono::steady_clock;
+      const auto end = Clock::now() + std::chrono::duration<float>(c.seconds);
+      std::error_code ec;
+      while (!std::filesystem::exists(c.text, ec)) {
+        if (Clock::now() >= end) {
+          return Fail(c, "the file " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       return -1;
     }
     case K::Quit:

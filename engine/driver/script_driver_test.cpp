@@ -37,6 +37,9 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
       {"type a \"unclosed\n", 1, "not closed"},
       {"drag a\n", 1, "usage: drag PATH PATH"},
       {"wait-for a 1 2\n", 1, "usage"},
+      {"wait-file ready 30\n", 0, ""},
+      {"wait-file\n", 1, "usage: wait-file FILE [TIMEOUT]"},
+      {"wait-file ready later\n", 1, "time-out must be a number"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptCommand> commands;
@@ -181,6 +184,19 @@ TEST_F(ScriptDriverTest, ShotWritesAPngOfTheWindowAndWaitsRunFixedFrames) {
   ASSERT_TRUE(texture);
   EXPECT_EQ(texture->width(), 1920);
   EXPECT_EQ(texture->height(), 1080);
+}
+
+TEST_F(ScriptDriverTest, WaitFileHoldsTheClocksUntilTheFileIsThere) {
+  testing::TempDir dir;
+  const auto file = (dir.path() / "ready").string();
+  const auto frames = Time::frameCount();
+  const float before = Time::realtimeSinceStartup();
+  EXPECT_EQ(Run("wait-file " + file + " 0.05\n"), 1);
+  EXPECT_NE(Output().find("the file \"" + file + "\""), std::string::npos) << Output();
+  std::ofstream(file) << "";
+  EXPECT_EQ(Run("wait-file " + file + "\n"), 0) << Output();
+  EXPECT_EQ(Time::frameCount(), frames);
+  EXPECT_EQ(Time::realtimeSinceStartup(), before);
 }
 
 }  // namespace
