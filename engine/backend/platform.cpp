@@ -44,6 +44,7 @@ bool Platform::Start(const PlatformOptions& options) {
     return true;
   }
   s.headless = std::make_unique<HeadlessRenderer>(options.window.fontPath);
+  s.headless->SetDrawOnDemand(true);
   Graphics::SetRenderer(s.headless.get());
   Input::SetPoller(nullptr);
   return false;

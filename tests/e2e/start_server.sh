@@ -3,7 +3,25 @@
 # start_server SERVER WORK [server options]
 start_server() {
   local binary="$1" work="$2"; shift 2
-  "$binary" --host 127.0.0.1 --game-port 0 --http-port 0 --data-dir "$work/server" "$@" >"$work/ready" &
+  launch_server "$binary" "$work" --game-port 0 --http-port 0 "$@"
+}
+
+# The server again, on the ports it had, with the accounts it kept (a restart).
+# restart_server SERVER WORK [server options]
+restart_server() {
+  local binary="$1" work="$2"; shift 2
+  launch_server "$binary" "$work" --game-port "$game_port" --http-port "$http_port" "$@"
+}
+
+stop_server() {
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+}
+
+launch_server() {
+  local binary="$1" work="$2"; shift 2
+  "$binary" --host 127.0.0.1 --data-dir "$work/server" "$@" >"$work/ready" &
   server_pid=$!
   for _ in $(seq 1 200); do
     grep -q '^pawarena-server ready' "$work/ready" && break

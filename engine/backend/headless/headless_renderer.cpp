@@ -37,11 +37,32 @@ bool HeadlessRenderer::Resize(int width, int height) {
 }
 
 void HeadlessRenderer::Render(const DrawList& frame) {
+  if (!onDemand_) {
+    Draw(frame);
+    return;
+  }
+  pending_ = frame;
+  pendingFrame_ = true;
+}
+
+void HeadlessRenderer::Draw(const DrawList& frame) {
   if (frame.width <= 0 || frame.height <= 0 || !Resize(frame.width, frame.height)) return;
   drawer_->Render(frame);
 }
 
+void HeadlessRenderer::DrawPending() {
+  if (!pendingFrame_) return;
+  pendingFrame_ = false;
+  Draw(pending_);
+}
+
+SDL_Surface* HeadlessRenderer::surface() {
+  DrawPending();
+  return surface_;
+}
+
 std::vector<std::uint8_t> HeadlessRenderer::CapturePng(const PixelRect& rect) {
+  DrawPending();
   return drawer_ ? drawer_->CapturePng(rect) : std::vector<std::uint8_t>{};
 }
 

@@ -14,6 +14,9 @@ class SdlRenderer;
 
 // Draws frames with SDL's software renderer into a surface in memory: real pixels for
 // screenshots and tests, no window and no display needed. The surface follows the frame's size.
+// Drawing on demand, a frame is only kept and drawn once its pixels are asked for: nobody looks
+// at a headless screen between screenshots, and drawing a full screen in software costs more
+// than all the rest of a frame.
 class HeadlessRenderer : public Renderer {
  public:
   explicit HeadlessRenderer(const std::string& fontPath = DefaultFontPath());
@@ -22,22 +25,28 @@ class HeadlessRenderer : public Renderer {
   HeadlessRenderer& operator=(const HeadlessRenderer&) = delete;
 
   void Render(const DrawList& frame) override;
+  void SetDrawOnDemand(bool onDemand) { onDemand_ = onDemand; }
   std::vector<std::uint8_t> CapturePng(const PixelRect& rect) override;
   const FontMetrics& fontMetrics() const override;
 
   // The pixels of the last frame (ARGB8888), null before the first.
-  SDL_Surface* surface() const { return surface_; }
+  SDL_Surface* surface();
 
   static const char* DefaultFontPath();
 
  private:
   bool Resize(int width, int height);
+  void Draw(const DrawList& frame);
+  void DrawPending();
 
   std::string fontPath_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlRenderer> drawer_;
   std::unique_ptr<FontMetrics> metrics_;
+  bool onDemand_ = false;
+  bool pendingFrame_ = false;
+  DrawList pending_;
 };
 
 }  // namespace engine

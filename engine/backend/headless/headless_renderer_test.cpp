@@ -246,5 +246,15 @@ TEST(HeadlessRendererNoFontTest, MissingFontLogsAndDrawsBoxes) {
   EXPECT_EQ(p.Bright(100, 0, 100, 100), 0);
 }
 
+TEST_F(HeadlessRendererTest, OnDemandTheCaptureShowsTheLatestFrame) {
+  renderer_.SetDrawOnDemand(true);
+  Image* image = AddImage("square", {0, 0}, {200, 200}, Color(1, 0, 0, 1), false);
+  ExpectNear(Shoot().At(960, 540), {255, 0, 0}, "the first frame");
+  image->SetColor(Color(0, 0, 1, 1));
+  Graphics::RenderFrame();
+  image->SetColor(Color(0, 1, 0, 1));
+  ExpectNear(Shoot().At(960, 540), {0, 255, 0}, "the frame drawn last, not the one drawn first");
+}
+
 }  // namespace
 }  // namespace engine
