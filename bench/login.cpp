@@ -1,5 +1,6 @@
 // Logins at once against the reference server on loopback: each connection speaks the
-// client's frames, from connect to S2C_ENTER_GAME.
+// client's frames, from connect to S2C_ENTER_GAME. Then the real client, headless: from its
+// connection to S2C_ENTER_GAME through the store account and the anti-addiction check.
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>
@@ -12,7 +13,10 @@
 #include <random>
 #include <vector>
 
+#include "bench/client_process.h"
 #include "client/net/Player.pb.h"
+#include "engine/core/application.h"
+#include "engine/settings/settings_store.h"
 #include "client/net/protocol.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
@@ -139,8 +143,52 @@ void BM_Login(benchmark::State& state, bool existing) {
   std::filesystem::remove_all(dir);
 }
 
+// The client logs in once a start: the time from its connection to the server's S2C_ENTER_GAME,
+// paced at 60 frames a second as a player runs it, or with frames as fast as they go.
+void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
+  SetLogQuiet(true);
+  const auto dir = std::filesystem::temp_directory_path() / ("pawarena-bench-client-" + std::to_string(std::random_device{}()));
+  GameServerOptions options;
+  options.port = 0;
+  options.data_dir = dir / "server";
+  GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  if (!server.Start()) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  bench::ConfigServer config;
+  engine::Application::SetDataPath(dir / "client");
+  engine::SettingsStore::SetInt("isready", 1);
+  std::vector<std::string> args = {"--headless", "--data-dir", (dir / "client").string(), "--config-url", config.Url(),
+                                   "--server", "127.0.0.1", "--port", std::to_string(server.port()),
+                                   "--account", "bench-client"};
+  if (!paced) args.insert(args.end(), {"--fixed-dt", "0.016"});
+  std::vector<double> ms;
+  for (auto _ : state) {
+    bench::ClientProcess client(args);
+    auto connected = client.WaitFor(">>>>>> connect succeed.");
+    auto entered = connected ? client.WaitFor("S2C_ENTER_GAME : 1") : std::nullopt;
+    if (!entered) {
+      state.SkipWithError("the client did not enter the game");
+      break;
+    }
+    const double took = std::chrono::duration<double>(*entered - *connected).count();
+    state.SetIterationTime(took);
+    ms.push_back(took * 1000);
+  }
+  if (!ms.empty()) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("client, %s: connect to S2C_ENTER_GAME median %.2f ms, max %.2f ms over %zu starts\n",
+                paced ? "60 frames/s" : "unpaced frames", ms[ms.size() / 2], ms.back(), ms.size());
+  }
+  server.Stop();
+  std::filesystem::remove_all(dir);
+}
+
 BENCHMARK_CAPTURE(BM_Login, existing_accounts, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Login, new_accounts, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, paced, true)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, unpaced, false)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,122 @@
+// What the client benchmarks share: a local server-configuration host and a headless client
+// process whose log lines are read as they come.
+#pragma once
+
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+// Serves ServerConfig.json admitting this build's version, with no notice.
+class ConfigServer {
+ public:
+  ConfigServer() {
+    const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
+    body_ = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION + "\", \"notice\": \"\"}}";
+    server_.Get("/ServerConfig.json",
+                [this](const httplib::Request&, httplib::Response& res) { res.set_content(body_, "application/json"); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~ConfigServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/ServerConfig.json"; }
+
+ private:
+  httplib::Server server_;
+  std::string body_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A pawarena process with its standard output and error on a pipe; ended when destroyed.
+class ClientProcess {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit ClientProcess(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    args.insert(args.begin(), PAWARENA_CLIENT);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    started_ = Clock::now();
+    const int spawned = posix_spawn(&pid_, PAWARENA_CLIENT, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      pid_ = 0;
+      return;
+    }
+    out_ = out[0];
+  }
+  ~ClientProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  ClientProcess(const ClientProcess&) = delete;
+  ClientProcess& operator=(const ClientProcess&) = delete;
+
+  Clock::time_point started() const { return started_; }
+  pid_t pid() const { return pid_; }
+
+  // Reads on until a line containing `text` came (the moment it was read), or the output ended.
+  std::optional<Clock::time_point> WaitFor(const std::string& text) {
+    if (out_ < 0) return std::nullopt;
+    char buffer[4096];
+    while (true) {
+      const auto found = seen_.find(text, searched_);
+      if (found != std::string::npos) {
+        searched_ = found + text.size();
+        return Clock::now();
+      }
+      searched_ = seen_.size() >= text.size() ? seen_.size() - text.size() + 1 : searched_;
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) return std::nullopt;
+      seen_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+  Clock::time_point started_;
+  std::string seen_;
+  std::size_t searched_ = 0;
+};
+
+inline long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+}  // namespace bench
