@@ -22,7 +22,7 @@
 
 namespace session {
 
-struct AntiaddictionScene::ButtonSpec {
+struct AntiaddictionScene::ButtonEntry {
   const char* name;
   const char* caption;
   bool halfWidth;
@@ -72,8 +72,8 @@ engine::Text* AddText(engine::GameObject* parent, const char* caption, engine::C
 
 }  // namespace
 
-const std::vector<AntiaddictionScene::ButtonSpec>& AntiaddictionScene::Buttons() {
-  static const std::vector<ButtonSpec> buttons = {
+const std::vector<AntiaddictionScene::ButtonEntry>& AntiaddictionScene::Buttons() {
+  static const std::vector<ButtonEntry> buttons = {
       {"_bt_back_left", "返回", true, &Back},
       {"_bt_back_right", "返回", true, &Back},
       {"_bt_quick_verify", "快速认证", false,
@@ -104,11 +104,11 @@ void AntiaddictionScene::Awake() {
   if (!gameObject()->GetComponent<engine::Canvas>()) gameObject()->AddComponent<engine::Canvas>();
   background_ = engine::GameObject::Create("background", gameObject());
   background_->AddComponent<engine::Image>()->SetColor(engine::Color::FromBytes(32, 34, 40));
-  for (const auto& spec : Buttons()) {
-    auto* o = engine::GameObject::Create(spec.name, gameObject());
+  for (const auto& entry : Buttons()) {
+    auto* o = engine::GameObject::Create(entry.name, gameObject());
     o->AddComponent<engine::Image>()->SetColor(engine::Color::FromBytes(225, 225, 230));
-    AddText(o, spec.caption, engine::Color::black())->SetAlignment(engine::TextAnchor::MiddleCenter);
-    auto action = spec.action;
+    AddText(o, entry.caption, engine::Color::black())->SetAlignment(engine::TextAnchor::MiddleCenter);
+    auto action = entry.action;
     o->AddComponent<engine::Button>()->onClick().AddListener([this, action] { action(*this); });
     buttons_.push_back(o);
   }
@@ -133,11 +133,11 @@ void AntiaddictionScene::Place() {
   const int centre = screenWidth / 2;
 
   PlaceAt(background_, {0, 0, screenWidth, screenHeight});
-  const auto& specs = Buttons();
+  const auto& entries = Buttons();
   int top = gap;
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     const bool left = i % 2 == 0;
-    const int w = specs[i].halfWidth ? width / 2 : width;
+    const int w = entries[i].halfWidth ? width / 2 : width;
     PlaceAt(buttons_[i], {left ? centre - gap / 2 - w : centre + gap / 2, top, w, height});
     buttons_[i]->GetComponentInChildren<engine::Text>()->SetFontSize(CanvasFontSize(kButtonFontSize));
     if (!left || i + 1 == buttons_.size()) top += height + gap;

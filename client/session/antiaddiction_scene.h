@@ -35,8 +35,8 @@ class AntiaddictionScene : public engine::Component {
   void OnDestroy() override;
 
  private:
-  struct ButtonSpec;
-  static const std::vector<ButtonSpec>& Buttons();
+  struct ButtonEntry;
+  static const std::vector<ButtonEntry>& Buttons();
   static void OnAntiAddictionResult(int code, const std::string& message);
   void FetchProfile();
   void Place();
