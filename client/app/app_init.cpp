@@ -32,11 +32,7 @@ void AppInit::Awake() {
   auto* data = session::DataManager::Instance();
   data->loginSettings.serverAddress = settings.serverHost;
   data->loginSettings.serverPort = settings.serverPort;
-  data->loginSettings.store.clientId = settings.storeClientId;
-  data->loginSettings.store.clientToken = settings.storeClientToken;
-  data->loginSettings.store.serverUrl = settings.storeServerUrl;
-  data->loginSettings.store.antiAddictionResult = settings.antiAddictionResult;
-  data->loginSettings.store.presetAccount = settings.storeAccount;
+  data->loginSettings.store = StoreSettingsOf(settings);
   data->Init();
   BootManagers::InitAudio();
   ui::UIManager::Instance()->Init();

@@ -19,7 +19,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   cli.add_option("--account", options.account, "log in with this store account, without its login screen");
   cli.add_option("--script", options.script, "play a driver script (- for standard input), then quit");
   cli.add_option("--view", options.view, "show a view of the resource store in an empty scene");
-  cli.add_option("--scene", options.scene, "load the scene with this build index at start");
+  cli.add_option("--scene", options.scene,
+                 "load this scene at start: a build index or a scene's name (store-diagnostics)");
   cli.add_option("--resources", options.resources, "the resource store folder");
   try {
     cli.parse(argc, argv);

@@ -20,7 +20,7 @@ struct AppOptions {
   std::string account;       // the store account to log in with, without its login screen
   std::string script;     // a driver script to play ("-": standard input); empty: none
   std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
-  int scene = -1;         // a build index to load instead of the game; -1: none
+  std::string scene;      // a scene to load instead of the game: a build index or a scene name; empty: none
   std::string resources;  // the resource store; empty: the build's Resources folder
 };
 

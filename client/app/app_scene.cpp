@@ -1,30 +1,28 @@
 #include "client/app/app_scene.h"
 
+#include <memory>
+
 #include "client/app/app_init.h"
+#include "client/app/client_settings.h"
 #include "client/app/upload_log.h"
-#include "engine/core/game_object.h"
-#include "client/ui/ui_view_loader.h"
-#include "engine/core/log.h"
-#include "engine/input/event_system.h"
+#include "client/session/antiaddiction_scene.h"
+#include "client/ui/ui_components.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/view/component_registry.h"
 
 namespace app {
-engine::GameObject* AppScene::BuildUIRoot() {
-  auto* root = ui::InstantiateView("UI/ui_root", nullptr);
-  if (!root) engine::Log::Error("the UI root view UI/ui_root is missing");
-  return root;
+
+void AppScene::RegisterComponents() {
+  // The UI root's view carries the UI's own components.
+  ui::RegisterUIComponents();
+  engine::ComponentRegistry::Register<UploadLog>("UploadLog");
+  engine::ComponentRegistry::Register<AppInit>("AppInit");
+  // The store settings hold the client token, which a scene file must not carry.
+  engine::ComponentRegistry::Register<session::AntiaddictionScene>("AntiaddictionScene", [] {
+    return std::make_unique<session::AntiaddictionScene>(StoreSettingsOf(ClientSettings::Current()));
+  });
 }
 
-void AppScene::Load() {
-  BuildUIRoot();
-  // Pointer input reaches the pages only through the current event system.
-  if (!engine::EventSystem::current()) {
-    auto* events = engine::GameObject::Create("EventSystem");
-    events->AddComponent<engine::EventSystem>();
-    events->DontDestroyOnLoad();
-  }
-  auto* boot = engine::GameObject::Create("AppScene");
-  boot->AddComponent<UploadLog>();
-  boot->AddComponent<AppInit>();
-}
+bool AppScene::Load() { return engine::SceneManager::LoadSceneNow(kBuildIndex); }
 
 }  // namespace app

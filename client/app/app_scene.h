@@ -1,16 +1,16 @@
 #pragma once
 
-namespace engine {
-class GameObject;
-}
-
 namespace app {
 
-// The application scene: the UI root with its camera and layers, the pointer event system,
-// the crash-report start-up and the boot.
+// The application scene, build index 0 ("Scenes/app"): the UI root with its camera and layers,
+// the pointer event system, the crash-report start-up and the boot.
 struct AppScene {
-  static engine::GameObject* BuildUIRoot();
-  static void Load();
+  static constexpr int kBuildIndex = 0;
+
+  // The client's scene components, so scene files can name them.
+  static void RegisterComponents();
+  // False (logged) when the build has no application scene.
+  static bool Load();
 };
 
 }  // namespace app

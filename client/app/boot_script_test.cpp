@@ -74,5 +74,27 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   std::filesystem::remove_all(dir);
 }
 
+// The store diagnostics are reachable by name only from the command line; their "返回" leads
+// to the game's own start, which asks a new player for consent.
+TEST(BootScript, StoreDiagnosticsBackButtonLeadsToTheGamesStart) {
+  auto dir = std::filesystem::temp_directory_path() / ("pawarena-diagnostics-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "back.script") << "wait-for AntiaddictionScene/_bt_back_left\n"
+                                        "expect-text AntiaddictionScene/_bt_back_left 返回\n"
+                                        "expect-text AntiaddictionScene/_bt_profile 获取用户信息\n"
+                                        "click AntiaddictionScene/_bt_back_left\n"
+                                        "wait-for ui.privacy_panel:alert/_bt_yes 10\n"
+                                        "expect-inactive AntiaddictionScene\n";
+  std::string output;
+  const int status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
+                                "--scene", "store-diagnostics", "--script", (dir / "back.script").string()},
+                               dir, output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_LT(output.find("scene store-diagnostics loaded"), output.find("scene app loaded")) << output;
+  EXPECT_EQ(output.find("scene app loaded"), output.rfind("scene app loaded")) << "loaded once: " << output;
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace app

@@ -31,6 +31,17 @@ void ClientSettings::SetCurrent(ClientSettings settings) {
   Stored() = std::move(settings);
 }
 
+store::StoreSettings StoreSettingsOf(const ClientSettings& settings) {
+  store::StoreSettings store;
+  store.clientId = settings.storeClientId;
+  store.clientToken = settings.storeClientToken;
+  store.serverUrl = settings.storeServerUrl;
+  store.region = settings.storeRegion;
+  store.antiAddictionResult = settings.antiAddictionResult;
+  store.presetAccount = settings.storeAccount;
+  return store;
+}
+
 std::optional<ClientSettings> LoadClientSettings(const std::filesystem::path& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -54,6 +65,7 @@ std::optional<ClientSettings> LoadClientSettings(const std::filesystem::path& pa
     Read(document, "store_client_id", settings.storeClientId);
     Read(document, "store_client_token", settings.storeClientToken);
     Read(document, "store_server_url", settings.storeServerUrl);
+    Read(document, "store_region", settings.storeRegion);
     Read(document, "crash_app_id", settings.crashAppId);
     Read(document, "anti_addiction_result", settings.antiAddictionResult);
     Read(document, "store_account", settings.storeAccount);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "sdk/store/store_settings.h"
+
 namespace app {
 
 // Deployment settings of "client.json". The store token is a secret: never log it.
@@ -16,6 +18,7 @@ struct ClientSettings {
   std::string storeClientId = "pawarena-local";
   std::string storeClientToken;
   std::string storeServerUrl = "http://127.0.0.1:8080/store";
+  std::string storeRegion = "cn";
   std::string crashAppId = "0a1b2c3d4e";
   // What the store stand-in's anti-addiction check reports (500: play allowed).
   int antiAddictionResult = 500;
@@ -27,6 +30,9 @@ struct ClientSettings {
   static const ClientSettings& Current();
   static void SetCurrent(ClientSettings settings);
 };
+
+// What the store SDK starts with.
+store::StoreSettings StoreSettingsOf(const ClientSettings& settings);
 
 // Reads the settings file; members that are absent keep their defaults. Nothing (with the
 // reason in `error`) when the file cannot be read or a member has the wrong type.

@@ -1,5 +1,6 @@
 #include "client/app/engine_start.h"
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 
@@ -41,10 +42,25 @@ void StartEngine(const AppOptions& options, const char* argv0) {
   engine::SceneManager::LoadBuildSettings();
 }
 
+int SceneIndexOf(const std::string& scene) {
+  int index = -1;
+  const char* end = scene.data() + scene.size();
+  if (auto [rest, error] = std::from_chars(scene.data(), end, index); error == std::errc() && rest == end) {
+    return index >= 0 && index < engine::SceneManager::sceneCountInBuildSettings() ? index : -1;
+  }
+  return engine::SceneManager::BuildIndexOf(scene);
+}
+
 bool LoadStartScene(const AppOptions& options) {
-  if (options.scene < 0 && options.view.empty()) return false;
-  if (options.scene >= 0) {
-    engine::SceneManager::LoadSceneNow(options.scene);
+  if (options.scene.empty() && options.view.empty()) return false;
+  if (!options.scene.empty()) {
+    const int index = SceneIndexOf(options.scene);
+    if (index < 0) {
+      engine::Log::Error("no scene {} in the build ({} scenes)", options.scene,
+                         engine::SceneManager::sceneCountInBuildSettings());
+    } else {
+      engine::SceneManager::LoadSceneNow(index);
+    }
   } else {
     if (auto view = engine::Resources::Load<engine::ViewAsset>(options.view)) {
       engine::GameObject* root = view->Build(nullptr);

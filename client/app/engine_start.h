@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "client/app/app_options.h"
 
 namespace app {
@@ -9,6 +11,10 @@ void StartEngineLog(const AppOptions& options);
 
 // The resource store and the build's scenes, as the command line chose.
 void StartEngine(const AppOptions& options, const char* argv0);
+
+// The build index that --scene names: a number, or a scene's file name in the build list
+// ("store-diagnostics"); -1 when there is no such scene.
+int SceneIndexOf(const std::string& scene);
 
 // Loads the scene of --scene or the view of --view (with an event system) in place of the
 // game's own scene; false when neither was asked for.

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   engine::Log::Info("pawarena {} started{}", PAWARENA_VERSION, options.headless ? " (headless)" : "");
   app::StartEngine(options, argv[0]);
   app::InstallAppServices();
+  app::AppScene::RegisterComponents();
   if (app::LoadStartScene(options)) {
     foundation::Loom::Instance()->Init();
     foundation::Timer::Instance()->Init();

@@ -119,6 +119,18 @@ bool SceneManager::LoadBuildSettings(const std::string& path) {
 }
 
 int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(S().scenes.size()); }
+int SceneManager::BuildIndexOf(std::string_view pathOrName) {
+  const auto& scenes = S().scenes;
+  if (pathOrName.empty()) return -1;
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const std::string_view path = scenes[i];
+    const auto slash = path.rfind('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (path == pathOrName || file == pathOrName) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 SceneManager::Scene SceneManager::activeScene() { return S().active; }
 
 void SceneManager::LoadScene(int buildIndex) { Schedule(buildIndex, nullptr); }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/resources/async_operation.h"
@@ -26,6 +27,9 @@ class SceneManager {
   // Reads the build list from a store text asset {"scenes": [...]}; false when absent or broken.
   static bool LoadBuildSettings(const std::string& path = "Scenes/build");
   static int sceneCountInBuildSettings();
+  // The build index of a scene by its store path ("Scenes/main") or its file name ("main");
+  // -1 when the build has none.
+  static int BuildIndexOf(std::string_view pathOrName);
 
   static Scene activeScene();
 

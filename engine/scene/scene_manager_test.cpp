@@ -66,5 +66,15 @@ TEST_F(SceneManagerTest, MissingOrUnknownScenesLeaveTheCurrentOne) {
   EXPECT_TRUE(GameObject::FindRoot("Updater"));
 }
 
+TEST_F(SceneManagerTest, BuildIndexByPathOrFileName) {
+  struct Case {
+    const char* name;
+    int index;
+  };
+  const Case cases[] = {{"Scenes/update", 0}, {"main", 1}, {"gone", 2},   {"Scenes/main", 1},
+                        {"Scenes", -1},       {"mai", -1}, {"", -1},      {"Other/main", -1}};
+  for (const auto& c : cases) EXPECT_EQ(SceneManager::BuildIndexOf(c.name), c.index) << c.name;
+}
+
 }  // namespace
 }  // namespace engine

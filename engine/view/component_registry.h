@@ -21,6 +21,12 @@ class ComponentRegistry {
   static void Register(std::string name) {
     Add(std::move(name), std::type_index(typeid(T)), [] { return std::unique_ptr<Component>(new T()); });
   }
+  // For a type that needs something handed in at creation (settings the view must not carry).
+  template <typename T>
+  static void Register(std::string name, std::function<std::unique_ptr<T>()> make) {
+    Add(std::move(name), std::type_index(typeid(T)),
+        [make = std::move(make)]() -> std::unique_ptr<Component> { return make(); });
+  }
 
   // Null for an unknown name.
   static std::unique_ptr<Component> Create(std::string_view name);

@@ -144,6 +144,30 @@ TEST_F(ViewTest, InstantiateOfALiveObjectCopiesDeeplyAndRemapsInnerReferences) {
   EXPECT_EQ(source->label->text(), "changed");
 }
 
+// A component that takes what it needs at creation, as settings kept out of views.
+class Greeter : public Component {
+ public:
+  explicit Greeter(std::string greeting) : greeting(std::move(greeting)) {}
+  std::string greeting;
+};
+
+TEST_F(ViewTest, AFactoryRegistrationMakesTheViewsAndTheCopiesComponents) {
+  int made = 0;
+  ComponentRegistry::Register<Greeter>("Greeter", [&made] {
+    ++made;
+    return std::make_unique<Greeter>("hello " + std::to_string(made));
+  });
+  GameObject* built =
+      ViewAsset::Parse("UI/greeter", R"({"name": "g", "components": [{"type": "Greeter"}]})")->Build(canvas_);
+  ASSERT_TRUE(built->GetComponent<Greeter>());
+  EXPECT_EQ(built->GetComponent<Greeter>()->greeting, "hello 1");
+  GameObject* copy = Instantiate(built, canvas_);
+  ASSERT_TRUE(copy->GetComponent<Greeter>());
+  EXPECT_EQ(copy->GetComponent<Greeter>()->greeting, "hello 2");
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(ComponentRegistry::NameOf(*copy->GetComponent<Greeter>()), "Greeter");
+}
+
 struct BadView {
   std::string name;
   std::string json;
