@@ -63,6 +63,13 @@ stamp_of() { grep -F -- "$1" "$log" | head -n 1 | cut -d' ' -f1; }
 start_server "$server" "$work" --admin
 account="e2e-$case_name"
 case "$case_name" in
+  drop)
+    start_client --account "$account"
+    await_log "S2C_ENTER_GAME : 1"
+    admin "drop?account=$account"
+    finish_client
+    test -s "$work/reconnecting.png" || fail "no screenshot of the overlay"
+    ;;
   mute)
     start_client --account "$account"
     await_log "S2C_ENTER_GAME : 1"
