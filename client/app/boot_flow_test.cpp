@@ -44,7 +44,7 @@ class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
     settings.configConnectTimeoutMs = 2000;
     settings.configTotalTimeoutMs = 5000;
     ClientSettings::SetCurrent(settings);
-    http.server().Get("/ServerConfig.json", [this](const httplib::Request&, httplib::Response& res) {
+    http.Get("/ServerConfig.json", [this](const httplib::Request&, httplib::Response& res) {
       ++requests;
       res.status = status;
       res.set_content(body, "application/json");

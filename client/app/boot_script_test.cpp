@@ -41,7 +41,7 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
   const std::string body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION +
                            "\", \"notice\": \"欢迎来到宠物竞技场！本周末双倍积分。\"}}";
-  http.server().Get("/ServerConfig.json", [&](const httplib::Request&, httplib::Response& res) {
+  http.Get("/ServerConfig.json", [body](const httplib::Request&, httplib::Response& res) {
     res.set_content(body, "application/json");
   });
   auto dir = std::filesystem::temp_directory_path() / ("pawarena-boot-script-" + std::to_string(::getpid()));

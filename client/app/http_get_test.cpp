@@ -15,11 +15,11 @@ using LocalServer = testing::LocalHttpServer;
 
 TEST(HttpGet, ReadsBodiesAndReportsStatusErrors) {
   LocalServer local;
-  local.server().Get("/ServerConfig.json", [](const httplib::Request&, httplib::Response& res) {
+  local.Get("/ServerConfig.json", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"a":1})", "application/json");
   });
-  local.server().Get("/broken", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
-  local.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+  local.Get("/broken", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+  local.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect("/ServerConfig.json");
   });
 
@@ -64,7 +64,7 @@ TEST(HttpGet, ServerThatNeverAnswersEndsAtTheTotalTimeOut) {
   std::mutex lock;
   std::condition_variable released;
   bool release = false;
-  local.server().Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+  local.Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
     std::unique_lock guard(lock);
     released.wait(guard, [&] { return release; });
     res.set_content("late", "text/plain");

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <deque>
@@ -17,6 +19,77 @@
 
 namespace sdk::crash {
 namespace {
+
+void WriteAll(int fd, const char* text, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, text + done, size - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+
+// A text built in a fixed buffer, for what a signal handler writes: no allocation, cut at the end.
+template <std::size_t N>
+class FixedText {
+ public:
+  FixedText& operator<<(const char* text) {
+    while (*text && size_ + 1 < N) data_[size_++] = *text++;
+    data_[size_] = '\0';
+    return *this;
+  }
+  FixedText& operator<<(long long value) {
+    char digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value) : value;
+    do {
+      digits[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative) *this << "-";
+    while (n > 0 && size_ + 1 < N) data_[size_++] = digits[--n];
+    data_[size_] = '\0';
+    return *this;
+  }
+  // At least two digits, as in a date.
+  FixedText& TwoDigits(long long value) {
+    if (value < 10) *this << "0";
+    return *this << value;
+  }
+  const char* c_str() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char data_[N] = {};
+  std::size_t size_ = 0;
+};
+
+// The UTC calendar date and time of a moment, by arithmetic only (gmtime may lock).
+struct UtcTime {
+  long long year, month, day, hour, minute, second;
+};
+
+UtcTime ToUtc(std::time_t now) {
+  long long days = now / 86400, rest = now % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Days to the civil date, counting eras of 400 years from 0000-03-01.
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long shifted = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  const long long month = shifted < 10 ? shifted + 3 : shifted - 9;
+  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  return {year, month, day, rest / 3600, rest / 60 % 60, rest % 60};
+}
 
 // Keeps the last lines for the report. The handlers only try the lock: a crash inside a
 // log write must not deadlock the report.
@@ -31,12 +104,17 @@ class RingSink : public engine::LogSink {
       out << lines_.back() << '\n';
     }
   }
-  std::string Tail() {
+  // Writes straight to the file, allocating nothing: a fatal signal may come from inside malloc.
+  void WriteTail(int fd) {
     std::unique_lock guard(lock_, std::try_to_lock);
-    if (!guard) return "(log busy)\n";
-    std::string out;
-    for (const auto& line : lines_) out += line + '\n';
-    return out;
+    if (!guard) {
+      WriteText(fd, "(log busy)\n");
+      return;
+    }
+    for (const auto& line : lines_) {
+      WriteAll(fd, line.data(), line.size());
+      WriteText(fd, "\n");
+    }
   }
   void Configure(engine::LogLevel level, std::filesystem::path reported) {
     std::lock_guard guard(lock_);
@@ -60,6 +138,10 @@ struct State {
   std::filesystem::path folder;
   std::shared_ptr<RingSink> sink;
   bool handlerEnabled = false;
+  // What a report needs, copied where a signal handler can read it without allocating.
+  FixedText<4096> folderText;
+  FixedText<32> appIdText;
+  FixedText<64> versionText;
 };
 
 State& S() {
@@ -75,15 +157,6 @@ bool IsAppId(const std::string& id) {
   return true;
 }
 
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 const char* SignalName(int sig) {
   switch (sig) {
     case SIGSEGV: return "SIGSEGV";
@@ -97,8 +170,46 @@ const char* SignalName(int sig) {
 
 constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// Allocates nothing: the signal may have come from inside the allocator.
+std::size_t WriteReportFile(const char* reason, const char* reasonDetail, char* pathOut, std::size_t pathSize) {
+  auto& s = S();
+  if (s.folderText.size() == 0) return 0;
+  const std::time_t now = std::time(nullptr);
+  const UtcTime t = ToUtc(now);
+  FixedText<4200> path;
+  path << s.folderText.c_str() << "/crash-" << t.year;
+  path.TwoDigits(t.month).TwoDigits(t.day) << "-";
+  path.TwoDigits(t.hour).TwoDigits(t.minute).TwoDigits(t.second) << "-" << static_cast<long long>(::getpid())
+                                                                  << ".txt";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return 0;
+  FixedText<512> head;
+  head << "time: " << t.year << "-";
+  head.TwoDigits(t.month) << "-";
+  head.TwoDigits(t.day) << "T";
+  head.TwoDigits(t.hour) << ":";
+  head.TwoDigits(t.minute) << ":";
+  head.TwoDigits(t.second) << "Z\napp: " << s.appIdText.c_str() << "\nversion: " << s.versionText.c_str()
+                            << "\nscene: " << static_cast<long long>(s.sceneTag) << "\nreason: ";
+  WriteAll(fd, head.c_str(), head.size());
+  WriteText(fd, reason);
+  WriteText(fd, reasonDetail);
+  WriteText(fd, "\n\nstack:\n");
+  void* frames[64];
+  const int count = backtrace(frames, 64);
+  backtrace_symbols_fd(frames, count, fd);
+  WriteText(fd, "\nlog:\n");
+  if (s.sink) s.sink->WriteTail(fd);
+  ::close(fd);
+  const std::size_t length = std::min(path.size(), pathSize - 1);
+  std::memcpy(pathOut, path.c_str(), length);
+  pathOut[length] = '\0';
+  return length;
+}
+
 void OnFatalSignal(int sig) {
-  CrashReport::WriteReport(std::string("fatal signal ") + SignalName(sig));
+  char path[16];
+  WriteReportFile("fatal signal ", SignalName(sig), path, sizeof path);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -147,6 +258,12 @@ bool CrashReport::Init(const std::string& appId) {
     engine::Log::AddSink(s.sink);
   }
   s.sink->Configure(s.reportLevel, s.folder.empty() ? std::filesystem::path() : s.folder / "reported.log");
+  s.folderText = {};
+  s.folderText << s.folder.c_str();
+  s.appIdText = {};
+  s.appIdText << s.appId.c_str();
+  s.versionText = {};
+  s.versionText << engine::Application::version().c_str();
   s.initialised = true;
   if (s.debug) engine::Log::Info("crash report: initialised, reports in {}", s.folder.string());
   return true;
@@ -163,6 +280,9 @@ void CrashReport::EnableExceptionHandler() {
   ss.ss_sp = altStack.data();
   ss.ss_size = altStack.size();
   sigaltstack(&ss, nullptr);
+  // backtrace loads its unwinder on first use, which allocates: do that now, not in a handler.
+  void* frame[1];
+  backtrace(frame, 1);
   for (int sig : kFatalSignals) {
     struct sigaction action {};
     action.sa_handler = &OnFatalSignal;
@@ -189,25 +309,8 @@ int CrashReport::sceneTag() { return S().sceneTag; }
 const std::filesystem::path& CrashReport::reportFolder() { return S().folder; }
 
 std::filesystem::path CrashReport::WriteReport(const std::string& reason) {
-  auto& s = S();
-  if (s.folder.empty()) return {};
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  char iso[32];
-  std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  auto path = s.folder / (std::string("crash-") + stamp + "-" + std::to_string(::getpid()) + ".txt");
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return {};
-  WriteAll(fd, std::string("time: ") + iso + "\napp: " + s.appId + "\nversion: " + engine::Application::version() +
-                   "\nscene: " + std::to_string(s.sceneTag) + "\nreason: " + reason + "\n\nstack:\n");
-  void* frames[64];
-  int count = backtrace(frames, 64);
-  backtrace_symbols_fd(frames, count, fd);
-  WriteAll(fd, "\nlog:\n" + (s.sink ? s.sink->Tail() : std::string()));
-  ::close(fd);
+  char path[4200];
+  if (WriteReportFile(reason.c_str(), "", path, sizeof path) == 0) return {};
   return path;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -75,6 +76,39 @@ TEST(CrashReportDeathTest, FatalSignalWritesAReportAndEnds) {
       },
       testing::KilledBySignal(SIGSEGV), "");
   EXPECT_NE(ReadOnlyReport(dir / "crash").find("reason: fatal signal SIGSEGV"), std::string::npos);
+}
+
+std::string UtcText(std::time_t when, const char* format) {
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, format, &utc);
+  return text;
+}
+
+TEST(CrashReport, AReportNamesItsTimeAppVersionSceneAndReason) {
+  FreshDataFolder("header");
+  engine::Application::SetVersion("9.8.7");
+  StartLikeTheBoot();
+  const std::time_t before = std::time(nullptr);
+  const auto path = CrashReport::WriteReport("a reason given by hand");
+  const std::time_t after = std::time(nullptr);
+  ASSERT_FALSE(path.empty());
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string report = text.str();
+  bool timeMatches = false;
+  for (std::time_t t = before; t <= after; ++t) {
+    const std::string name = "crash-" + UtcText(t, "%Y%m%d-%H%M%S") + "-" + std::to_string(::getpid()) + ".txt";
+    if (path.filename() == name && report.rfind("time: " + UtcText(t, "%Y-%m-%dT%H:%M:%SZ") + "\n", 0) == 0) {
+      timeMatches = true;
+    }
+  }
+  EXPECT_TRUE(timeMatches) << path << "\n" << report;
+  EXPECT_NE(report.find("\napp: 0a1b2c3d4e\nversion: 9.8.7\nscene: 3450\nreason: a reason given by hand\n"),
+            std::string::npos)
+      << report;
 }
 
 TEST(CrashReport, KeepsLinesAtTheReportLevel) {
