@@ -37,11 +37,24 @@ bool HeadlessRenderer::Resize(int width, int height) {
 }
 
 void HeadlessRenderer::Render(const DrawList& frame) {
-  if (frame.width <= 0 || frame.height <= 0 || !Resize(frame.width, frame.height)) return;
-  drawer_->Render(frame);
+  pending_ = frame;
+  hasPending_ = true;
+}
+
+void HeadlessRenderer::PaintPending() {
+  if (!hasPending_) return;
+  hasPending_ = false;
+  if (pending_.width <= 0 || pending_.height <= 0 || !Resize(pending_.width, pending_.height)) return;
+  drawer_->Render(pending_);
+}
+
+SDL_Surface* HeadlessRenderer::surface() {
+  PaintPending();
+  return surface_;
 }
 
 std::vector<std::uint8_t> HeadlessRenderer::CapturePng(const PixelRect& rect) {
+  PaintPending();
   return drawer_ ? drawer_->CapturePng(rect) : std::vector<std::uint8_t>{};
 }
 

@@ -209,6 +209,22 @@ TEST_F(HeadlessRendererTest, LetterboxedWindowKeepsTheCanvasAspect) {
   ExpectNear(p.At(5, 500), {0, 0, 255}, "canvas reaches the sides");
 }
 
+// Frames nobody captured are not painted; the capture shows the last one, at its own size.
+TEST_F(HeadlessRendererTest, CaptureShowsTheLastFrameAfterUncapturedOnes) {
+  auto* fill = AddImage("fill", {0, 0}, {1920, 1080}, Color(1, 0, 0), false);
+  Graphics::RenderFrame();
+  Screen::SetSize(1000, 1000);
+  fill->SetColor(Color(0, 1, 0));
+  Graphics::RenderFrame();
+  const Picture p(renderer_.CapturePng({0, 0, 1000, 1000}));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.width(), 1000);
+  ExpectNear(p.At(500, 500), {0, 255, 0}, "the last frame's colour");
+  ExpectNear(p.At(500, 100), {0, 0, 0}, "the last frame's letterbox");
+  ASSERT_NE(renderer_.surface(), nullptr);
+  EXPECT_EQ(renderer_.surface()->w, 1000);
+}
+
 TEST_F(HeadlessRendererTest, BrokenImageBytesAreLoggedOnceAndDrawNothing) {
   // A PNG header (so the store accepts the size) over a body that does not decode.
   std::vector<std::uint8_t> bytes = texture_->encoded();
