@@ -46,7 +46,7 @@ first_pid=""
 [ "$status" -eq 0 ] || fail "the first client's script failed ($status)"
 if [ "$mode" = cancel ]; then
   # Still connected: the count the first one saw drop came from the cancel, not from a drop.
-  grep -q '^pawarena stopped' "$work/second.log" && fail "the second client quit before the first entered its game"
+  grep -q '^pawarena stopped' "$work/second.log" && fail "the second client stopped (its script failed or ended) before the first entered its game"
   kill "$second_pid"
   wait "$second_pid" 2>/dev/null || true
   second_pid=""
