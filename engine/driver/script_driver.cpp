@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/graphics.h"
 #include "engine/render/screen_capture.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/layout_rebuilder.h"
@@ -280,6 +281,9 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       return -1;
     }
     case K::Shot: {
+      // Drawn afresh: a renderer that paints on demand must not reach into objects that the
+      // end of the last frame (a scene load) destroyed.
+      Graphics::RenderFrame();
       auto png = ScreenCapture::CaptureScreenPng();
       std::ofstream file(c.text, std::ios::binary);
       if (png.empty() || !file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {

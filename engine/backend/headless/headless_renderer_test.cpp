@@ -209,6 +209,27 @@ TEST_F(HeadlessRendererTest, LetterboxedWindowKeepsTheCanvasAspect) {
   ExpectNear(p.At(5, 500), {0, 0, 255}, "canvas reaches the sides");
 }
 
+// Drawing on demand, frames nobody captured are not painted; a capture shows the last one, at its
+// own size, and a later capture the frame drawn after it.
+TEST_F(HeadlessRendererTest, CaptureShowsTheLastFrameAfterUncapturedOnes) {
+  renderer_.SetDrawOnDemand(true);
+  auto* fill = AddImage("fill", {0, 0}, {1920, 1080}, Color(1, 0, 0), false);
+  Graphics::RenderFrame();
+  Screen::SetSize(1000, 1000);
+  fill->SetColor(Color(0, 1, 0));
+  Graphics::RenderFrame();
+  const Picture p(renderer_.CapturePng({0, 0, 1000, 1000}));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.width(), 1000);
+  ExpectNear(p.At(500, 500), {0, 255, 0}, "the last frame's colour");
+  ExpectNear(p.At(500, 100), {0, 0, 0}, "the last frame's letterbox");
+  ASSERT_NE(renderer_.surface(), nullptr);
+  EXPECT_EQ(renderer_.surface()->w, 1000);
+  fill->SetColor(Color(0, 0, 1));
+  Graphics::RenderFrame();
+  ExpectNear(Picture(renderer_.CapturePng({0, 0, 1000, 1000})).At(500, 500), {0, 0, 255}, "the frame after the capture");
+}
+
 TEST_F(HeadlessRendererTest, BrokenImageBytesAreLoggedOnceAndDrawNothing) {
   // A PNG header (so the store accepts the size) over a body that does not decode.
   std::vector<std::uint8_t> bytes = texture_->encoded();
@@ -244,16 +265,6 @@ TEST(HeadlessRendererNoFontTest, MissingFontLogsAndDrawsBoxes) {
   ASSERT_TRUE(p.ok());
   EXPECT_GT(p.Bright(10, 10, 80, 45), 40);
   EXPECT_EQ(p.Bright(100, 0, 100, 100), 0);
-}
-
-TEST_F(HeadlessRendererTest, OnDemandTheCaptureShowsTheLatestFrame) {
-  renderer_.SetDrawOnDemand(true);
-  Image* image = AddImage("square", {0, 0}, {200, 200}, Color(1, 0, 0, 1), false);
-  ExpectNear(Shoot().At(960, 540), {255, 0, 0}, "the first frame");
-  image->SetColor(Color(0, 0, 1, 1));
-  Graphics::RenderFrame();
-  image->SetColor(Color(0, 1, 0, 1));
-  ExpectNear(Shoot().At(960, 540), {0, 255, 0}, "the frame drawn last, not the one drawn first");
 }
 
 }  // namespace
