@@ -64,7 +64,7 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   EXPECT_NE(stored.str().find("\"isready\""), std::string::npos) << stored.str();
 
   // The next start has the consent: no privacy page, straight to the notice.
-  std::ofstream(dir / "again.script") << "wait-for ui.notice:bg/btn_back 3600\n"
+  std::ofstream(dir / "again.script") << "wait-for ui.notice:bg/btn_back 60\n"
                                           "expect-inactive ui.privacy_panel:alert\n";
   status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
                       "--config-url", http.Url("/ServerConfig.json"), "--script", (dir / "again.script").string()},

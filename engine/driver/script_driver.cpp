@@ -124,10 +124,20 @@ bool ScriptDriver::Frame() {
   return true;
 }
 
+void ScriptDriver::RunFor(float seconds) {
+  const float end = Time::realtimeSinceStartup() + seconds;
+  while (Time::realtimeSinceStartup() < end) {
+    if (!Frame()) return;
+  }
+}
+
 bool ScriptDriver::WaitUntil(const std::function<bool()>& done, float timeout) {
-  const float end = Time::realtimeSinceStartup() + timeout;
+  // Real seconds: what is awaited (a server, another process) keeps the wall clock's pace,
+  // however fast the frames of a fixed step run.
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::duration<float>(timeout);
   while (!done()) {
-    if (Time::realtimeSinceStartup() >= end) return done();
+    if (Clock::now() >= end) return done();
     if (!Frame()) return false;
   }
   return true;
@@ -183,7 +193,7 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
   };
   switch (c.kind) {
     case K::Wait: {
-      WaitUntil([] { return false; }, c.seconds);
+      RunFor(c.seconds);
       return -1;
     }
     case K::WaitFor: {

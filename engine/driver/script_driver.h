@@ -41,6 +41,9 @@ class ScriptDriver {
   int Execute(const ScriptCommand& c);
   // Runs one frame, paced to 60 per second unless the clock has a fixed step; false after quit.
   bool Frame();
+  // Frames for `seconds` of the unscaled game clock.
+  void RunFor(float seconds);
+  // Frames until `done`, at most `timeout` real seconds.
   bool WaitUntil(const std::function<bool()>& done, float timeout);
   int Fail(const ScriptCommand& c, const std::string& expected, const std::string& found);
 
