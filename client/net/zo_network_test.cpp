@@ -305,9 +305,12 @@ TEST_F(ZoNetworkTest, ReadErrorIsLoggedAndOnlyTheWatchdogReportsTheLoss) {
     losses = 0;
     ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
     ASSERT_TRUE(server.WaitForConnections(1));
-    if (heartbeat) network->StartHeart(1, Protocol::C2S_PING);
+    const int resetsBefore = log->CountStartingWith(">>>>>> Connection reset");
     server.Reset(0);
-    ASSERT_TRUE(Pump([&] { return log->CountStartingWith(">>>>>> Connection reset") > 0; }));
+    ASSERT_TRUE(Pump([&] { return log->CountStartingWith(">>>>>> Connection reset") > resetsBefore; }));
+    // Started after the read error, the heartbeat's first ping finds the socket down and is
+    // dropped, so no refused write can report the loss before the watchdog does.
+    if (heartbeat) network->StartHeart(1, Protocol::C2S_PING);
     if (heartbeat) {
       // The watchdog reports within 1.5 periods; the limit is loose for loaded machines.
       ASSERT_TRUE(Pump([&] { return losses == 1; }, 10s));
