@@ -2,7 +2,6 @@
 // process whose log lines are read as they come.
 #pragma once
 
-#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,8 +11,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "client/app/local_http_server.h"
 
 extern char** environ;
 
@@ -24,24 +24,14 @@ class ConfigServer {
  public:
   ConfigServer() {
     const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
-    body_ = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION + "\", \"notice\": \"\"}}";
-    server_.Get("/ServerConfig.json",
-                [this](const httplib::Request&, httplib::Response& res) { res.set_content(body_, "application/json"); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    http_.Get("/ServerConfig.json",
+              [body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION + "\", \"notice\": \"\"}}"](
+                  const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
   }
-  ~ConfigServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/ServerConfig.json"; }
+  std::string Url() const { return http_.Url("/ServerConfig.json"); }
 
  private:
-  httplib::Server server_;
-  std::string body_;
-  int port_ = 0;
-  std::thread thread_;
+  app::testing::LocalHttpServer http_;
 };
 
 // A pawarena process with its standard output and error on a pipe; ended when destroyed.

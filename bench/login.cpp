@@ -15,9 +15,9 @@
 
 #include "bench/client_process.h"
 #include "client/net/Player.pb.h"
+#include "client/net/protocol.h"
 #include "engine/core/application.h"
 #include "engine/settings/settings_store.h"
-#include "client/net/protocol.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
 #include "server/server_log.h"

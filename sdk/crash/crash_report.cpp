@@ -91,6 +91,18 @@ UtcTime ToUtc(std::time_t now) {
   return {year, month, day, rest / 3600, rest / 60 % 60, rest % 60};
 }
 
+// The date and the time of day with the given separators, as in "2026-12-25T01:05:46".
+template <std::size_t N>
+FixedText<N>& AppendTime(FixedText<N>& text, const UtcTime& t, const char* dateSeparator,
+                         const char* dateTimeSeparator, const char* timeSeparator) {
+  text << t.year << dateSeparator;
+  text.TwoDigits(t.month) << dateSeparator;
+  text.TwoDigits(t.day) << dateTimeSeparator;
+  text.TwoDigits(t.hour) << timeSeparator;
+  text.TwoDigits(t.minute) << timeSeparator;
+  return text.TwoDigits(t.second);
+}
+
 // Keeps the last lines for the report. The handlers only try the lock: a crash inside a
 // log write must not deadlock the report.
 class RingSink : public engine::LogSink {
@@ -171,26 +183,22 @@ const char* SignalName(int sig) {
 constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Allocates nothing: the signal may have come from inside the allocator.
-std::size_t WriteReportFile(const char* reason, const char* reasonDetail, char* pathOut, std::size_t pathSize) {
+// Returns the length of the report's path (0: none written), copied to `pathOut` when given.
+std::size_t WriteReportFile(const char* reason, const char* reasonDetail, char* pathOut = nullptr,
+                            std::size_t pathSize = 0) {
   auto& s = S();
   if (s.folderText.size() == 0) return 0;
   const std::time_t now = std::time(nullptr);
   const UtcTime t = ToUtc(now);
   FixedText<4200> path;
-  path << s.folderText.c_str() << "/crash-" << t.year;
-  path.TwoDigits(t.month).TwoDigits(t.day) << "-";
-  path.TwoDigits(t.hour).TwoDigits(t.minute).TwoDigits(t.second) << "-" << static_cast<long long>(::getpid())
-                                                                  << ".txt";
+  path << s.folderText.c_str() << "/crash-";
+  AppendTime(path, t, "", "-", "") << "-" << static_cast<long long>(::getpid()) << ".txt";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return 0;
   FixedText<512> head;
-  head << "time: " << t.year << "-";
-  head.TwoDigits(t.month) << "-";
-  head.TwoDigits(t.day) << "T";
-  head.TwoDigits(t.hour) << ":";
-  head.TwoDigits(t.minute) << ":";
-  head.TwoDigits(t.second) << "Z\napp: " << s.appIdText.c_str() << "\nversion: " << s.versionText.c_str()
-                            << "\nscene: " << static_cast<long long>(s.sceneTag) << "\nreason: ";
+  head << "time: ";
+  AppendTime(head, t, "-", "T", ":") << "Z\napp: " << s.appIdText.c_str() << "\nversion: " << s.versionText.c_str()
+                                     << "\nscene: " << static_cast<long long>(s.sceneTag) << "\nreason: ";
   WriteAll(fd, head.c_str(), head.size());
   WriteText(fd, reason);
   WriteText(fd, reasonDetail);
@@ -201,15 +209,16 @@ std::size_t WriteReportFile(const char* reason, const char* reasonDetail, char* 
   WriteText(fd, "\nlog:\n");
   if (s.sink) s.sink->WriteTail(fd);
   ::close(fd);
-  const std::size_t length = std::min(path.size(), pathSize - 1);
-  std::memcpy(pathOut, path.c_str(), length);
-  pathOut[length] = '\0';
-  return length;
+  if (pathOut && pathSize > 0) {
+    const std::size_t length = std::min(path.size(), pathSize - 1);
+    std::memcpy(pathOut, path.c_str(), length);
+    pathOut[length] = '\0';
+  }
+  return path.size();
 }
 
 void OnFatalSignal(int sig) {
-  char path[16];
-  WriteReportFile("fatal signal ", SignalName(sig), path, sizeof path);
+  WriteReportFile("fatal signal ", SignalName(sig));
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }

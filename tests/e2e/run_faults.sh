@@ -29,23 +29,9 @@ start_client() {
   client_pid=$!
 }
 
-# Polls the log (or a file the script writes) for an event; the client's own limits time it.
-await_log() {
-  for _ in $(seq 1 2400); do
-    grep -qF -- "$1" "$log" && return 0
-    kill -0 "$client_pid" 2>/dev/null || fail "the client ended before \"$1\""
-    sleep 0.05
-  done
-  fail "no \"$1\" in the client's log"
-}
-await_file() {
-  for _ in $(seq 1 2400); do
-    [ -e "$work/$1" ] && return 0
-    kill -0 "$client_pid" 2>/dev/null || fail "the client ended before writing $1"
-    sleep 0.05
-  done
-  fail "the client never wrote $1"
-}
+# Waits for an event in the log or a file the script writes; the client's own limits time it.
+await_log() { await "$client_pid" grep -qF -- "$1" "$log" || fail "no \"$1\" in the client's log"; }
+await_file() { await "$client_pid" test -e "$work/$1" || fail "the client never wrote $1"; }
 
 admin() { curl -fsS -d "" "http://127.0.0.1:$http_port/admin/$1" >/dev/null; }
 

@@ -31,12 +31,7 @@ start_client() {  # NAME SCRIPT
 }
 start_client first "$first_script"
 first_pid=$!
-for _ in $(seq 1 1200); do
-  [ -e "$work/first_waiting.png" ] && break
-  kill -0 "$first_pid" 2>/dev/null || break
-  sleep 0.05
-done
-[ -e "$work/first_waiting.png" ] || fail "the first client never waited in a match"
+await "$first_pid" test -e "$work/first_waiting.png" || fail "the first client never waited in a match"
 start_client second "$second_script"
 second_pid=$!
 

@@ -1,5 +1,6 @@
 # Sourced by the end-to-end runners: starts the reference server on free loopback ports with its
-# data in WORK, waits for its ready line and sets server_pid, game_port and http_port.
+# data in WORK, waits for its ready line and sets server_pid, game_port and http_port; and waits
+# for what a client does.
 # start_server SERVER WORK [server options]
 start_server() {
   local binary="$1" work="$2"; shift 2
@@ -29,4 +30,17 @@ launch_server() {
     sleep 0.05
   done
   read -r _ _ _ game_port _ http_port <"$work/ready"
+}
+
+# Polls COMMAND (a test such as `test -e FILE` or `grep -q TEXT LOG`) until it holds, while the
+# process PID runs, for at most a minute; false when PID ended first or the minute passed.
+# await PID COMMAND...
+await() {
+  local pid="$1"; shift
+  for _ in $(seq 1 1200); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || { "$@"; return; }
+    sleep 0.05
+  done
+  return 1
 }
