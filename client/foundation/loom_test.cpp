@@ -191,6 +191,16 @@ TEST_F(LoomTest, RunAsyncErrorsAreLoggedOnThePoolThread) {
   engine::Log::RemoveSink(sink);
 }
 
+TEST_F(LoomTest, WaitForPostWakesOnAPostFromAnotherThreadAndOtherwiseTimesOut) {
+  EXPECT_FALSE(Loom::WaitForPost(std::chrono::milliseconds(1)));
+  std::thread poster([] { Loom::In([] {}); });
+  EXPECT_TRUE(Loom::WaitForPost(std::chrono::seconds(10)));
+  poster.join();
+  EXPECT_TRUE(Loom::WaitForPost(std::chrono::milliseconds(0))) << "still waiting to be drained";
+  Frame();
+  EXPECT_FALSE(Loom::WaitForPost(std::chrono::milliseconds(0)));
+}
+
 TEST_F(LoomTest, SingletonDrainsFromTheFrameLoop) {
   Loom::Instance();
   int ran = 0;
