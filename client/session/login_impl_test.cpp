@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
@@ -19,6 +18,7 @@
 #include "engine/core/time.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/store_sdk.h"
+#include "wire/Player.pb.h"
 
 namespace session {
 namespace {
