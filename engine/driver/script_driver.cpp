@@ -30,6 +30,11 @@ ScriptDriver::PageResolver& Resolver() {
   return resolver;
 }
 
+ScriptDriver::PageOpener& Opener() {
+  static ScriptDriver::PageOpener opener;
+  return opener;
+}
+
 // Every log line since the driver started, for wait-log.
 class LogTail : public LogSink {
  public:
@@ -73,6 +78,8 @@ constexpr int kDragSteps = 10;
 }  // namespace
 
 void ScriptDriver::SetPageResolver(PageResolver resolver) { Resolver() = std::move(resolver); }
+
+void ScriptDriver::SetPageOpener(PageOpener opener) { Opener() = std::move(opener); }
 
 ScriptDriver::ScriptDriver(std::FILE* out) : out_(out) {
   if (!Tail()) {
@@ -336,6 +343,11 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       }
       return -1;
     }
+    case K::Open:
+      if (!Opener() || !Opener()(c.path)) return Fail(c, "a page " + Quote(c.path) + " opened", "no such page");
+      // The page's view is built and shown within this frame.
+      if (!Frame()) return 0;
+      return -1;
     case K::Quit:
       Engine::Quit();
       Frame();
