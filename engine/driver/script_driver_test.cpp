@@ -74,8 +74,6 @@ class ScriptDriverTest : public ::testing::Test {
   void TearDown() override {
     std::fclose(out_);
     Engine::Shutdown();
-    SceneManager::Reset();
-    Resources::ClearCache();
   }
   int Run(const std::string& script) { return ScriptDriver(out_).RunText(script); }
   std::string Output() {

@@ -1,6 +1,7 @@
 #include "engine/render/graphics.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reset_registry.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_rebuilder.h"
@@ -21,6 +22,9 @@ State& S() {
   static State s;
   return s;
 }
+
+// A renderer or a drawer of the last engine must not be reached by the next one.
+const ResetOnShutdown resetGraphics{"engine.Graphics", [] { S() = State{}; }};
 
 }  // namespace
 
