@@ -153,7 +153,8 @@ TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
     EXPECT_EQ(Run(c.script), c.status) << c.script;
     EXPECT_NE(Output().find(c.said), std::string::npos) << c.script << Output();
     if (Engine::hasQuit()) {
-      Engine::Shutdown();
+      Engine::Shutdown();  // the build's scenes go with it
+      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }

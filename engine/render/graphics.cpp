@@ -23,8 +23,14 @@ State& S() {
   return s;
 }
 
-// A renderer or a drawer of the last engine must not be reached by the next one.
-const ResetOnShutdown resetGraphics{"engine.Graphics", [] { S() = State{}; }};
+// The renderer of the last engine must not be reached by the next one. World drawers stay: the
+// subsystems that add them do so once per process.
+const ResetOnShutdown resetGraphics{"engine.Graphics", [] {
+  auto& s = S();
+  s.renderer = nullptr;
+  s.frame.Clear();
+  s.clear = Color::black();
+}};
 
 }  // namespace
 
