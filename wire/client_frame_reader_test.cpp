@@ -118,7 +118,7 @@ TEST(ClientFrameReaderTest, RandomStreamsGiveTheSameFramesUnderEverySplit) {
       });
       for (size_t pos = 0; pos < stream.size();) {
         const size_t chunk = std::min(std::uniform_int_distribution<size_t>(1, 64)(random), stream.size() - pos);
-        const bool ok = reader.Feed(bytes + pos, chunk) == FrameStatus::ok;
+        const bool ok = reader.Feed(bytes + pos, chunk) == FrameStatus::Ok;
         EXPECT_EQ(ok, !reader.failed());
         failed = failed || reader.failed();
         pos += chunk;
@@ -133,7 +133,6 @@ TEST(ClientFrameReaderTest, RandomStreamsGiveTheSameFramesUnderEverySplit) {
   EXPECT_LT(failedStreams, 500);
   EXPECT_GT(deliveredFrames, 500);
 }
-
 
 }  // namespace
 }  // namespace wire
