@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace bot {
+
+struct BotOptions {
+  std::uint64_t seed = 1;
+  int games = 0;              // games to finish before quitting; 0: play on until stopped
+  float stallSeconds = 60;    // real seconds without any change before the bot gives up
+};
+
+}  // namespace bot

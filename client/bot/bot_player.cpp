@@ -1,0 +1,224 @@
+#include "client/bot/bot_player.h"
+
+#include <fmt/format.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "client/session/data_manager.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_panle_name.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/ui/text.h"
+
+namespace bot {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ui::UIPanleName;
+
+// The last frames the client received, for the report of a stalled bot.
+class ReceivedTail : public engine::LogSink {
+ public:
+  void Write(const engine::LogLine& line) override {
+    if (line.text.rfind("Receive ", 0) != 0) return;
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line.text.substr(0, 160));
+    if (lines_.size() > 8) lines_.pop_front();
+  }
+  std::string Joined() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& l : lines_) out += "\n  " + l;
+    return out;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::string> lines_;
+};
+
+std::shared_ptr<ReceivedTail>& Received() {
+  static std::shared_ptr<ReceivedTail> tail;
+  return tail;
+}
+
+const session::PlayerData* Data() {
+  auto* manager = session::DataManager::Instance();
+  return manager ? manager->playerData.get() : nullptr;
+}
+
+bool Active(const char* path) {
+  auto* o = engine::ScriptDriver::Resolve(path);
+  return o && !o->isDestroying() && o->activeInHierarchy();
+}
+
+std::string TextAt(const char* path) {
+  auto* o = engine::ScriptDriver::Resolve(path);
+  auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+  return t ? t->text() : std::string();
+}
+
+RecruitView ViewOf(const session::PlayerData& data) {
+  RecruitView view;
+  view.coins = data.playerInfo.coin();
+  for (const auto& [slot, pet] : data.armyPet) view.army[slot] = pet.id();
+  for (const auto& [slot, pet] : data.shop) view.shop[slot] = pet.id();
+  for (const auto& [slot, goods] : data.food) view.food[slot] = goods.id();
+  return view;
+}
+
+}  // namespace
+
+BotPlayer::BotPlayer(BotOptions options) : options_(options), policy_(options.seed) {
+  driver_.SetErrorCheck(false);
+  if (!Received()) {
+    Received() = std::make_shared<ReceivedTail>();
+    engine::Log::AddSink(Received());
+  }
+}
+
+int BotPlayer::Run() {
+  engine::Log::Info("bot: playing with seed {}{}", options_.seed,
+                    options_.games ? fmt::format(", {} game(s)", options_.games) : std::string());
+  lastChange_ = Clock::now();
+  for (;;) {
+    if (engine::Engine::hasQuit()) return 0;
+    const Step step = Act();
+    if (step == Step::Done) return 0;
+    if (step == Step::Stuck) return 4;
+    const std::string now = Situation();
+    if (now != lastSituation_) {
+      lastSituation_ = now;
+      lastChange_ = Clock::now();
+    } else if (Clock::now() - lastChange_ > std::chrono::duration<float>(options_.stallSeconds)) {
+      engine::Log::Error("bot: nothing changed for {} s; pages open: {}; last frames:{}", options_.stallSeconds,
+                         OpenPages(), Received()->Joined());
+      return 3;
+    }
+  }
+}
+
+BotPlayer::Step BotPlayer::Act() {
+  if (PageShown(UIPanleName::comm_alert)) {
+    engine::Log::Error("bot: an alert it cannot answer: \"{}\"; pages open: {}",
+                       TextAt("game.comm_alert:bg/_txt_msg"), OpenPages());
+    return Step::Stuck;
+  }
+  if (PageShown(UIPanleName::privacy_panel)) {
+    Do("click ui.privacy_panel:alert/_bt_yes\n");
+    return Step::Going;
+  }
+  if (PageShown(UIPanleName::notice)) {
+    Do("click ui.notice:bg/btn_back\n");
+    return Step::Going;
+  }
+  // The mask, the loading screen and the reconnect overlay: the game is busy, the bot waits.
+  if (PageShown(UIPanleName::comm_mask) || PageShown(UIPanleName::game_loading) || PageShown(UIPanleName::reconnect)) {
+    Do("wait 0.1\n");
+    return Step::Going;
+  }
+  if (PageShown(UIPanleName::battle_settle)) {
+    Do("wait 0.8\nclick game.battle_settle:\nwait 0.1\n");
+    return Step::Going;
+  }
+  if (PageShown(UIPanleName::battle_main)) {
+    Do("wait 0.2\n");
+    return Step::Going;
+  }
+  if (PageShown(UIPanleName::game_battle)) {
+    inGame_ = true;
+    if (!Recruit()) Do("wait 0.1\n");
+    return Step::Going;
+  }
+  if (PageShown(UIPanleName::game_main) && Active("game.game_main:select_mode/_bt_arena")) {
+    if (inGame_) {
+      inGame_ = false;
+      ++gamesDone_;
+      const auto* data = Data();
+      engine::Log::Info("bot: game {} over after {} rounds: wins {}, health {}", gamesDone_, round_,
+                        data ? data->playerInfo.wins() : 0, data ? data->playerInfo.health() : 0);
+      round_ = 0;
+    }
+    if (options_.games && gamesDone_ >= options_.games) return Step::Done;
+    // The loading screen over the main page has gone; the arena button starts a match.
+    Do("wait 0.5\nclick game.game_main:select_mode/_bt_arena\nwait 0.2\n");
+    return Step::Going;
+  }
+  Do("wait 0.1\n");
+  return Step::Going;
+}
+
+bool BotPlayer::Recruit() {
+  if (Active("game.game_battle:_block_look")) return false;  // the turn is ended: the battle comes
+  const auto* data = Data();
+  if (!data) return false;
+  NoteRound();
+  const RecruitAction action = policy_.Next(ViewOf(*data), actionsThisTurn_);
+  ++actionsThisTurn_;
+  using K = RecruitAction::Kind;
+  switch (action.kind) {
+    case K::Buy:
+      return Do(fmt::format("drag game.game_battle:_block_shop/item{} game.game_battle:_block_army/item{}\nwait 0.1\n",
+                            action.from, action.to));
+    case K::UseGoods:
+      return Do(fmt::format("drag game.game_battle:_block_food/item{} game.game_battle:_block_army/item{}\nwait 0.1\n",
+                            action.from, action.to));
+    case K::Merge:
+      return Do(fmt::format("drag game.game_battle:_block_army/item{} game.game_battle:_block_army/item{}\nwait 0.1\n",
+                            action.from, action.to));
+    case K::Sell:
+      return Do(fmt::format("click game.game_battle:_block_army/item{}\nclick game.game_battle:_bt_sell\nwait 0.1\n",
+                            action.from));
+    case K::Freeze:
+      return Do(fmt::format("click game.game_battle:_block_shop/item{}\nclick game.game_battle:_bt_freeze\nwait 0.1\n",
+                            action.from));
+    case K::Roll:
+      return Do("click game.game_battle:_bt_roll\nwait 0.1\n");
+    case K::EndTurn:
+      return Do("click game.game_battle:_bt_turn\nwait 0.1\n");
+  }
+  return false;
+}
+
+void BotPlayer::NoteRound() {
+  const auto* data = Data();
+  if (!data || data->playerInfo.round() == round_) return;
+  round_ = data->playerInfo.round();
+  actionsThisTurn_ = 0;
+  engine::Log::Info("bot: round {}: coins {}, health {}, wins {}, army {}", round_, data->playerInfo.coin(),
+                    data->playerInfo.health(), data->playerInfo.wins(), data->armyPet.size());
+}
+
+bool BotPlayer::Do(const std::string& script) { return driver_.RunText(script) == 0; }
+
+bool BotPlayer::PageShown(const char* key) const {
+  auto* page = ui::UIManager::Instance()->Find(key);
+  return page && page->isOpening && page->gameObject && page->gameObject->activeInHierarchy();
+}
+
+std::string BotPlayer::OpenPages() const {
+  std::string out;
+  for (const auto& [key, page] : ui::UIManager::Instance()->Pages()) {
+    if (page && page->isOpening) out += (out.empty() ? "" : ", ") + key;
+  }
+  return out.empty() ? "none" : out;
+}
+
+std::string BotPlayer::Situation() const {
+  const auto* data = Data();
+  std::string s = OpenPages();
+  if (data) {
+    s += fmt::format("|{}|{}|{}|{}|{}", data->playerInfo.round(), data->playerInfo.coin(), data->armyPet.size(),
+                     data->shop.size(), data->battleCmds.cmds_size());
+    for (const auto& [slot, pet] : data->shop) s += pet.guid();
+  }
+  s += TextAt("game.game_battle:_txt_matchCountDown");
+  s += TextAt("game.game_main:versus_match_panel/txt_matchCountDown");
+  return s;
+}
+
+}  // namespace bot
