@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +24,11 @@ Int ReadInt(const json& value, const std::string& key) {
     if (v <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) return static_cast<Int>(v);
   } else if (value.is_number_integer()) {
     const auto v = value.get<std::int64_t>();
-    if (v >= std::numeric_limits<Int>::min() && v <= std::numeric_limits<Int>::max()) return static_cast<Int>(v);
+    if constexpr (std::is_unsigned_v<Int>) {
+      if (v >= 0 && static_cast<std::uint64_t>(v) <= std::numeric_limits<Int>::max()) return static_cast<Int>(v);
+    } else if (v >= std::numeric_limits<Int>::min() && v <= std::numeric_limits<Int>::max()) {
+      return static_cast<Int>(v);
+    }
   } else {
     throw BadArgs("\"" + key + "\" is not an integer");
   }

@@ -119,8 +119,7 @@ TEST_F(SlotBaseTest, TheGainMarkerFliesAlongTheParabolaAndHides) {
   target->SkillAttack(target.get(), 2, from.get());
   ASSERT_TRUE(target->item_add->activeSelf());
   EXPECT_EQ(target->item_add->parent(), target->goRoot);
-  engine::tween::Tweens::Step(0.02f);
-  Tweens(0.24f);
+  Tweens(0.26f);
   const auto mid = target->item_add->transform().position();
   EXPECT_GT(mid.y, 0.2f) << "raised above the straight line";
   EXPECT_LT(mid.x, 4.0f);
@@ -167,7 +166,6 @@ TEST_F(SlotBaseTest, SummonCopiesTheSourceIconAndTheCopyGoes) {
   target->Summon(target.get(), nullptr, from.get());
   EXPECT_EQ(target->goRoot->childCount(), before + 1);
   Tweens(1.6f);
-  engine::Engine::RunFrame();
   EXPECT_EQ(target->goRoot->childCount(), before);
   target->Summon(target.get(), nullptr, nullptr);
   EXPECT_EQ(target->goRoot->childCount(), before) << "no source, no copy";

@@ -90,7 +90,7 @@ class SlotFixture : public ::testing::Test {
   }
 
   static void Tweens(float seconds) {
-    for (float t = 0; t < seconds; t += 0.02f) engine::tween::Tweens::Step(0.02f);
+    for (float t = 0; t < seconds; t += 0.02f) engine::Engine::RunFrame();
   }
 
   std::shared_ptr<engine::MemoryLogSink> log;
