@@ -396,6 +396,8 @@ void GameBattle::OnStartTurn(int code, const net::MessagePtr& message) {
     auto* countdown = cdt;
     cdt->SetParm(static_cast<float>(turn->remain_time()), true, [countdown] { countdown->CancelTimer(); });
     cdt->SetEnabled(true);
+    // Until the first tick a second later, the full time rather than what the last round left.
+    if (cdt->txtTimer) cdt->txtTimer->SetText(ui::CountDownTime::Format(static_cast<float>(turn->remain_time())));
   }
   SetText(txt_turn, std::to_string(turn->round()));
   ShowTierNotice(turn->round());
