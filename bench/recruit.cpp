@@ -8,10 +8,9 @@
 #include "client/foundation/timer.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
-#include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/page_groups.h"
 #include "client/pages/recruit/game_battle.h"
 #include "client/pages/recruit/game_battle_slot.h"
-#include "client/pages/recruit/recruit_pages.h"
 #include "client/session/data_manager.h"
 #include "client/ui/ui_components.h"
 #include "client/ui/ui_manager.h"
@@ -72,8 +71,7 @@ recruit::GameBattle* OpenPage() {
   session::DataManager::Instance();
   net::Protocol::InitProtoMsg();
   foundation::Timer::Instance();
-  recruit::ProvideRecruitPages();
-  lobby::ProvideLobbyPages();
+  pages::ProvideAllPages();
   ui::UIPanleName::Init();
 
   PlayerInfo info;

@@ -36,8 +36,7 @@ const T* As(const net::MessagePtr& message) {
 }
 
 template <typename T>
-T* Widget(engine::GameObject* root, const std::string& path) {
-  auto* go = root->Find(path);
+T* Get(engine::GameObject* go) {
   return go ? go->GetComponent<T>() : nullptr;
 }
 
@@ -73,68 +72,67 @@ GameBattle::~GameBattle() {
   if (battleTimer_ != 0) foundation::Timer::Delete(battleTimer_);
 }
 
-const std::vector<std::string>& GameBattle::ViewPaths() {
-  static const std::vector<std::string> paths = {
-      "item_gold/_txt_gold", "item_hp/_item_cut", "item_hp/_item_cut/_txt_cut", "item_hp/_txt_hp",
-      "item_star/_txt_star", "item_turn/_txt_turn", "_block_tip/_txt_desc", "_block_tip/_txt_name",
-      "_block_tip/_img_quality", "_bt_level/_img_level", "_bt_level", "_bt_roll", "_bt_sell", "_bt_freeze",
-      "_bt_turn", "_bt_menu", "_block_army", "_block_shop", "_block_food", "_block_tip", "_block_look",
-      "txt_matchCountDown",
+std::vector<ui::WidgetBinding> GameBattle::Widgets() {
+  return {
+      {"item_gold/_txt_gold", &found_.txt_gold},
+      {"item_hp/_item_cut", &item_cut},
+      {"item_hp/_item_cut/_txt_cut", &found_.txt_cut},
+      {"item_hp/_txt_hp", &found_.txt_hp},
+      {"item_star/_txt_star", &found_.txt_star},
+      {"item_turn/_txt_turn", &found_.txt_turn},
+      {"_block_tip/_txt_desc", &found_.txt_desc},
+      {"_block_tip/_txt_name", &found_.txt_name},
+      {"_block_tip/_img_quality", &found_.img_quality},
+      {"_bt_level/_img_level", &found_.img_level},
+      {"_bt_level", &bt_level},
+      {"_bt_roll", &bt_roll},
+      {"_bt_sell", &bt_sell},
+      {"_bt_freeze", &bt_freeze},
+      {"_bt_turn", &bt_turn},
+      {"_bt_menu", &bt_menu},
+      {"_block_army", &block_army},
+      {"_block_shop", &block_shop},
+      {"_block_food", &block_food},
+      {"_block_tip", &block_tip},
+      {"_block_look", &block_look},
+      {"txt_matchCountDown", &txt_matchCountDown},
   };
-  return paths;
 }
 
 void GameBattle::InitEvent() {
-  const std::pair<std::uint32_t, void (GameBattle::*)(int, const net::MessagePtr&)> handlers[] = {
-      {P::S2C_PLAYER_INFO, &GameBattle::OnPlayerInfo},
-      {P::S2C_PLAYER_PETS, &GameBattle::OnPlayerPets},
-      {P::S2C_PLAYER_PET, &GameBattle::OnPlayerPet},
-      {P::S2C_SHOP_UPDATE, &GameBattle::OnShopUpdate},
-      {P::S2C_PET_EXP, &GameBattle::OnPetExp},
-      {P::S2C_PET_LEVELUP, &GameBattle::OnPetExp},
-      {P::S2C_CHESS_STARTTURN, &GameBattle::OnStartTurn},
-      {P::S2C_CHESS_STARTOFBATTLE, &GameBattle::OnStartOfBattle},
-      {P::S2C_CHESS_ENDOFBATTLE, &GameBattle::OnEndOfBattle},
-      {P::S2C_CHESS_FREEZE, &GameBattle::OnFreeze},
-      {P::S2C_CHESS_CMD, &GameBattle::OnChessCmd},
-      {P::C2S_CHESS_BUY, &GameBattle::OnBuyAnswer},
-      {P::C2S_CHESS_SELL, &GameBattle::OnSellAnswer},
-      {P::C2S_CHESS_ROLL, &GameBattle::OnRollAnswer},
-      {P::C2S_CHESS_FREEZE, &GameBattle::OnFreezeAnswer},
-      {P::C2S_CHESS_ENDTURN, &GameBattle::OnEndTurnAnswer},
-      {P::C2S_CHESS_USEGOODS, &GameBattle::OnUseGoodsAnswer},
-      {P::C2S_PET_LEVELUP, &GameBattle::OnLevelUpAnswer},
-      {P::S2C_ERROR_CODE, &GameBattle::OnErrorCode},
-  };
-  for (const auto& [id, handler] : handlers) net::NetworkBridge::Register(id, net::MsgHandler(this, handler));
+  AddMsgHandler(P::S2C_PLAYER_INFO, &GameBattle::OnPlayerInfo);
+  AddMsgHandler(P::S2C_PLAYER_PETS, &GameBattle::OnPlayerPets);
+  AddMsgHandler(P::S2C_PLAYER_PET, &GameBattle::OnPlayerPet);
+  AddMsgHandler(P::S2C_SHOP_UPDATE, &GameBattle::OnShopUpdate);
+  AddMsgHandler(P::S2C_PET_EXP, &GameBattle::OnPetExp);
+  AddMsgHandler(P::S2C_PET_LEVELUP, &GameBattle::OnPetExp);
+  AddMsgHandler(P::S2C_CHESS_STARTTURN, &GameBattle::OnStartTurn);
+  AddMsgHandler(P::S2C_CHESS_STARTOFBATTLE, &GameBattle::OnStartOfBattle);
+  AddMsgHandler(P::S2C_CHESS_ENDOFBATTLE, &GameBattle::OnEndOfBattle);
+  AddMsgHandler(P::S2C_CHESS_FREEZE, &GameBattle::OnFreeze);
+  AddMsgHandler(P::S2C_CHESS_CMD, &GameBattle::OnChessCmd);
+  AddMsgHandler(P::C2S_CHESS_BUY, &GameBattle::OnBuyAnswer);
+  AddMsgHandler(P::C2S_CHESS_SELL, &GameBattle::OnSellAnswer);
+  AddMsgHandler(P::C2S_CHESS_ROLL, &GameBattle::OnRollAnswer);
+  AddMsgHandler(P::C2S_CHESS_FREEZE, &GameBattle::OnFreezeAnswer);
+  AddMsgHandler(P::C2S_CHESS_ENDTURN, &GameBattle::OnEndTurnAnswer);
+  AddMsgHandler(P::C2S_CHESS_USEGOODS, &GameBattle::OnUseGoodsAnswer);
+  AddMsgHandler(P::C2S_PET_LEVELUP, &GameBattle::OnLevelUpAnswer);
+  AddMsgHandler(P::S2C_ERROR_CODE, &GameBattle::OnErrorCode);
 }
 
 void GameBattle::Init() {
-  auto* root = gameObject;
-  txt_gold = Widget<engine::Text>(root, "item_gold/_txt_gold");
-  item_cut = root->Find("item_hp/_item_cut");
-  txt_cut = Widget<engine::Text>(root, "item_hp/_item_cut/_txt_cut");
-  txt_hp = Widget<engine::Text>(root, "item_hp/_txt_hp");
-  txt_star = Widget<engine::Text>(root, "item_star/_txt_star");
-  txt_turn = Widget<engine::Text>(root, "item_turn/_txt_turn");
-  txt_desc = Widget<engine::Text>(root, "_block_tip/_txt_desc");
-  txt_name = Widget<engine::Text>(root, "_block_tip/_txt_name");
-  img_quality = Widget<engine::Image>(root, "_block_tip/_img_quality");
-  img_level = Widget<engine::Image>(root, "_bt_level/_img_level");
-  img_freeze = Widget<engine::Image>(root, "_bt_freeze");
-  bt_level = root->Find("_bt_level");
-  bt_roll = root->Find("_bt_roll");
-  bt_sell = root->Find("_bt_sell");
-  bt_freeze = root->Find("_bt_freeze");
-  bt_turn = root->Find("_bt_turn");
-  bt_menu = root->Find("_bt_menu");
-  block_army = root->Find("_block_army");
-  block_shop = root->Find("_block_shop");
-  block_food = root->Find("_block_food");
-  block_tip = root->Find("_block_tip");
-  block_look = root->Find("_block_look");
-  txt_matchCountDown = root->Find("txt_matchCountDown");
-  cdt = txt_matchCountDown ? txt_matchCountDown->GetComponent<ui::CountDownTime>() : nullptr;
+  txt_gold = Get<engine::Text>(found_.txt_gold);
+  txt_cut = Get<engine::Text>(found_.txt_cut);
+  txt_hp = Get<engine::Text>(found_.txt_hp);
+  txt_star = Get<engine::Text>(found_.txt_star);
+  txt_turn = Get<engine::Text>(found_.txt_turn);
+  txt_desc = Get<engine::Text>(found_.txt_desc);
+  txt_name = Get<engine::Text>(found_.txt_name);
+  img_quality = Get<engine::Image>(found_.img_quality);
+  img_level = Get<engine::Image>(found_.img_level);
+  img_freeze = Get<engine::Image>(bt_freeze);
+  cdt = Get<ui::CountDownTime>(txt_matchCountDown);
   InitUIEvent();
 }
 

@@ -86,9 +86,8 @@ class GameBattle : public ui::UIBase {
   // Round to the tier that opens with it.
   std::map<int, int> lv;
 
-  static const std::vector<std::string>& ViewPaths();
-
   // Page hooks.
+  std::vector<ui::WidgetBinding> Widgets() override;
   void InitEvent() override;
   void Init() override;
   void Refresh(const std::any& data) override;
@@ -185,6 +184,11 @@ class GameBattle : public ui::UIBase {
   GameBattleSlot* Entity(const std::string& guid) const;
   bool Built() const { return isInit && slotArmy[1] != nullptr; }
 
+  // Objects of the widgets whose components the page keeps.
+  struct Found {
+    engine::GameObject *txt_gold, *txt_cut, *txt_hp, *txt_star, *txt_turn, *txt_desc, *txt_name, *img_quality,
+        *img_level;
+  } found_{};
   int battleTimer_ = 0;
 };
 

@@ -43,7 +43,7 @@ class GameBattleTest : public testing::RecruitFixture {};
 TEST_F(GameBattleTest, ViewHoldsEveryPathAndTheRowsAreBuilt) {
   auto* page = StartRound({Pet("a1", 1001, 1)}, {Pet("s1", 1002, 1)}, {Pet("g1", 2001, 1)});
   ASSERT_NE(page, nullptr);
-  for (const auto& path : GameBattle::ViewPaths()) EXPECT_NE(page->gameObject->Find(path), nullptr) << path;
+  for (const auto& widget : page->Widgets()) EXPECT_NE(*widget.member, nullptr) << widget.path;
   EXPECT_NE(page->cdt, nullptr);
   for (int k = 1; k <= 5; ++k) {
     ASSERT_NE(page->slotArmy[k], nullptr);
