@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "client/audio/audio_manager.h"
 #include "client/content/ko_loader.h"
 #include "client/foundation/timer.h"
@@ -16,6 +18,7 @@
 #include "client/ui/ui_widgets.h"
 #include "client/ui/zo_trigger.h"
 #include "engine/core/log.h"
+#include "engine/input/pointer_event_data.h"
 #include "engine/resources/audio_clip.h"
 #include "engine/resources/texture.h"
 #include "engine/ui/image.h"
@@ -164,76 +167,61 @@ void GameBattle::InitUIEvent() {
 
 void GameBattle::BindRow(SlotType row, int k, engine::GameObject* placeholder) {
   using ui::ZoTrigger;
-  const auto index = static_cast<std::size_t>(k);
-  auto slot = std::make_unique<GameBattleSlot>();
-  if (!placeholder) engine::Log::Error("GameBattle : no placeholder item{0} in its row", k);
-  const engine::Vector3 home = placeholder ? placeholder->transform().position() : engine::Vector3{};
+  using Pointer = engine::PointerEventData;
+  struct Row {
+    std::function<void()> click, beginDrag, endDrag;
+    std::function<void(const Pointer&)> drag;
+    int* hover;
+    void (GameBattle::*refreshHover)();
+    engine::Vector3* home;
+    std::unique_ptr<GameBattleSlot>* slot;
+  };
+  const auto i = static_cast<std::size_t>(k);
+  Row r;
   switch (row) {
     case SlotType::Army:
-      armyPos[index] = home;
-      if (placeholder) {
-        ZoTrigger::Click(placeholder, [this, k](auto&) {
-          OnArmyClick(k);
-          ui::PlaySoundEffect("dianji_pet");
-        });
-        ZoTrigger::BeginDrag(placeholder, [this, k](auto&) { OnArmyBeginDrag(k); });
-        ZoTrigger::Drag(placeholder, [this, k](auto& e) { OnArmyDrag(k, e); });
-        ZoTrigger::EndDrag(placeholder, [this, k](auto&) { OnArmyEndDrag(k); });
-        ZoTrigger::PointerEnter(placeholder, [this, k](auto&) {
-          curHoverArmy = k;
-          SetArmyHover();
-        });
-        ZoTrigger::PointerExit(placeholder, [this](auto&) {
-          curHoverArmy = -1;
-          SetArmyHover();
-        });
-      }
-      slot->Init(k, this);
-      slot->InitType(SlotType::Army, false);
-      slotArmy[index] = std::move(slot);
+      r = {[this, k] {
+             OnArmyClick(k);
+             ui::PlaySoundEffect("dianji_pet");
+           },
+           [this, k] { OnArmyBeginDrag(k); }, [this, k] { OnArmyEndDrag(k); },
+           [this, k](const Pointer& e) { OnArmyDrag(k, e); }, &curHoverArmy, &GameBattle::SetArmyHover, &armyPos[i],
+           &slotArmy[i]};
       break;
     case SlotType::Shop:
-      shopPos[index] = home;
-      if (placeholder) {
-        ZoTrigger::Click(placeholder, [this, k](auto&) { OnShopClick(k); });
-        ZoTrigger::BeginDrag(placeholder, [this, k](auto&) { OnShopBeginDrag(k); });
-        ZoTrigger::Drag(placeholder, [this, k](auto& e) { OnShopDrag(k, e); });
-        ZoTrigger::EndDrag(placeholder, [this](auto&) { OnShopEndDrag(); });
-        ZoTrigger::PointerEnter(placeholder, [this, k](auto&) {
-          curHoverShop = k;
-          SetShopHover();
-        });
-        ZoTrigger::PointerExit(placeholder, [this](auto&) {
-          curHoverShop = -1;
-          SetShopHover();
-        });
-      }
-      slot->Init(k, this);
-      slot->InitType(SlotType::Shop, false);
-      slotShop[index] = std::move(slot);
+      r = {[this, k] { OnShopClick(k); }, [this, k] { OnShopBeginDrag(k); }, [this] { OnShopEndDrag(); },
+           [this, k](const Pointer& e) { OnShopDrag(k, e); }, &curHoverShop, &GameBattle::SetShopHover, &shopPos[i],
+           &slotShop[i]};
       break;
     case SlotType::Food:
-      foodPos[index] = home;
-      if (placeholder) {
-        ZoTrigger::Click(placeholder, [this, k](auto&) { OnFoodClick(k); });
-        ZoTrigger::BeginDrag(placeholder, [this, k](auto&) { OnFoodBeginDrag(k); });
-        ZoTrigger::Drag(placeholder, [this, k](auto& e) { OnFoodDrag(k, e); });
-        ZoTrigger::EndDrag(placeholder, [this](auto&) { OnFoodEndDrag(); });
-        ZoTrigger::PointerEnter(placeholder, [this, k](auto&) {
-          curHoverFood = k;
-          SetFoodHover();
-        });
-        ZoTrigger::PointerExit(placeholder, [this](auto&) {
-          curHoverFood = -1;
-          SetFoodHover();
-        });
-      }
-      slot->Init(k, this);
-      slot->InitType(SlotType::Food, false);
-      slotFood[index] = std::move(slot);
+      r = {[this, k] { OnFoodClick(k); }, [this, k] { OnFoodBeginDrag(k); }, [this] { OnFoodEndDrag(); },
+           [this, k](const Pointer& e) { OnFoodDrag(k, e); }, &curHoverFood, &GameBattle::SetFoodHover, &foodPos[i],
+           &slotFood[i]};
       break;
-    case SlotType::None: break;
+    case SlotType::None: return;
   }
+  // The position is stored first: the view takes its home from it.
+  *r.home = placeholder ? placeholder->transform().position() : engine::Vector3{};
+  if (placeholder) {
+    ZoTrigger::Click(placeholder, [click = r.click](Pointer&) { click(); });
+    ZoTrigger::BeginDrag(placeholder, [begin = r.beginDrag](Pointer&) { begin(); });
+    ZoTrigger::Drag(placeholder, [drag = r.drag](Pointer& e) { drag(e); });
+    ZoTrigger::EndDrag(placeholder, [end = r.endDrag](Pointer&) { end(); });
+    ZoTrigger::PointerEnter(placeholder, [this, k, hover = r.hover, refresh = r.refreshHover](Pointer&) {
+      *hover = k;
+      (this->*refresh)();
+    });
+    ZoTrigger::PointerExit(placeholder, [this, hover = r.hover, refresh = r.refreshHover](Pointer&) {
+      *hover = -1;
+      (this->*refresh)();
+    });
+  } else {
+    engine::Log::Error("GameBattle : no placeholder item{0} in its row", k);
+  }
+  auto slot = std::make_unique<GameBattleSlot>();
+  slot->Init(k, this);
+  slot->InitType(row, false);
+  *r.slot = std::move(slot);
 }
 
 void GameBattle::Refresh(const std::any&) {

@@ -500,9 +500,17 @@ TEST_F(GameBattleTest, HoverLightsArmySlotsUnderADraggedShopPetOnly) {
   EXPECT_FALSE(page->slotShop[1]->item_hover->activeSelf()) << "a pointer over the shop suppresses hover";
   ASSERT_EQ(Script("hover " + At(kArmy, 1)), 0);
   EXPECT_TRUE(page->slotArmy[1]->item_hover->activeSelf());
-  page->OnShopBeginDrag(1);
+  // A shop pet held over army pet 1: the view follows the pointer and the drop target is lit.
+  const auto seen = SentCount();
+  ASSERT_EQ(Script("drag-hold " + At(kShop, 1) + " " + At(kArmy, 1)), 0);
+  EXPECT_EQ(page->curSelectShop, 1);
   EXPECT_TRUE(page->slotArmy[1]->item_hover->activeSelf()) << "the drop target stays lit under a shop pet";
-  page->OnArmyClick(1);
+  EXPECT_NEAR(page->slotShop[1]->goRoot->transform().position().x, page->armyPos[1].x, 0.05f);
+  EXPECT_TRUE(SentAfter(seen, 0).empty());
+  ASSERT_EQ(Script("release"), 0);
+  auto sent = SentAfter(seen, 2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].id, Protocol::C2S_CHESS_BUY);
 }
 
 TEST_F(GameBattleTest, AGiveUpAnswerClosesThePagesOnlyWhenItSucceeds) {
