@@ -1,6 +1,7 @@
 // The recruit page: a frame while a pet is dragged over the army row, and one shop update.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "client/config/table_manager.h"
@@ -68,7 +69,10 @@ recruit::GameBattle* OpenPage() {
   engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
   ui::UIManager::Instance()->Init();
   config::TableManager::Instance()->Init();
-  session::DataManager::Instance();
+  // The session's handlers first, as at boot.
+  auto* data = session::DataManager::Instance();
+  data->playerData = std::make_unique<session::PlayerData>();
+  data->InitEvent();
   net::Protocol::InitProtoMsg();
   foundation::Timer::Instance();
   pages::ProvideAllPages();

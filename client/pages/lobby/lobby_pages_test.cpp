@@ -6,6 +6,7 @@
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_login.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/reconnect_panel.h"
