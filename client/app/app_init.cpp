@@ -8,6 +8,7 @@
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
 #include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/recruit/recruit_pages.h"
 #include "client/session/data_manager.h"
 #include "client/ui/msg_alert.h"
 #include "client/ui/privacy_panel.h"
@@ -38,6 +39,7 @@ void AppInit::Awake() {
   ui::UIManager::Instance()->Init();
   foundation::Timer::Instance()->Init();
   lobby::ProvideLobbyPages();
+  recruit::ProvideRecruitPages();
   ui::UIPanleName::Init();
   net::Protocol::InitProtoMsg();
 }

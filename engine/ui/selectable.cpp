@@ -2,6 +2,7 @@
 
 #include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {
@@ -9,6 +10,10 @@ namespace engine {
 void Selectable::Awake() {
   if (!targetGraphic_) targetGraphic_ = gameObject()->GetComponent<Graphic>();
   ApplyTint();
+}
+
+bool Selectable::IsInteractable() const {
+  return interactable_ && isActiveAndEnabled() && CanvasGroup::AllowsInteraction(gameObject());
 }
 
 void Selectable::SetInteractable(bool on) {

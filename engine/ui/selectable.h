@@ -16,8 +16,8 @@ class Selectable : public Component {
   void SetInteractable(bool on);
   Graphic* targetGraphic() const { return targetGraphic_; }
   void SetTargetGraphic(Graphic* graphic) { targetGraphic_ = graphic; }
-  // Interactable and live.
-  bool IsInteractable() const { return interactable_ && isActiveAndEnabled(); }
+  // Interactable, live, and no group above switches controls off.
+  bool IsInteractable() const;
 
   void Fields(FieldVisitor& v) override;
 

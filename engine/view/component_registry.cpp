@@ -7,6 +7,7 @@
 #include "engine/input/event_trigger.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/layout_element.h"
@@ -49,6 +50,7 @@ Registry& R() {
     Builtin<InputField>(r, "InputField");
     Builtin<ScrollRect>(r, "ScrollRect");
     Builtin<RectMask>(r, "RectMask");
+    Builtin<CanvasGroup>(r, "CanvasGroup");
     Builtin<VerticalLayoutGroup>(r, "VerticalLayoutGroup");
     Builtin<HorizontalLayoutGroup>(r, "HorizontalLayoutGroup");
     Builtin<GridLayoutGroup>(r, "GridLayoutGroup");
