@@ -12,6 +12,7 @@
 #include "client/ui/count_down_time.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
+#include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "client/ui/zo_trigger.h"
 #include "engine/core/log.h"
