@@ -7,6 +7,7 @@
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
+#include "client/pages/battle/battle_pages.h"
 #include "client/pages/lobby/lobby_pages.h"
 #include "client/pages/recruit/recruit_pages.h"
 #include "client/session/data_manager.h"
@@ -40,6 +41,7 @@ void AppInit::Awake() {
   foundation::Timer::Instance()->Init();
   lobby::ProvideLobbyPages();
   recruit::ProvideRecruitPages();
+  battle::ProvideBattlePages();
   ui::UIPanleName::Init();
   net::Protocol::InitProtoMsg();
 }
