@@ -278,7 +278,7 @@ void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint3
     if (affected) affected->insert(affected->end(), guids.begin(), guids.end());
     // A skill names pets only; the whole shop ("-88") is for goods commands.
     std::vector<std::string> pets(guids.begin() + (shop ? 1 : 0), guids.end());
-    if (!quiet && !pets.empty()) {
+    if (!quiet) {
       CmdArgs args;
       args.from = p.army[owner]->guid;
       args.targets = std::move(pets);

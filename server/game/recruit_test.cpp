@@ -408,9 +408,10 @@ TEST_F(RecruitTest, SkillCommandsNameGuidsOnlyAndGoodsKeepTheWholeShop) {
     const auto& cmd = static_cast<const RecordCmd&>(*m.body);
     if (cmd.cmd() == "skill") skills.push_back(cmd.args());
   }
-  ASSERT_EQ(skills.size(), 1u) << "the shop-only effect names no pet and sends no skill";
-  EXPECT_EQ(skills[0].find("-88"), std::string::npos) << skills[0];
-  EXPECT_NE(skills[0].find("\"a\""), std::string::npos) << skills[0];
+  ASSERT_EQ(skills.size(), 2u);
+  for (const auto& args : skills) EXPECT_EQ(args.find("-88"), std::string::npos) << args;
+  EXPECT_NE(skills[0].find("\"targets\":{}"), std::string::npos) << "the shop effect names no pet: " << skills[0];
+  EXPECT_NE(skills[1].find("\"a\""), std::string::npos) << skills[1];
 
   ActionResult used = recruit_.UseGoods(p, Shop("g2", 1, 2));
   ASSERT_EQ(used.error, ErrorCode::OK);

@@ -11,8 +11,8 @@ namespace recruit {
 namespace {
 
 using testing::Pet;
+using testing::SpriteName;
 
-std::string SpriteName(const engine::Image* image) { return image && image->sprite() ? image->sprite()->name() : ""; }
 bool Shown(const engine::Image* image) { return image && image->gameObject()->activeInHierarchy(); }
 
 class GameBattleSlotTest : public testing::RecruitFixture {

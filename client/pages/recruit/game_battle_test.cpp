@@ -14,6 +14,7 @@ namespace {
 
 using net::Protocol;
 using testing::Pet;
+using testing::SpriteName;
 using Formation = std::map<std::string, std::uint32_t>;
 
 constexpr const char* kArmy = "game.game_battle:_block_army/item";
@@ -35,10 +36,6 @@ std::vector<engine::Vector3> LightEffects() {
 
 bool NearXY(engine::Vector3 a, engine::Vector3 b) { return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f; }
 
-std::string SpriteName(const engine::Image* image) {
-  return image && image->sprite() ? image->sprite()->name() : "";
-}
-
 engine::Vector3 IconAt(const GameBattleSlot& slot) { return slot.img_icon->gameObject()->transform().position(); }
 
 class GameBattleTest : public testing::RecruitFixture {};
@@ -53,7 +50,9 @@ TEST_F(GameBattleTest, ViewHoldsEveryPathAndTheRowsAreBuilt) {
     ASSERT_NE(page->slotShop[k], nullptr);
     EXPECT_EQ(page->slotArmy[k]->oriPos, page->armyPos[k]);
     // Home positions come from the laid-out row: neighbours are apart.
-    if (k > 1) EXPECT_GT(page->armyPos[k].x - page->armyPos[k - 1].x, 1.0f) << k;
+    if (k > 1) {
+      EXPECT_GT(page->armyPos[k].x - page->armyPos[k - 1].x, 1.0f) << k;
+    }
     EXPECT_EQ(page->armyPos[k], page->block_army->Find("item" + std::to_string(k))->transform().position());
   }
   EXPECT_EQ(page->slotArmy[0], nullptr);
@@ -61,7 +60,7 @@ TEST_F(GameBattleTest, ViewHoldsEveryPathAndTheRowsAreBuilt) {
   EXPECT_FALSE(page->slotArmy[2]->goRoot->activeSelf());
   EXPECT_EQ(page->entityList.at("a1"), page->slotArmy[1].get());
   EXPECT_EQ(page->entityList.at("g1"), page->slotFood[1].get());
-  EXPECT_TRUE(MaskShown()) << "the turn start's mask stays until an answer";
+  EXPECT_FALSE(MaskShown()) << "the session messages after the turn start close the mask";
 }
 
 TEST_F(GameBattleTest, ResourceBarShowsTheSessionAndTheHealthLossByRound) {
@@ -155,7 +154,7 @@ TEST_F(GameBattleTest, ReleasingOverTheOwnSlotOrOutsideEverySlotSendsNothing) {
   const auto seen = SentCount();
   ASSERT_EQ(Script("drag " + At(kArmy, 2) + " " + At(kArmy, 2) + "\n"
                    "drag " + At(kArmy, 2) + " game.game_battle:_bt_turn\n"
-                   "drag " + At(kShop, 1) + " game.game_battle:_block_tip"), 0);
+                   "drag " + At(kShop, 1) + " game.game_battle:food_label"), 0);
   EXPECT_TRUE(SentAfter(seen, 0).empty());
   EXPECT_EQ(page->slotArmy[2]->goRoot->transform().position(), page->armyPos[2]);
   EXPECT_TRUE(page->slotArmy[2]->goRoot->activeSelf());
@@ -238,6 +237,8 @@ TEST_F(GameBattleTest, TheFreezeRequestCarriesOnlyTheGuidAndTheSoundSaysWhichWay
   ASSERT_EQ(Script("click game.game_battle:_bt_freeze"), 0);
   EXPECT_EQ(SentAfter(seen, 1).size(), 1u);
   EXPECT_EQ(ui_.sounds.back(), "jiedong");
+  Receive(Protocol::C2S_CHESS_FREEZE, Shopping());
+  EXPECT_FALSE(MaskShown());
   // Goods freeze the same way.
   seen = SentCount();
   ASSERT_EQ(Script("click " + At(kFood, 2) + "\nclick game.game_battle:_bt_freeze"), 0);
@@ -282,6 +283,8 @@ TEST_F(GameBattleTest, SellRollAndEndTurnSendTheirRequests) {
   EXPECT_EQ(sell.pet().guid(), "a3");
   EXPECT_EQ(sell.pet().slot(), 3u);
   EXPECT_EQ(sell.pet().id(), 0u) << "only guid and slot";
+  Receive(Protocol::C2S_CHESS_SELL, PlayerPet());
+  EXPECT_FALSE(MaskShown());
   // Pressing again with nothing selected sends nothing.
   seen = SentCount();
   page->OnClickBtnSell();
@@ -465,7 +468,7 @@ TEST_F(GameBattleTest, CountdownAndTierNoticeFollowEachTurnStart) {
 
 TEST_F(GameBattleTest, TheBattlePageOpensHalfASecondAfterTheRecordWhileTheMaskIsUp) {
   auto* page = StartRound({Pet("a1", 1001, 1)}, {}, {});
-  ASSERT_TRUE(MaskShown());
+  ui::UIManager::Instance()->OpenWaitPage();
   Receive(Protocol::S2C_CHESS_ENDOFBATTLE, BattleCmds());
   EXPECT_TRUE(ui_.log->Contains("进入战斗界面"));
   Frames(4);

@@ -25,8 +25,14 @@
 #include "client/ui/ui_test_support.h"
 #include "engine/core/engine.h"
 #include "engine/driver/script_driver.h"
+#include "engine/resources/sprite.h"
+#include "engine/ui/image.h"
 
 namespace recruit::testing {
+
+inline std::string SpriteName(const engine::Image* image) {
+  return image && image->sprite() ? image->sprite()->name() : "";
+}
 
 inline _Pet Pet(const std::string& guid, std::uint32_t id, std::uint32_t slot, std::uint32_t atk = 2, std::uint32_t health = 3,
                 std::uint32_t level = 1) {
@@ -54,6 +60,10 @@ class RecruitFixture : public ::testing::Test {
       battle_ = page.get();
       return page;
     });
+    // The session's handlers come first, as at boot, so the page reads updated data.
+    auto* data = session::DataManager::Instance();
+    data->playerData = std::make_unique<session::PlayerData>();
+    data->InitEvent();
     lobby::testing::RegisterPagesOnRealViews();
     config::TableManager::Instance()->Init();
     engine::ScriptDriver::SetPageResolver([](std::string_view key) -> engine::GameObject* {
@@ -85,9 +95,14 @@ class RecruitFixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine::Engine::RunFrame();
   }
 
-  // A round begins: info, army, shop and goods as given, then the turn start opens the page.
+  // A round begins as the server starts it: the turn start opens the page behind the wait mask,
+  // then info, army, shop and goods arrive (and close the mask).
   GameBattle* StartRound(const std::vector<_Pet>& army, const std::vector<_Pet>& shop, const std::vector<_Pet>& goods,
                          std::uint32_t round = 1, std::uint32_t hat = 0) {
+    StartTurn turn;
+    turn.set_remain_time(75);
+    turn.set_round(round);
+    Receive(net::Protocol::S2C_CHESS_STARTTURN, turn);
     PlayerInfo info;
     info.set_guid("me");
     info.set_coin(10);
@@ -105,10 +120,6 @@ class RecruitFixture : public ::testing::Test {
     for (const auto& p : shop) (*all.mutable_pets())[p.slot()] = p;
     for (const auto& p : goods) (*all.mutable_goods())[p.slot()] = p;
     Receive(net::Protocol::S2C_SHOP_UPDATE, all);
-    StartTurn turn;
-    turn.set_remain_time(75);
-    turn.set_round(round);
-    Receive(net::Protocol::S2C_CHESS_STARTTURN, turn);
     Frames(2);
     auto* page = dynamic_cast<GameBattle*>(ui::UIManager::Instance()->Find(ui::UIPanleName::game_battle));
     EXPECT_NE(page, nullptr);
@@ -118,9 +129,14 @@ class RecruitFixture : public ::testing::Test {
 
   // Plays driver commands ("click game.game_battle:_bt_roll"); the script's status.
   static int Script(const std::string& text) {
-    std::FILE* sink = std::fopen("/dev/null", "w");
+    std::FILE* sink = std::tmpfile();
     engine::ScriptDriver driver(sink);
     const int status = driver.RunText(text);
+    if (status != 0) {
+      std::rewind(sink);
+      char line[512];
+      while (std::fgets(line, sizeof line, sink)) ADD_FAILURE() << "driver: " << line;
+    }
     std::fclose(sink);
     return status;
   }
