@@ -72,6 +72,21 @@ TEST_F(BattleMainTest, AttackThenBothHurtsTogetherThenTheFaintAndTheSettlement) 
   EXPECT_NE(std::find(ui_.sounds.begin(), ui_.sounds.end(), "gongji_pet"), ui_.sounds.end());
 }
 
+TEST_F(BattleMainTest, TheRecruitPageHandsOverHalfASecondAfterTheRecordAndTheReplayRunsToTheSettlement) {
+  Pages()->OpenPage(UIPanleName::game_battle, true);
+  const float sent = engine::Time::time();
+  auto* page = Play({MakePet("a", 1, 1, 2, 5), MakePet("b", 2, 1, 3, 1)},
+                    {{Cmd("attack", R"({"from":"a","to":"b"})"), Cmd("hurt", R"({"to":"b","num":-2})")}}, 1, 2, true);
+  ASSERT_NE(page, nullptr);
+  EXPECT_GE(engine::Time::time() - sent, 0.5f);
+  EXPECT_LE(engine::Time::time() - sent, 0.5f + kFrame);
+  EXPECT_FALSE(Shown(UIPanleName::game_battle));
+  EXPECT_EQ(page->entityList.size(), 2u);
+  FramesUntil([] { return Shown(UIPanleName::battle_settle); });
+  EXPECT_TRUE(Shown(UIPanleName::battle_settle));
+  EXPECT_TRUE(Shown(UIPanleName::battle_main)) << "the settlement opens over the empty field";
+}
+
 TEST_F(BattleMainTest, HurtsFloatTheirNumberAndHaveNoUpperCapWhileSkillsStopAtFifty) {
   auto* page = Play({MakePet("a", 1, 1, 45, 48), MakePet("b", 2, 1, 2, 2)},
                     {{Cmd("hurt", R"({"to":"a","num":5})"), Cmd("hurt", R"({"to":"b","num":-3})")},

@@ -222,5 +222,19 @@ TEST_F(BattleMenuTest, AConfirmedGiveUpInABattleEndsItAndARefusedOneOnlyClosesTh
   EXPECT_FALSE(Shown(UIPanleName::battle_settle)) << "no settlement follows a give-up";
 }
 
+TEST_F(BattleMenuTest, AGiveUpBeforeTheSwitchToTheBattleCancelsItAndNoSettlementFollows) {
+  Pages()->OpenPage(UIPanleName::game_battle, true);
+  net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_ENDOFBATTLE, 0, net::NetworkBridge::Encode(BattleCmds()));
+  auto* page = Main();
+  ASSERT_TRUE(page->canOpenSettle);
+  // From the in-round menu, inside the recruit page's 0.5 s before the battle opens.
+  net::NetworkBridge::Receive(net::Protocol::C2S_CHESS_GIVEUP, 0, {});
+  EXPECT_FALSE(page->canOpenSettle);
+  Frames(64);
+  EXPECT_FALSE(Shown(UIPanleName::battle_main)) << "the switch was cancelled";
+  EXPECT_FALSE(Shown(UIPanleName::game_battle));
+  EXPECT_TRUE(Shown(UIPanleName::game_main));
+}
+
 }  // namespace
 }  // namespace battle

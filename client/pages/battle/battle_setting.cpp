@@ -3,6 +3,7 @@
 #include "client/net/protocol.h"
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/lobby/page_type.h"
+#include "client/pages/recruit/game_battle.h"
 #include "client/ui/msg_alert.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
@@ -85,6 +86,9 @@ void BattleSetting::C2S_CHESS_GIVEUP(int code, const net::MessagePtr&) {
                         shown(ui::UIPanleName::battle_settle);
   if (!inBattle) return;
   // The game is over for this player: no switch, replay or settlement of it may follow.
+  if (auto* recruitPage = dynamic_cast<recruit::GameBattle*>(manager->Find(ui::UIPanleName::game_battle))) {
+    recruitPage->CancelBattleSwitch();
+  }
   if (main) main->AbandonBattle();
   manager->ClosePage(ui::UIPanleName::battle_setting);
   manager->ClosePage(ui::UIPanleName::battle_main);

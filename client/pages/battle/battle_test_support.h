@@ -20,6 +20,8 @@
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/battle/battle_pages.h"
 #include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/recruit/game_battle.h"
+#include "client/pages/recruit/recruit_pages.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/ui_panle_name.h"
@@ -78,6 +80,7 @@ class BattleFixture : public ::testing::Test {
     net::Protocol::InitProtoMsg();
     foundation::Timer::Instance();
     lobby::ProvideLobbyPages();
+    recruit::ProvideRecruitPages();
     ProvideBattlePages();
     ui::UIPanleName::Init();
     session::LoginImpl::SetCurrent(nullptr);
@@ -121,7 +124,7 @@ class BattleFixture : public ::testing::Test {
 
   // The session as the two battle messages leave it; then the battle page opens on it.
   static BattleMain* Play(const std::vector<_Pet>& pets, const std::vector<std::vector<RecordCmd>>& turns,
-                          std::uint32_t camp = 1, std::uint32_t wintype = 1) {
+                          std::uint32_t camp = 1, std::uint32_t wintype = 1, bool viaRecruitPage = false) {
     auto& data = *session::DataManager::Instance()->playerData;
     data.armyPet.clear();
     data.enemyPet.clear();
@@ -134,7 +137,15 @@ class BattleFixture : public ::testing::Test {
     }
     cmds.set_wintype(wintype);
     net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_ENDOFBATTLE, 0, net::NetworkBridge::Encode(cmds));
-    return Pages()->OpenPage<BattleMain>(ui::UIPanleName::battle_main);
+    if (!viaRecruitPage) {
+      // Opened at once, so that a test counts frames from the open.
+      if (auto* page = dynamic_cast<recruit::GameBattle*>(Pages()->Find(ui::UIPanleName::game_battle))) {
+        page->CancelBattleSwitch();
+      }
+      return Pages()->OpenPage<BattleMain>(ui::UIPanleName::battle_main);
+    }
+    FramesUntil([] { return Shown(ui::UIPanleName::battle_main); });
+    return Main();
   }
 
   // A press and release at the middle of the object, through the event system as a finger would.
