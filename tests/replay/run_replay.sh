@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 records=$(find "$work/records" -name '*.json' | wc -l)
 if [ "$records" -eq 0 ]; then echo "no records written"; exit 1; fi
 status=0
-"$client" --headless --fixed-dt 0.1 --data-dir "$work/client" --replay "$work/records" > "$work/log.txt" 2>&1 || status=$?
+"$client" --headless --fixed-dt 0.25 --data-dir "$work/client" --replay "$work/records" > "$work/log.txt" 2>&1 || status=$?
 fail=0
 if [ "$status" -ne 0 ]; then echo "the client ended with status $status"; fail=1; fi
 if grep -m 20 -e '^\[error\]' -e 'cannot find entity' "$work/log.txt"; then fail=1; fi

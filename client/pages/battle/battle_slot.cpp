@@ -123,6 +123,7 @@ void BattleSlot::Move(const common::RecordCmdStruct& cmd) {
 void BattleSlot::Faint() {
   if (!goRoot) return;
   SlotBase::Faint();
+  SetLast();  // flies in front of the pets it passes
   auto* root = goRoot;
   tw::MoveAnchored3D(root->transform(), {isArmy ? -kFaintX : kFaintX, kFaintY, 0}, kFaintFlight)
       .OnComplete([this, root] {
