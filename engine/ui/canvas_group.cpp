@@ -33,6 +33,8 @@ bool CanvasGroup::AllowsInteraction(const GameObject* object) {
 }
 
 void CanvasGroup::Fields(FieldVisitor& v) {
+  v.Field("alpha", alpha_);
+  if (v.reading()) SetAlpha(alpha_);
   v.Field("blocksRaycasts", blocksRaycasts_);
   v.Field("interactable", interactable_);
 }

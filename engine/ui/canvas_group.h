@@ -1,16 +1,21 @@
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/component.h"
 
 namespace engine {
 
 class GameObject;
 
-// Switches for a whole subtree: with `blocksRaycasts` off no graphic below the object takes a
-// pointer hit (the pointer reaches what lies beneath), with `interactable` off no control
-// below it reacts. A group that is not live switches nothing.
+// Switches for a whole subtree. `alpha` scales the alpha of every graphic below the object (a
+// page fading in; drawing only). With `blocksRaycasts` off no graphic below the object takes a
+// pointer hit (the pointer reaches what lies beneath), with `interactable` off no control below
+// it reacts. A group that is not live switches nothing.
 class CanvasGroup : public Component {
  public:
+  float alpha() const { return alpha_; }
+  void SetAlpha(float alpha) { alpha_ = std::clamp(alpha, 0.0f, 1.0f); }
   bool blocksRaycasts() const { return blocksRaycasts_; }
   void SetBlocksRaycasts(bool on) { blocksRaycasts_ = on; }
   bool interactable() const { return interactable_; }
@@ -27,6 +32,7 @@ class CanvasGroup : public Component {
   void OnDisable() override;
 
  private:
+  float alpha_ = 1;
   bool blocksRaycasts_ = true;
   bool interactable_ = true;
 };

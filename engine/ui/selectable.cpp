@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
 
 namespace engine {
 
@@ -19,11 +20,28 @@ bool Selectable::IsInteractable() const {
 void Selectable::SetInteractable(bool on) {
   interactable_ = on;
   ApplyTint();
+  ApplySprite();
 }
 
 void Selectable::SetPressed(bool pressed) {
   pressed_ = pressed;
   ApplyTint();
+  ApplySprite();
+}
+
+void Selectable::ApplySprite() {
+  auto* image = dynamic_cast<Image*>(targetGraphic_);
+  if (!image || (!pressedSprite_ && !showsPressedSprite_)) return;
+  const bool want = pressed_ && interactable_ && pressedSprite_;
+  if (want == showsPressedSprite_) return;
+  if (want) {
+    normalSprite_ = image->sprite();
+    image->SetSprite(pressedSprite_);
+  } else if (image->sprite() == pressedSprite_) {
+    // A sprite set by code while pressed stays.
+    image->SetSprite(normalSprite_);
+  }
+  showsPressedSprite_ = want;
 }
 
 void Selectable::ApplyTint() {
@@ -46,6 +64,7 @@ void Selectable::Fields(FieldVisitor& v) {
   v.Field("normalColor", normalColor_);
   v.Field("pressedColor", pressedColor_);
   v.Field("disabledColor", disabledColor_);
+  v.Field("pressedSprite", pressedSprite_);
 }
 
 }  // namespace engine

@@ -12,9 +12,11 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/layout_element.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/outline.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -41,16 +43,18 @@ Registry& R() {
   static Registry r = [] {
     Registry r;
     Builtin<Canvas>(r, "Canvas");
+    Builtin<CanvasGroup>(r, "CanvasGroup");
     Builtin<Image>(r, "Image");
     Builtin<RawImage>(r, "RawImage");
     Builtin<Text>(r, "Text");
+    Builtin<Outline>(r, "Outline");
+    Builtin<Shadow>(r, "Shadow");
     Builtin<Button>(r, "Button");
     Builtin<Toggle>(r, "Toggle");
     Builtin<Slider>(r, "Slider");
     Builtin<InputField>(r, "InputField");
     Builtin<ScrollRect>(r, "ScrollRect");
     Builtin<RectMask>(r, "RectMask");
-    Builtin<CanvasGroup>(r, "CanvasGroup");
     Builtin<VerticalLayoutGroup>(r, "VerticalLayoutGroup");
     Builtin<HorizontalLayoutGroup>(r, "HorizontalLayoutGroup");
     Builtin<GridLayoutGroup>(r, "GridLayoutGroup");

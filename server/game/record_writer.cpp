@@ -4,8 +4,8 @@
 
 #include <google/protobuf/util/json_util.h>
 
-#include "client/net/Player.pb.h"
 #include "server/game/battle.h"
+#include "wire/Player.pb.h"
 
 namespace pawarena::server::game {
 

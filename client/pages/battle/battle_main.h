@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client/foundation/event_params.h"
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/pages/battle/battle_slot.h"
 #include "client/pages/common/record_cmd_struct.h"

@@ -12,7 +12,7 @@
 #include "client/content/ko_loader.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"

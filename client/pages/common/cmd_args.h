@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 
 namespace common {
 

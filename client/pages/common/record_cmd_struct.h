@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 #include "client/pages/common/cmd_args.h"
 #include "client/pages/common/cmd_state.h"
 

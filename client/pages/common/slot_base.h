@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 #include "client/pages/common/cmd_args.h"
 #include "client/pages/common/record_cmd_struct.h"
 #include "client/pages/common/slot_type.h"
