@@ -8,8 +8,7 @@
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
 #include "client/pages/battle/battle_main.h"
-#include "client/pages/battle/battle_pages.h"
-#include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/page_groups.h"
 #include "client/session/data_manager.h"
 #include "client/ui/ui_components.h"
 #include "client/ui/ui_manager.h"
@@ -113,8 +112,7 @@ void ReplayBoot::Start(std::vector<battle::ReplayRecord> records, bool quitAtEnd
   BootManagers::InitAudio();
   ui::UIManager::Instance()->Init();
   foundation::Timer::Instance()->Init();
-  lobby::ProvideLobbyPages();
-  battle::ProvideBattlePages();
+  pages::ProvideAllPages();
   ui::UIPanleName::Init();
   net::Protocol::InitProtoMsg();
   PlayNext();

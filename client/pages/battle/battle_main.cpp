@@ -6,7 +6,6 @@
 
 #include "client/audio/audio_manager.h"
 #include "client/content/ko_pool_manager.h"
-#include "client/foundation/event_system.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
 #include "client/pages/common/battle_effect.h"
@@ -52,16 +51,9 @@ BattleMain::BattleMain() {
 
 BattleMain::~BattleMain() { foundation::Timer::DeleteGroup(timers_); }
 
-const std::vector<std::string>& BattleMain::ViewPaths() {
-  static const std::vector<std::string> paths = [] {
-    std::vector<std::string> p = {"_bt_menu", "_bt_play", "_bt_fast", "center/_left", "center/_right",
-                                  "_bt_play/icon_play", "_bt_play/icon_pause", "_bt_fast/icon_fast"};
-    for (const char* side : {"center/_left", "center/_right"}) {
-      for (int i = 1; i <= kSlots; ++i) p.push_back(fmt::format("{}/item_{}", side, i));
-    }
-    return p;
-  }();
-  return paths;
+std::vector<ui::WidgetBinding> BattleMain::Widgets() {
+  return {{"_bt_menu", &btn_menu}, {"_bt_play", &btn_play}, {"_bt_fast", &btn_fast},
+          {"center/_left", &left}, {"center/_right", &right}};
 }
 
 void BattleMain::InitEvent() {
@@ -73,24 +65,13 @@ void BattleMain::InitEvent() {
   cmdActions["cmd_summon"] = [this](common::RecordCmdStruct& c) { OnCMD_Summon(c); };
   cmdActions["cmd_shield"] = [this](common::RecordCmdStruct& c) { OnCMD_Shield(c); };
   cmdActions["cmd_skill"] = [this](common::RecordCmdStruct& c) { OnCMD_Skill(c); };
-  using net::Protocol;
-  net::NetworkBridge::Register(Protocol::S2C_CHESS_ENDOFBATTLE, net::MsgHandler(this, &BattleMain::S2C_CHESS_ENDOFBATTLE));
-  net::NetworkBridge::Register(Protocol::S2C_CHESS_STARTTURN, net::MsgHandler(this, &BattleMain::S2C_CHESS_STARTTURN));
-  if (!disconnectListening_) {
-    // The reconnect overlay runs on the scaled clock: a paused replay must not freeze it.
-    foundation::EventSystem::AddListener("NETWORK_DISCONNECT",
-                                         foundation::EventDispatcher(this, &BattleMain::OnNetworkDisconnect));
-    disconnectListening_ = true;
-  }
+  AddMsgHandler(net::Protocol::S2C_CHESS_ENDOFBATTLE, &BattleMain::S2C_CHESS_ENDOFBATTLE);
+  AddMsgHandler(net::Protocol::S2C_CHESS_STARTTURN, &BattleMain::S2C_CHESS_STARTTURN);
+  // The reconnect overlay runs on the scaled clock: a paused replay must not freeze it.
+  uievents["NETWORK_DISCONNECT"] = foundation::EventDispatcher(this, &BattleMain::OnNetworkDisconnect);
 }
 
 void BattleMain::Init() {
-  const auto& paths = ViewPaths();
-  btn_menu = gameObject->Find(paths[0]);
-  btn_play = gameObject->Find(paths[1]);
-  btn_fast = gameObject->Find(paths[2]);
-  left = gameObject->Find(paths[3]);
-  right = gameObject->Find(paths[4]);
   ui::AddClickListener(btn_play, [this] { OnClickPlay(); });
   ui::AddClickListener(btn_menu, [this] { OnClickMenu(); });
   ui::AddClickListener(btn_fast, [this] { OnClickFast(); });

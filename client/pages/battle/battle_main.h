@@ -69,7 +69,7 @@ class BattleMain : public ui::UIBase {
   // record's end.
   std::function<void(BattleMain&)> onReplayEnd;
 
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
 
   void InitEvent() override;
   void Init() override;
@@ -129,7 +129,6 @@ class BattleMain : public ui::UIBase {
 
   int replay_ = 0;
   int timers_ = 0;  // the timer group of the running replay
-  bool disconnectListening_ = false;
   std::set<std::string> faults_;
 };
 

@@ -41,7 +41,7 @@ class BattleMainTest : public testing::BattleFixture {
 TEST_F(BattleMainTest, ViewHoldsEveryPathThePageLooksUp) {
   auto* page = Play({}, {});
   ASSERT_NE(page, nullptr);
-  for (const auto& path : BattleMain::ViewPaths()) EXPECT_NE(page->gameObject->Find(path), nullptr) << path;
+  for (const auto& w : page->Widgets()) EXPECT_NE(*w.member, nullptr) << w.path;
 }
 
 TEST_F(BattleMainTest, AttackThenBothHurtsTogetherThenTheFaintAndTheSettlement) {

@@ -43,8 +43,8 @@ TEST_F(BattleMenuTest, ViewsHoldEveryPathThePagesLookUp) {
   auto* setting = Pages()->OpenPage<BattleSetting>(UIPanleName::battle_setting);
   auto* settle = Pages()->OpenPage<BattleSettle>(UIPanleName::battle_settle);
   ASSERT_TRUE(setting && settle);
-  for (const auto& path : BattleSetting::ViewPaths()) EXPECT_NE(setting->gameObject->Find(path), nullptr) << path;
-  for (const auto& path : BattleSettle::ViewPaths()) EXPECT_NE(settle->gameObject->Find(path), nullptr) << path;
+  for (const auto& w : setting->Widgets()) EXPECT_NE(*w.member, nullptr) << w.path;
+  for (const auto& w : settle->Widgets()) EXPECT_NE(*w.member, nullptr) << w.path;
 }
 
 TEST_F(BattleMenuTest, TheSettlementShowsTheOutcomeAndTheAdjustedCounts) {

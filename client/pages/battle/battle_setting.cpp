@@ -32,14 +32,9 @@ void Confirm(const std::string& text, std::function<void()> yes) {
 
 }  // namespace
 
-const std::vector<std::string>& BattleSetting::ViewPaths() {
-  static const std::vector<std::string> paths = {"_bt_back", "_bt_giveup"};
-  return paths;
-}
+std::vector<ui::WidgetBinding> BattleSetting::Widgets() { return {{"_bt_back", &bt_back}, {"_bt_giveup", &bt_giveup}}; }
 
 void BattleSetting::Init() {
-  bt_back = gameObject->Find(ViewPaths()[0]);
-  bt_giveup = gameObject->Find(ViewPaths()[1]);
   ui::ZoTrigger::Click(gameObject, [](engine::PointerEventData&) {
     ui::UIManager::Instance()->ClosePage(ui::UIPanleName::battle_setting);
   });
@@ -48,8 +43,7 @@ void BattleSetting::Init() {
 }
 
 void BattleSetting::InitEvent() {
-  net::NetworkBridge::Register(net::Protocol::C2S_CHESS_GIVEUP,
-                               net::MsgHandler(this, &BattleSetting::C2S_CHESS_GIVEUP));
+  AddMsgHandler(net::Protocol::C2S_CHESS_GIVEUP, &BattleSetting::C2S_CHESS_GIVEUP);
 }
 
 void BattleSetting::RemoveEvent() {}

@@ -29,36 +29,19 @@ void SetShown(engine::GameObject* go, bool shown) {
 
 }  // namespace
 
-const std::vector<std::string>& BattleSettle::ViewPaths() {
-  static const std::vector<std::string> paths = [] {
-    std::vector<std::string> p = {"_block_star", "_block_health", "_img_ret_win", "_img_ret_fail", "_img_ret_draw",
-                                  "_img_face"};
-    for (const char* row : {"_block_star", "_block_health"}) {
-      for (int k = 1; k <= kIcons; ++k) p.push_back(fmt::format("{}/item_{}/select", row, k));
-    }
-    return p;
-  }();
-  return paths;
+std::vector<ui::WidgetBinding> BattleSettle::Widgets() {
+  return {{"_block_star", &block_star},     {"_block_health", &block_health}, {"_img_ret_win", &img_ret_win},
+          {"_img_ret_fail", &img_ret_fail}, {"_img_ret_draw", &img_ret_draw}, {"_img_face", &img_face}};
 }
 
 std::uint32_t BattleSettle::HealthLoss(std::uint32_t round) { return round <= 2 ? 1 : round <= 4 ? 2 : 3; }
 
-void BattleSettle::Init() {
-  const auto& paths = ViewPaths();
-  block_star = gameObject->Find(paths[0]);
-  block_health = gameObject->Find(paths[1]);
-  img_ret_win = gameObject->Find(paths[2]);
-  img_ret_fail = gameObject->Find(paths[3]);
-  img_ret_draw = gameObject->Find(paths[4]);
-  img_face = gameObject->Find(paths[5]);
-}
+void BattleSettle::Init() {}
 
 void BattleSettle::InitEvent() {
-  using net::Protocol;
-  net::NetworkBridge::Register(Protocol::S2C_CHESS_STARTTURN, net::MsgHandler(this, &BattleSettle::S2C_CHESS_STARTTURN));
-  net::NetworkBridge::Register(Protocol::S2C_CHESS_ENDOFBATTLE,
-                               net::MsgHandler(this, &BattleSettle::S2C_CHESS_ENDOFBATTLE));
-  net::NetworkBridge::Register(Protocol::S2C_CHESS_END, net::MsgHandler(this, &BattleSettle::S2C_CHESS_END));
+  AddMsgHandler(net::Protocol::S2C_CHESS_STARTTURN, &BattleSettle::S2C_CHESS_STARTTURN);
+  AddMsgHandler(net::Protocol::S2C_CHESS_ENDOFBATTLE, &BattleSettle::S2C_CHESS_ENDOFBATTLE);
+  AddMsgHandler(net::Protocol::S2C_CHESS_END, &BattleSettle::S2C_CHESS_END);
 }
 
 void BattleSettle::RemoveEvent() {}

@@ -31,7 +31,7 @@ class BattleSettle : public ui::UIBase {
   bool isSend = false;
   bool isCloseRoom = false;
 
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
   // Health a lost battle costs in that round, as the server counts it.
   static std::uint32_t HealthLoss(std::uint32_t round);
 

@@ -18,10 +18,8 @@
 #include "client/net/test_server.h"
 #include "client/net/zo_network.h"
 #include "client/pages/battle/battle_main.h"
-#include "client/pages/battle/battle_pages.h"
-#include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/page_groups.h"
 #include "client/pages/recruit/game_battle.h"
-#include "client/pages/recruit/recruit_pages.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/ui_panle_name.h"
@@ -79,9 +77,7 @@ class BattleFixture : public ::testing::Test {
     data->InitEvent();
     net::Protocol::InitProtoMsg();
     foundation::Timer::Instance();
-    lobby::ProvideLobbyPages();
-    recruit::ProvideRecruitPages();
-    ProvideBattlePages();
+    pages::ProvideAllPages();
     ui::UIPanleName::Init();
     session::LoginImpl::SetCurrent(nullptr);
 
