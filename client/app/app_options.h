@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -22,6 +23,7 @@ struct AppOptions {
   std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
   std::string scene;      // a scene to load instead of the game: a build index or a scene name; empty: none
   std::string resources;  // the resource store; empty: the build's Resources folder
+  std::vector<std::string> replay;  // battle files (or folders of them) to play instead of the game
 };
 
 // Parses argv; on --help or a bad option returns the exit status to leave with.

@@ -404,6 +404,11 @@ void GameBattle::OnEndOfBattle(int, const net::MessagePtr&) {
   });
 }
 
+void GameBattle::CancelBattleSwitch() {
+  if (battleTimer_ != 0) foundation::Timer::Delete(battleTimer_);
+  battleTimer_ = 0;
+}
+
 void GameBattle::OnFreeze(int code, const net::MessagePtr&) {
   Pages().CloseWaitPage();
   if (code == 0) Freeeze();

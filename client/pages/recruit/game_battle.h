@@ -110,6 +110,8 @@ class GameBattle : public ui::UIBase {
   void OnStartTurn(int code, const net::MessagePtr& message);
   void OnStartOfBattle(int code, const net::MessagePtr& message);
   void OnEndOfBattle(int code, const net::MessagePtr& message);
+  // Drops the pending switch to the battle page (the player gave the game up meanwhile).
+  void CancelBattleSwitch();
   void OnFreeze(int code, const net::MessagePtr& message);
   void OnChessCmd(int code, const net::MessagePtr& message);
   void OnBuyAnswer(int code, const net::MessagePtr& message);
