@@ -1,5 +1,7 @@
 #include "client/pages/battle/battle_slot.h"
 
+#include <algorithm>
+
 #include "client/config/table_manager.h"
 #include "client/content/ko_loader.h"
 #include "client/pages/battle/battle_main.h"
@@ -10,6 +12,8 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/outline.h"
+#include "engine/ui/text.h"
 
 namespace battle {
 
@@ -50,7 +54,18 @@ void BattleSlot::Init(std::int32_t slotIndex, ui::UIBase* battle) {
   index = slotIndex;
   battleMain = dynamic_cast<BattleMain*>(battle);
   if (!battle || !battle->gameObject) return;
-  if (!BuildView(battle->gameObject)) engine::Log::Error("battle slot: no template {}", kViewPath);
+  if (!BuildView(battle->gameObject)) {
+    engine::Log::Error("battle slot: no template {}", kViewPath);
+    return;
+  }
+  // Numbers over the battle ground read with an outline; a hurt's number stands out larger.
+  for (auto* text : {txt_attack, txt_health, txt_tmp}) {
+    if (!text || text->gameObject()->GetComponent<engine::Outline>()) continue;
+    auto* outline = text->gameObject()->AddComponent<engine::Outline>();
+    outline->SetEffectColor(engine::Color(0, 0, 0, 0.6f));
+    outline->SetWidth(3);
+  }
+  if (txt_tmp) txt_tmp->SetFontSize(std::max(txt_tmp->fontSize(), kHurtFontSize));
 }
 
 void BattleSlot::InitType(common::SlotType slot, bool army) {

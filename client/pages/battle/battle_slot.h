@@ -16,6 +16,7 @@ class BattleSlot : public common::SlotBase {
   static constexpr float kFaintX = 1100;
   static constexpr float kFaintY = 160;
   static constexpr float kMoveTime = 0.2f;
+  static constexpr int kHurtFontSize = 52;
 
   BattleMain* battleMain = nullptr;
 
