@@ -18,6 +18,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   cli.add_option("--config-url", options.configUrl, "the address of ServerConfig.json");
   cli.add_option("--account", options.account, "log in with this store account, without its login screen");
   cli.add_option("--script", options.script, "play a driver script (- for standard input), then quit");
+  cli.add_flag("--bot", options.bot, "play by itself through the pages (headless or in a window)");
+  cli.add_option("--bot-seed", options.botSeed, "the seed of the bot's choices and of its account name");
+  cli.add_option("--bot-games", options.botGames, "quit after the bot has finished this many games (0: never)")
+      ->check(CLI::NonNegativeNumber);
   cli.add_option("--view", options.view, "show a view of the resource store in an empty scene");
   cli.add_option("--scene", options.scene,
                  "load this scene at start: a build index or a scene's name (store-diagnostics)");

@@ -23,6 +23,9 @@ struct AppOptions {
   std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
   std::string scene;      // a scene to load instead of the game: a build index or a scene name; empty: none
   std::string resources;  // the resource store; empty: the build's Resources folder
+  bool bot = false;            // the client plays by itself through its pages
+  std::uint64_t botSeed = 1;   // the bot's choices; also its store account unless --account names one
+  int botGames = 0;            // games the bot finishes before it quits; 0: until stopped
   std::vector<std::string> replay;  // battle files (or folders of them) to play instead of the game
 };
 

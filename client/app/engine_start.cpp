@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/driver/sample_actions.h"
+#include "client/bot/bot_player.h"
 #include "engine/driver/script_driver.h"
 #include "engine/input/event_system.h"
 #include "engine/resources/resources.h"
@@ -81,13 +82,25 @@ bool LoadStartScene(const AppOptions& options) {
   return true;
 }
 
-int RunScript(const AppOptions& options) {
-  const int status = engine::ScriptDriver().RunFile(options.script);
+namespace {
+
+int QuitAfter(int status) {
   if (!engine::Engine::hasQuit()) {
     engine::Engine::Quit();
     engine::Engine::RunFrame();
   }
   return status;
+}
+
+}  // namespace
+
+int RunScript(const AppOptions& options) { return QuitAfter(engine::ScriptDriver().RunFile(options.script)); }
+
+int RunBot(const AppOptions& options) {
+  bot::BotOptions bot;
+  bot.seed = options.botSeed;
+  bot.games = options.botGames;
+  return QuitAfter(bot::BotPlayer(bot).Run());
 }
 
 }  // namespace app

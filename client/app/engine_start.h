@@ -23,4 +23,7 @@ bool LoadStartScene(const AppOptions& options);
 // Plays the script of --script and quits the engine; returns the exit status.
 int RunScript(const AppOptions& options);
 
+// Lets the bot of --bot play through the pages and quits the engine; returns the bot's status.
+int RunBot(const AppOptions& options);
+
 }  // namespace app

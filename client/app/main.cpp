@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "client/app/app_options.h"
 #include "client/app/app_scene.h"
 #include "client/app/app_services.h"
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   if (options.port) settings->serverPort = options.port;
   if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
   if (!options.account.empty()) settings->storeAccount = options.account;
+  if (options.bot && options.account.empty()) settings->storeAccount = fmt::format("bot{}", options.botSeed);
   app::ClientSettings::SetCurrent(*settings);
   // Without an account given, the store asks for one on its own screen.
   if (settings->storeAccount.empty()) store::StoreSdk::SetLoginPrompt(std::make_shared<store::StoreLoginScreen>());
@@ -92,7 +95,9 @@ int main(int argc, char** argv) {
   engine::PlatformOptions platform;
   platform.headless = options.headless;
   engine::Platform::Start(platform);
-  int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
+  int status = options.bot               ? app::RunBot(options)
+               : options.script.empty() ? engine::Engine::Run(options.frames)
+                                        : app::RunScript(options);
   engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   if (status == 0 && !options.replay.empty()) status = app::ReplayBoot::Status();

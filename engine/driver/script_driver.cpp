@@ -188,6 +188,7 @@ int ScriptDriver::RunText(std::string_view script) {
 }
 
 int ScriptDriver::CheckErrors() {
+  if (!errorCheck_) return 0;
   const std::size_t count = Errors()->unexpectedCount();
   if (count == 0) return 0;
   std::fprintf(out_, "script failed: %zu error line(s) that no expect-log-error declares:\n", count);

@@ -31,6 +31,9 @@ class ScriptDriver {
   // `out` receives dumps and the driver's messages.
   explicit ScriptDriver(std::FILE* out = stdout);
 
+  // Off: undeclared error lines no longer fail a script (a caller that counts them itself).
+  void SetErrorCheck(bool on) { errorCheck_ = on; }
+
   int RunText(std::string_view script);
   // A file, or "-" for standard input.
   int RunFile(const std::string& file);
@@ -55,6 +58,7 @@ class ScriptDriver {
   std::FILE* out_;
   std::size_t logSeen_ = 0;
   bool quit_ = false;
+  bool errorCheck_ = true;
 };
 
 }  // namespace engine

@@ -173,9 +173,11 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
   struct Case {
     std::string script;
     int status;
+    bool errorCheck = true;
   };
   const Case cases[] = {
       {"wait 0.1\n", 1},
+      {"wait 0.1\n", 0, false},  // a caller that counts error lines itself
       {"expect-log-error pet_tbpet\nwait 0.1\n", 0},
       {"wait 0.1\nexpect-log-error \"is cut\"\n", 0},
       {"expect-log-error other trouble\nwait 0.1\n", 1},
@@ -192,7 +194,9 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
     std::fclose(out_);
     out_ = std::tmpfile();
     logged = false;
-    EXPECT_EQ(Run(c.script), c.status) << c.script << Output();
+    ScriptDriver driver(out_);
+    driver.SetErrorCheck(c.errorCheck);
+    EXPECT_EQ(driver.RunText(c.script), c.status) << c.script << Output();
     if (c.status == 1) {
       EXPECT_NE(Output().find("1 error line(s) that no expect-log-error declares"), std::string::npos) << Output();
       EXPECT_NE(Output().find("  tables: pet_tbpet is cut"), std::string::npos) << Output();
