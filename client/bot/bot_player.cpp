@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "client/session/data_manager.h"
 #include "client/ui/ui_manager.h"
@@ -12,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/input/event_system.h"
 #include "engine/ui/text.h"
 
 namespace bot {
@@ -51,9 +53,14 @@ const session::PlayerData* Data() {
   return manager ? manager->playerData.get() : nullptr;
 }
 
-bool Active(const char* path) {
+// Shown, and in front: a press at its centre lands on it.
+bool Reachable(const char* path) {
   auto* o = engine::ScriptDriver::Resolve(path);
-  return o && !o->isDestroying() && o->activeInHierarchy();
+  if (!o || o->isDestroying() || !o->activeInHierarchy()) return false;
+  for (auto* hit = engine::EventSystem::Raycast(engine::ScriptDriver::ScreenCentre(o)); hit; hit = hit->parent()) {
+    if (hit == o) return true;
+  }
+  return false;
 }
 
 std::string TextAt(const char* path) {
@@ -94,7 +101,11 @@ int BotPlayer::Run() {
     if (now != lastSituation_) {
       lastSituation_ = now;
       lastChange_ = Clock::now();
-    } else if (Clock::now() - lastChange_ > std::chrono::duration<float>(options_.stallSeconds)) {
+    } else if (Clock::now() - lastChange_ > std::chrono::milliseconds(200)) {
+      // Waiting on the server: with a fixed step the frames would spin a core for nothing.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (Clock::now() - lastChange_ > std::chrono::duration<float>(options_.stallSeconds)) {
       engine::Log::Error("bot: nothing changed for {} s; pages open: {}; last frames:{}", options_.stallSeconds,
                          OpenPages(), Received()->Joined());
       return 3;
@@ -103,57 +114,62 @@ int BotPlayer::Run() {
 }
 
 BotPlayer::Step BotPlayer::Act() {
-  if (PageShown(UIPanleName::comm_alert)) {
+  // Pages stay open beneath the one in front; what counts is what a finger would reach.
+  if (Reachable("game.comm_alert:")) {
     engine::Log::Error("bot: an alert it cannot answer: \"{}\"; pages open: {}",
                        TextAt("game.comm_alert:bg/_txt_msg"), OpenPages());
     return Step::Stuck;
   }
-  if (PageShown(UIPanleName::privacy_panel)) {
-    Do("click ui.privacy_panel:alert/_bt_yes\n");
+  if (Reachable("game.battle_settle:")) {
+    // The icons pop in; the next round's start may close the page meanwhile.
+    Do("wait 0.8\n");
+    if (Reachable("game.battle_settle:")) Do("click game.battle_settle:\nwait 0.3\n");
     return Step::Going;
   }
-  if (PageShown(UIPanleName::notice)) {
-    Do("click ui.notice:bg/btn_back\n");
-    return Step::Going;
-  }
-  // The mask, the loading screen and the reconnect overlay: the game is busy, the bot waits.
-  if (PageShown(UIPanleName::comm_mask) || PageShown(UIPanleName::game_loading) || PageShown(UIPanleName::reconnect)) {
-    Do("wait 0.1\n");
-    return Step::Going;
-  }
-  if (PageShown(UIPanleName::battle_settle)) {
-    Do("wait 0.8\nclick game.battle_settle:\nwait 0.1\n");
-    return Step::Going;
-  }
-  if (PageShown(UIPanleName::battle_main)) {
+  if (Reachable("game.battle_main:")) {
     Do("wait 0.2\n");
     return Step::Going;
   }
-  if (PageShown(UIPanleName::game_battle)) {
+  if (Reachable("game.game_battle:_bt_turn")) {
     inGame_ = true;
+    arenaPressed_ = {};
     if (!Recruit()) Do("wait 0.1\n");
     return Step::Going;
   }
-  if (PageShown(UIPanleName::game_main) && Active("game.game_main:select_mode/_bt_arena")) {
+  if (Reachable("game.game_main:select_mode/_bt_arena")) {
     if (inGame_) {
       inGame_ = false;
       ++gamesDone_;
       const auto* data = Data();
-      engine::Log::Info("bot: game {} over after {} rounds: wins {}, health {}", gamesDone_, round_,
-                        data ? data->playerInfo.wins() : 0, data ? data->playerInfo.health() : 0);
+      engine::Log::Info("bot: game {} over after {} rounds: wins {}, health {}, points {}", gamesDone_, round_,
+                        data ? data->playerInfo.wins() : 0, data ? data->playerInfo.health() : 0,
+                        data ? data->charSkins.points() : 0);
       round_ = 0;
     }
     if (options_.games && gamesDone_ >= options_.games) return Step::Done;
-    // The loading screen over the main page has gone; the arena button starts a match.
-    Do("wait 0.5\nclick game.game_main:select_mode/_bt_arena\nwait 0.2\n");
+    // Between a full match and the recruit page the arena button is back for a moment.
+    if (Clock::now() - arenaPressed_ < std::chrono::seconds(10)) {
+      Do("wait 0.1\n");
+      return Step::Going;
+    }
+    Do("click game.game_main:select_mode/_bt_arena\nwait 0.2\n");
+    arenaPressed_ = Clock::now();
     return Step::Going;
   }
+  if (Reachable("ui.notice:bg/btn_back")) {
+    Do("click ui.notice:bg/btn_back\nwait 0.2\n");
+    return Step::Going;
+  }
+  if (Reachable("ui.privacy_panel:alert/_bt_yes")) {
+    Do("click ui.privacy_panel:alert/_bt_yes\nwait 0.2\n");
+    return Step::Going;
+  }
+  // The wait mask, the loading screen, the reconnect overlay, a turn ended: the game is busy.
   Do("wait 0.1\n");
   return Step::Going;
 }
 
 bool BotPlayer::Recruit() {
-  if (Active("game.game_battle:_block_look")) return false;  // the turn is ended: the battle comes
   const auto* data = Data();
   if (!data) return false;
   NoteRound();
@@ -195,15 +211,12 @@ void BotPlayer::NoteRound() {
 
 bool BotPlayer::Do(const std::string& script) { return driver_.RunText(script) == 0; }
 
-bool BotPlayer::PageShown(const char* key) const {
-  auto* page = ui::UIManager::Instance()->Find(key);
-  return page && page->isOpening && page->gameObject && page->gameObject->activeInHierarchy();
-}
-
 std::string BotPlayer::OpenPages() const {
   std::string out;
   for (const auto& [key, page] : ui::UIManager::Instance()->Pages()) {
-    if (page && page->isOpening) out += (out.empty() ? "" : ", ") + key;
+    if (!page || !page->isOpening) continue;
+    const bool shown = page->gameObject && page->gameObject->activeInHierarchy();
+    out += (out.empty() ? "" : ", ") + key + (shown ? "" : " (hidden)");
   }
   return out.empty() ? "none" : out;
 }

@@ -25,7 +25,6 @@ class BotPlayer {
   Step Act();
   bool Recruit();
   bool Do(const std::string& script);
-  bool PageShown(const char* key) const;
   std::string Situation() const;
   std::string OpenPages() const;
   void NoteRound();
@@ -39,6 +38,7 @@ class BotPlayer {
   bool inGame_ = false;
   std::string lastSituation_;
   std::chrono::steady_clock::time_point lastChange_;
+  std::chrono::steady_clock::time_point arenaPressed_;
 };
 
 }  // namespace bot
