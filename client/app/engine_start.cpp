@@ -100,6 +100,7 @@ int RunBot(const AppOptions& options) {
   bot::BotOptions bot;
   bot.seed = options.botSeed;
   bot.games = options.botGames;
+  bot.giveUpRound = options.botGiveUp;
   return QuitAfter(bot::BotPlayer(bot).Run());
 }
 

@@ -7,6 +7,7 @@ namespace bot {
 struct BotOptions {
   std::uint64_t seed = 1;
   int games = 0;              // games to finish before quitting; 0: play on until stopped
+  int giveUpRound = 0;        // gives each game up from the in-round menu at this round; 0: never
   float stallSeconds = 60;    // real seconds without any change before the bot gives up
 };
 

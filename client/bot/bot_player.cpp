@@ -115,9 +115,17 @@ int BotPlayer::Run() {
 
 BotPlayer::Step BotPlayer::Act() {
   // Pages stay open beneath the one in front; what counts is what a finger would reach.
+  if (givingUp_ && Reachable("game.comm_alert:_bt_yes")) {
+    Do("click game.comm_alert:_bt_yes\nwait 0.2\n");
+    return Step::Going;
+  }
+  if (givingUp_ && Reachable("game.game_setting:_bt_giveup")) {
+    Do("click game.game_setting:_bt_giveup\nwait 0.2\n");
+    return Step::Going;
+  }
   if (Reachable("game.comm_alert:")) {
     engine::Log::Error("bot: an alert it cannot answer: \"{}\"; pages open: {}",
-                       TextAt("game.comm_alert:bg/_txt_msg"), OpenPages());
+                       TextAt("game.comm_alert:_txt"), OpenPages());
     return Step::Stuck;
   }
   if (Reachable("game.battle_settle:")) {
@@ -139,6 +147,7 @@ BotPlayer::Step BotPlayer::Act() {
   if (Reachable("game.game_main:select_mode/_bt_arena")) {
     if (inGame_) {
       inGame_ = false;
+      givingUp_ = false;
       ++gamesDone_;
       const auto* data = Data();
       engine::Log::Info("bot: game {} over after {} rounds: wins {}, health {}, points {}", gamesDone_, round_,
@@ -173,6 +182,11 @@ bool BotPlayer::Recruit() {
   const auto* data = Data();
   if (!data) return false;
   NoteRound();
+  if (options_.giveUpRound && round_ >= static_cast<std::uint32_t>(options_.giveUpRound)) {
+    if (!givingUp_) engine::Log::Info("bot: giving up in round {}", round_);
+    givingUp_ = true;
+    return Do("click game.game_battle:_bt_menu\nwait 0.2\n");
+  }
   const RecruitAction action = policy_.Next(ViewOf(*data), actionsThisTurn_);
   ++actionsThisTurn_;
   using K = RecruitAction::Kind;

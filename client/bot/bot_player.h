@@ -36,6 +36,7 @@ class BotPlayer {
   std::uint32_t round_ = 0;
   int actionsThisTurn_ = 0;
   bool inGame_ = false;
+  bool givingUp_ = false;
   std::string lastSituation_;
   std::chrono::steady_clock::time_point lastChange_;
   std::chrono::steady_clock::time_point arenaPressed_;
