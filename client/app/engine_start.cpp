@@ -96,11 +96,12 @@ int QuitAfter(int status) {
 
 int RunScript(const AppOptions& options) { return QuitAfter(engine::ScriptDriver().RunFile(options.script)); }
 
-int RunBot(const AppOptions& options) {
+int RunBot(const AppOptions& options, const std::atomic<bool>* finish) {
   bot::BotOptions bot;
   bot.seed = options.botSeed;
   bot.games = options.botGames;
   bot.giveUpRound = options.botGiveUp;
+  bot.finish = finish;
   return QuitAfter(bot::BotPlayer(bot).Run());
 }
 

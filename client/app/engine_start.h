@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "client/app/app_options.h"
@@ -24,6 +25,7 @@ bool LoadStartScene(const AppOptions& options);
 int RunScript(const AppOptions& options);
 
 // Lets the bot of --bot play through the pages and quits the engine; returns the bot's status.
-int RunBot(const AppOptions& options);
+// Once `finish` is set the bot quits after the game it is in.
+int RunBot(const AppOptions& options, const std::atomic<bool>* finish);
 
 }  // namespace app

@@ -25,7 +25,10 @@ namespace {
 
 std::atomic<bool> g_stopRequested{false};
 
+std::atomic<bool> g_finishRequested{false};
+
 void OnSignal(int) { g_stopRequested = true; }
+void OnFinishSignal(int) { g_finishRequested = true; }
 
 }  // namespace
 
@@ -74,6 +77,8 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  // A bot ends its game first (the fleet's stop).
+  std::signal(SIGUSR1, OnFinishSignal);
   engine::Engine::AddHook(engine::FramePhase::Input, [] {
     if (g_stopRequested) engine::Engine::Quit();
   });
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
   engine::PlatformOptions platform;
   platform.headless = options.headless;
   engine::Platform::Start(platform);
-  int status = options.bot               ? app::RunBot(options)
+  int status = options.bot               ? app::RunBot(options, &g_finishRequested)
                : options.script.empty() ? engine::Engine::Run(options.frames)
                                         : app::RunScript(options);
   engine::Platform::Stop();

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -51,6 +54,13 @@ std::shared_ptr<ReceivedTail>& Received() {
 const session::PlayerData* Data() {
   auto* manager = session::DataManager::Instance();
   return manager ? manager->playerData.get() : nullptr;
+}
+
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Shown, and in front: a press at its centre lands on it.
@@ -150,12 +160,13 @@ BotPlayer::Step BotPlayer::Act() {
       givingUp_ = false;
       ++gamesDone_;
       const auto* data = Data();
-      engine::Log::Info("bot: game {} over after {} rounds: wins {}, health {}, points {}", gamesDone_, round_,
-                        data ? data->playerInfo.wins() : 0, data ? data->playerInfo.health() : 0,
-                        data ? data->charSkins.points() : 0);
+      engine::Log::Info("bot: game {} over after {} rounds: wins {}, health {}, points {}; resident {} kB", gamesDone_,
+                        round_, data ? data->playerInfo.wins() : 0, data ? data->playerInfo.health() : 0,
+                        data ? data->charSkins.points() : 0, ResidentKb());
       round_ = 0;
     }
     if (options_.games && gamesDone_ >= options_.games) return Step::Done;
+    if (options_.finish && options_.finish->load()) return Step::Done;
     // Between a full match and the recruit page the arena button is back for a moment.
     if (Clock::now() - arenaPressed_ < std::chrono::seconds(10)) {
       Do("wait 0.1\n");
