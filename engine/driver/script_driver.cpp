@@ -1,6 +1,8 @@
 #include "engine/driver/script_driver.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,25 +38,33 @@ ScriptDriver::PageOpener& Opener() {
   return opener;
 }
 
-// Every log line since the driver started, for wait-log.
+// The last log lines, for wait-log, numbered from the driver's start. Only the last kKept are
+// kept: a client that plays for hours (the bot) must not keep its whole log in memory.
 class LogTail : public LogSink {
  public:
+  static constexpr std::size_t kKept = 4096;
+
   void Write(const LogLine& line) override {
     std::lock_guard lock(mutex_);
     lines_.push_back(line.text);
+    if (lines_.size() > kKept) {
+      lines_.pop_front();
+      ++dropped_;
+    }
   }
-  // The index just past the first line at or after `from` that contains `text`, or 0.
+  // The number just past the first line at or after number `from` that contains `text`, or 0.
   std::size_t Find(std::size_t from, std::string_view text) {
     std::lock_guard lock(mutex_);
-    for (std::size_t i = from; i < lines_.size(); ++i) {
-      if (lines_[i].find(text) != std::string::npos) return i + 1;
+    for (std::size_t i = std::max(from, dropped_); i < dropped_ + lines_.size(); ++i) {
+      if (lines_[i - dropped_].find(text) != std::string::npos) return i + 1;
     }
     return 0;
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::string> lines_;
+  std::deque<std::string> lines_;
+  std::size_t dropped_ = 0;
 };
 
 std::shared_ptr<ErrorWatch>& Errors() {

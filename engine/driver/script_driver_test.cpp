@@ -210,6 +210,17 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
   Engine::RemoveHook(hook);
 }
 
+TEST_F(ScriptDriverTest, WaitLogFindsNewLinesAfterTheOldestAreDropped) {
+  // The driver keeps only the last few thousand lines; what a script waits for is always recent.
+  ScriptDriver driver(out_);
+  Log::Info("a line long ago");
+  for (int i = 0; i < 10000; ++i) Log::Info("filler line {}", i);
+  EXPECT_EQ(driver.RunText("wait-log \"filler line 9999\" 1\n"), 0) << Output();
+  EXPECT_EQ(Run("wait-log \"a line long ago\" 0.1\n"), 1);
+  Log::Info("after the filler");
+  EXPECT_EQ(driver.RunText("wait-log \"after the filler\" 1\n"), 0) << Output();
+}
+
 TEST_F(ScriptDriverTest, PageKeyPathsGoThroughThePageResolver) {
   ScriptDriver::SetPageResolver([](std::string_view key) {
     return key == "game.sample" ? GameObject::FindRoot("engine_sample") : nullptr;
