@@ -22,6 +22,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   cli.add_option("--bot-seed", options.botSeed, "the seed of the bot's choices and of its account name");
   cli.add_option("--bot-games", options.botGames, "quit after the bot has finished this many games (0: never)")
       ->check(CLI::NonNegativeNumber);
+  cli.add_flag("--bot-shots", options.botShots,
+               "the bot leaves screenshots of a recruit page, a battle and a settlement in the working folder");
   cli.add_option("--bot-give-up", options.botGiveUp, "the bot gives each game up at this round (0: never)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--view", options.view, "show a view of the resource store in an empty scene");

@@ -26,6 +26,7 @@ struct AppOptions {
   bool bot = false;            // the client plays by itself through its pages
   std::uint64_t botSeed = 1;   // the bot's choices; also its store account unless --account names one
   int botGames = 0;            // games the bot finishes before it quits; 0: until stopped
+  bool botShots = false;       // the bot leaves bot_recruit.png, bot_battle.png, bot_settlement.png
   int botGiveUp = 0;           // the round in which the bot gives its game up; 0: never
   std::vector<std::string> replay;  // battle files (or folders of them) to play instead of the game
 };

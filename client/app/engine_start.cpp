@@ -101,6 +101,7 @@ int RunBot(const AppOptions& options, const std::atomic<bool>* finish) {
   bot.seed = options.botSeed;
   bot.games = options.botGames;
   bot.giveUpRound = options.botGiveUp;
+  bot.shots = options.botShots;
   bot.finish = finish;
   return QuitAfter(bot::BotPlayer(bot).Run());
 }

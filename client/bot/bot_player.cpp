@@ -141,11 +141,18 @@ BotPlayer::Step BotPlayer::Act() {
   if (Reachable("game.battle_settle:")) {
     // The icons pop in; the next round's start may close the page meanwhile.
     Do("wait 0.8\n");
-    if (Reachable("game.battle_settle:")) Do("click game.battle_settle:\nwait 0.3\n");
+    if (!Reachable("game.battle_settle:")) return Step::Going;
+    Shot("bot_settlement.png");
+    Do("click game.battle_settle:\nwait 0.3\n");
     return Step::Going;
   }
   if (Reachable("game.battle_main:")) {
     Do("wait 0.2\n");
+    // Some blows into the fight.
+    if (options_.shots && round_ >= 2 && !taken_.count("bot_battle.png")) {
+      Do("wait 1.5\n");
+      if (Reachable("game.battle_main:")) Shot("bot_battle.png");
+    }
     return Step::Going;
   }
   if (Reachable("game.game_battle:_bt_turn")) {
@@ -193,6 +200,7 @@ bool BotPlayer::Recruit() {
   const auto* data = Data();
   if (!data) return false;
   NoteRound();
+  if (round_ >= 2 && !data->armyPet.empty()) Shot("bot_recruit.png");
   if (options_.giveUpRound && round_ >= static_cast<std::uint32_t>(options_.giveUpRound)) {
     if (!givingUp_) engine::Log::Info("bot: giving up in round {}", round_);
     givingUp_ = true;
@@ -232,6 +240,11 @@ void BotPlayer::NoteRound() {
   actionsThisTurn_ = 0;
   engine::Log::Info("bot: round {}: coins {}, health {}, wins {}, army {}", round_, data->playerInfo.coin(),
                     data->playerInfo.health(), data->playerInfo.wins(), data->armyPet.size());
+}
+
+void BotPlayer::Shot(const std::string& file) {
+  if (!options_.shots || !taken_.insert(file).second) return;
+  Do("shot " + file + "\n");
 }
 
 bool BotPlayer::Do(const std::string& script) { return driver_.RunText(script) == 0; }

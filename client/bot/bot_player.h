@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "client/bot/bot_options.h"
@@ -25,6 +26,8 @@ class BotPlayer {
   Step Act();
   bool Recruit();
   bool Do(const std::string& script);
+  // Once per file, with --bot-shots, into the working folder.
+  void Shot(const std::string& file);
   std::string Situation() const;
   std::string OpenPages() const;
   void NoteRound();
@@ -37,6 +40,7 @@ class BotPlayer {
   int actionsThisTurn_ = 0;
   bool inGame_ = false;
   bool givingUp_ = false;
+  std::set<std::string> taken_;
   std::string lastSituation_;
   std::chrono::steady_clock::time_point lastChange_;
   std::chrono::steady_clock::time_point arenaPressed_;
