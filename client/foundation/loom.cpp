@@ -55,6 +55,8 @@ void LogFailure(const char* where, const std::exception* e) {
 
 void Loom::In(std::function<void()> action) { In(std::move(action), 0); }
 
+void Loom::Next(std::function<void()> action) { State().actions.Push(std::move(action)); }
+
 void Loom::In(std::function<void()> action, float time) {
   auto& s = State();
   if (time == 0) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/driver/sample_actions.h"
 #include "engine/resources/resources.h"
@@ -89,6 +90,21 @@ class ScriptDriverTest : public ::testing::Test {
   }
   std::FILE* out_ = nullptr;
 };
+
+TEST_F(ScriptDriverTest, WaitLogKeepsOnlyTheLinesItCanStillMatch) {
+  ScriptDriver driver(out_);
+  ScriptDriver::SetLogTailLimits(100, 1 << 20);
+  for (int i = 0; i < 1000; ++i) Log::Info("tail line {:04}", i);
+  EXPECT_LE(ScriptDriver::KeptLogLines(), 100u);
+  // A match forgets what came before it; the oldest lines went unread, with a note.
+  EXPECT_EQ(driver.RunText("wait-log \"tail line 0950\" 1\n"), 0) << Output();
+  EXPECT_LE(ScriptDriver::KeptLogLines(), 50u);
+  EXPECT_EQ(driver.RunText("wait-log \"log lines dropped unread\" 1\nwait-log \"tail line 0999\" 0.2\n"), 1);
+  EXPECT_EQ(driver.RunText("wait-log \"tail line 0005\" 0.2\n"), 1);
+  Log::Info("tail line after");
+  EXPECT_EQ(driver.RunText("wait-log \"tail line after\" 1\n"), 0) << Output();
+  ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
+}
 
 TEST_F(ScriptDriverTest, ClicksGoThroughTheRealRaycastSoACoverBlocksThem) {
   const int status = Run(R"(

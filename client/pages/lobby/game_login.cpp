@@ -1,6 +1,7 @@
 #include "client/pages/lobby/game_login.h"
 
 #include "client/audio/audio_manager.h"
+#include "client/foundation/event_system.h"
 #include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
@@ -48,6 +49,13 @@ void GameLogin::InitEvent() {
                                net::MsgHandler(this, &GameLogin::OnLoginAnswer));
   net::NetworkBridge::Register(net::Protocol::S2C_ENTER_GAME,
                                net::MsgHandler(this, &GameLogin::OnEnterGame));
+  foundation::EventSystem::AddListener(session::LoginImpl::kLoginTimeoutEvent,
+                                       foundation::EventDispatcher(this, &GameLogin::OnLoginTimeout));
+}
+
+GameLogin::~GameLogin() {
+  foundation::EventSystem::RemoveListener(session::LoginImpl::kLoginTimeoutEvent,
+                                          foundation::EventDispatcher(this, &GameLogin::OnLoginTimeout));
 }
 
 void GameLogin::Init() {
@@ -86,6 +94,22 @@ void GameLogin::OnLogin() {
   if (!login) return;
   login->SetUsername(ui::GetLabel(input_user));
   login->Login();
+}
+
+void GameLogin::OnLoginTimeout(foundation::EventParams) {
+  // During a reconnection the overlay goes on with its next attempt.
+  if (!isOpening || session::DataManager::Instance()->isReconnecting) return;
+  ui::MsgAlert alert;
+  alert.msgType = ui::AlertMsgType::TitleYes;
+  alert.msg = "登录超时,请检查网络后重试";
+  alert.msgYES = "重试";
+  alert.msgNO = "取消";
+  alert.callYES = [this] {
+    ui::UIManager::Instance()->CloseAlert();
+    OnLogin();
+  };
+  alert.callNO = [] { ui::UIManager::Instance()->CloseAlert(); };
+  ui::UIManager::Instance()->OpenAlert(alert);
 }
 
 void GameLogin::OnLoginAnswer(int, const net::MessagePtr&) { engine::Log::Info("C2S_LOGIN : "); }
