@@ -63,14 +63,12 @@ void DataManager::OnDestroy() {
 void DataManager::OnErrorCode(int, const net::MessagePtr& message) {
   const auto* error = As<ErrCode>(message);
   if (!error) return;
-  if (error->code() == ErrorCode::RepeatLogin) {
-    OnLoggedInElsewhere();
-    return;
-  }
   if (error->code() == ErrorCode::NotEnoughCoin) ui::UIManager::Instance()->OpenCommTips("金币不足");
-  if (error->netid() == 0 || error->code() == 0) return;
-  engine::Log::Info("需要转发错误id   {}  错误码{}", error->netid(), error->code());
-  ui::UIManager::Instance()->CloseWaitPage();
+  if (error->netid() != 0 && error->code() != 0) {
+    engine::Log::Info("需要转发错误id   {}  错误码{}", error->netid(), error->code());
+    ui::UIManager::Instance()->CloseWaitPage();
+  }
+  if (error->code() == ErrorCode::RepeatLogin) OnLoggedInElsewhere();
 }
 
 void DataManager::OnLoggedInElsewhere() {

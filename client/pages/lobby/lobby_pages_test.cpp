@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "client/content/ko_loader.h"
@@ -8,8 +9,10 @@
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_login.h"
 #include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/lobby/page_type.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
+#include "client/ui/comm_alert.h"
 #include "client/ui/reconnect_panel.h"
 #include "client/ui/ui_panle_name.h"
 #include "client/pages/lobby/lobby_test_support.h"
@@ -97,23 +100,70 @@ TEST_F(LobbyPagesTest, EnterGameLeadsOnFromTheLoginPage) {
   }
 }
 
-TEST_F(LobbyPagesTest, ReconnectOverlayAttemptsAtItsPaceAndClosesAfterTheConfirmation) {
+// Runs 0.1 s frames until the overlay has made `attempt` attempts; the frames it took, or -1.
+int FramesUntilAttempt(ui::ReconnectPanel* panel, int attempt, int limit = 200) {
+  for (int frame = 1; frame <= limit; ++frame) {
+    engine::Engine::RunFrame();
+    if (panel->tryCount >= attempt) return frame;
+  }
+  return -1;
+}
+
+ui::CommAlert* ShownAlert() {
+  auto* alert = dynamic_cast<ui::CommAlert*>(UIManager::Instance()->Find(UIPanleName::comm_alert));
+  return alert && alert->isOpening ? alert : nullptr;
+}
+
+TEST_F(LobbyPagesTest, ReconnectOverlayBacksOffThenOffersARetryOrTheWayBackToLogin) {
+  auto* manager = UIManager::Instance();
+  manager->OpenPage(UIPanleName::game_main, PageType::gamemain);
+  auto* panel = manager->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
+  ASSERT_NE(panel, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first round" : "after the retry");
+    EXPECT_TRUE(session::DataManager::Instance()->isReconnecting);
+    EXPECT_EQ(Label(panel->txt_label), "断线重连中...(1/7)");
+    // Pauses of 1, 2, 4, 5, 5, 5 s between the attempts (a frame more where 0.1 s steps round down).
+    int attempt = 2;
+    for (int pauseFrames : {10, 20, 40, 50, 50, 50}) {
+      const int frames = FramesUntilAttempt(panel, attempt);
+      EXPECT_GE(frames, pauseFrames) << "attempt " << attempt;
+      EXPECT_LE(frames, pauseFrames + 1) << "attempt " << attempt;
+      EXPECT_EQ(Label(panel->txt_label), fmt::format("断线重连中...({}/7)", attempt));
+      ++attempt;
+    }
+    EXPECT_EQ(ShownAlert(), nullptr);
+    // The last attempt has failed (nothing is connecting): the alert comes in the next frame.
+    engine::Engine::RunFrame();
+    auto* alert = ShownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(Label(alert->txt), "网络连接失败,请检查网络后重试");
+    EXPECT_EQ(Label(alert->bt_yes), "重试");
+    EXPECT_EQ(Label(alert->bt_no), "返回登录");
+    EXPECT_EQ(FramesUntilAttempt(panel, 8), -1) << "no attempt while the alert is up";
+    EXPECT_TRUE(Shown(UIPanleName::reconnect));
+    if (round == 0) ui::testing::Click(alert->bt_yes);  // the count starts again, with an attempt at once
+  }
+  ui::testing::Click(ShownAlert()->bt_no);
+  EXPECT_EQ(ShownAlert(), nullptr);
+  EXPECT_FALSE(Shown(UIPanleName::reconnect));
+  EXPECT_FALSE(Shown(UIPanleName::game_main));
+  EXPECT_TRUE(Shown(UIPanleName::game_login));
+  EXPECT_FALSE(session::DataManager::Instance()->isReconnecting);
+}
+
+TEST_F(LobbyPagesTest, ALossBeforeTheServerTookThePlayerBackDoesNotRestartTheCount) {
   auto* manager = UIManager::Instance();
   auto* panel = manager->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
   ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(session::DataManager::Instance()->isReconnecting);
-  EXPECT_EQ(Label(panel->txt_label), "断线重连中...(1/7)");
-
-  // 0.1 s frames: the second attempt comes once more than 5 s have gathered.
-  for (int frame = 0; frame < 50; ++frame) engine::Engine::RunFrame();
-  EXPECT_EQ(panel->tryCount, 1);
-  engine::Engine::RunFrame();
+  ASSERT_GT(FramesUntilAttempt(panel, 2), 0);
+  // The second attempt's connection is lost before its login went through.
+  manager->ShowReconnect();
+  EXPECT_EQ(panel->tryCount, 2);
   EXPECT_EQ(Label(panel->txt_label), "断线重连中...(2/7)");
-
-  // Every attempt fails: the count stops at 7 of 7.
-  for (int frame = 0; frame < 400; ++frame) engine::Engine::RunFrame();
-  EXPECT_EQ(Label(panel->txt_label), "断线重连中...(7/7)");
-  EXPECT_EQ(panel->tryCount, 7);
+  const int frames = FramesUntilAttempt(panel, 3);
+  EXPECT_GE(frames, 20);  // the pace goes on: 2 s after the second attempt
+  EXPECT_LE(frames, 21);
 
   manager->OpenWaitPage();
   EnterGame(1);
@@ -126,6 +176,12 @@ TEST_F(LobbyPagesTest, ReconnectOverlayAttemptsAtItsPaceAndClosesAfterTheConfirm
   for (int frame = 0; frame < 3; ++frame) engine::Engine::RunFrame();
   EXPECT_FALSE(Shown(UIPanleName::reconnect));
   net::ZoNetwork::Instance()->StopHeart();
+
+  // A loss after the server took the player back starts a new count.
+  manager->ShowReconnect();
+  EXPECT_EQ(panel->tryCount, 1);
+  EXPECT_EQ(Label(panel->txt_label), "断线重连中...(1/7)");
+  session::DataManager::Instance()->isReconnecting = false;
 }
 
 TEST_F(LobbyPagesTest, EnterGameWithoutAReconnectionLeavesTheOverlayAlone) {
