@@ -71,8 +71,8 @@ class TestServer {
     return changed_.wait_for(lock, timeout, [&] { return ready(); });
   }
 
-  bool WaitForConnections(std::size_t n) {
-    return WaitFor([&] { return connections_.size() >= n; });
+  bool WaitForConnections(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return WaitFor([&] { return connections_.size() >= n; }, timeout);
   }
   bool WaitForFrames(std::size_t connection, std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return WaitFor([&] { return connection < connections_.size() && connections_[connection]->frameCount >= n; },

@@ -1,7 +1,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "client/content/ko_loader.h"
+#include "client/foundation/event_system.h"
+#include "client/foundation/loom.h"
+#include "client/net/test_server.h"
+#include "client/session/error_code.h"
 #include "client/foundation/timer.h"
 #include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
@@ -182,6 +189,82 @@ TEST_F(LobbyPagesTest, ALossBeforeTheServerTookThePlayerBackDoesNotRestartTheCou
   EXPECT_EQ(panel->tryCount, 1);
   EXPECT_EQ(Label(panel->txt_label), "断线重连中...(1/7)");
   session::DataManager::Instance()->isReconnecting = false;
+}
+
+TEST_F(LobbyPagesTest, AnUnansweredLoginShowsTheAlertOnTheLoginPageOnly) {
+  auto* manager = UIManager::Instance();
+  struct Case {
+    const char* name;
+    bool loginShown;
+    bool reconnecting;
+    bool alert;
+  };
+  const Case cases[] = {
+      {"on the login page", true, false, true},
+      {"during a reconnection, which goes on by itself", true, true, false},
+      {"after the login page", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.loginShown) {
+      manager->OpenPage(UIPanleName::game_login);
+    } else {
+      manager->ClosePage(UIPanleName::game_login);
+    }
+    session::DataManager::Instance()->isReconnecting = c.reconnecting;
+    foundation::EventSystem::Dispatch(session::LoginImpl::kLoginTimeoutEvent);
+    auto* alert = ShownAlert();
+    ASSERT_EQ(alert != nullptr, c.alert);
+    if (alert) {
+      EXPECT_EQ(Label(alert->txt), "登录超时,请检查网络后重试");
+      EXPECT_EQ(Label(alert->bt_yes), "重试");
+      ui::testing::Click(alert->bt_yes);
+      EXPECT_EQ(ShownAlert(), nullptr);
+    }
+    session::DataManager::Instance()->isReconnecting = false;
+  }
+}
+
+TEST_F(LobbyPagesTest, AnotherDeviceTakingTheAccountSendsThePlayerToTheLoginPageWithoutTheOverlay) {
+  session::DataManager::Instance()->InitEvent();
+  foundation::Loom::Instance();
+  auto* manager = UIManager::Instance();
+  manager->OpenPage(UIPanleName::game_main, PageType::gamemain);
+  net::loopback::TestServer server;
+  auto* network = net::ZoNetwork::Instance();
+  int result = -1;
+  network->Connect("127.0.0.1", server.port(), [&](int code) { result = code; });
+  auto runUntil = [](auto done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+      engine::Engine::RunFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return done();
+  };
+  ASSERT_TRUE(runUntil([&] { return result != -1; }));
+  ASSERT_EQ(result, 0);
+  ASSERT_TRUE(server.WaitForConnections(1));
+  // What the server does to the older connection: RepeatLogin for C2S_LOGIN, then the close.
+  ErrCode error;
+  error.set_code(session::ErrorCode::RepeatLogin);
+  error.set_netid(net::Protocol::C2S_LOGIN);
+  const auto body = net::NetworkBridge::Encode(error);
+  std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(6 + body.size()), 0, 0x00, 0x01, 0, 0};
+  frame.insert(frame.end(), body.begin(), body.end());
+  server.Write(0, frame);
+  server.Close(0);
+  ASSERT_TRUE(runUntil([] { return ShownAlert() != nullptr; }));
+  for (int i = 0; i < 20; ++i) engine::Engine::RunFrame();
+  EXPECT_EQ(Label(ShownAlert()->txt), "账号已在其他设备登录");
+  EXPECT_EQ(Label(ShownAlert()->bt_yes), "重新登录");
+  EXPECT_EQ(Label(ShownAlert()->bt_no), "退出游戏");
+  EXPECT_TRUE(Shown(UIPanleName::game_login));
+  EXPECT_FALSE(Shown(UIPanleName::game_main));
+  EXPECT_FALSE(Shown(UIPanleName::reconnect));
+  EXPECT_FALSE(ui_.log->Contains("打开页面"));
+  EXPECT_FALSE(session::DataManager::Instance()->isReconnecting);
+  EXPECT_EQ(network->state(), net::ConnectionState::closed);
+  EXPECT_FALSE(server.WaitForConnections(2, std::chrono::milliseconds(0))) << "no attempt of its own";
 }
 
 TEST_F(LobbyPagesTest, EnterGameWithoutAReconnectionLeavesTheOverlayAlone) {
