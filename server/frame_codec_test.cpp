@@ -88,14 +88,58 @@ TEST(ClientFrameReaderTest, LengthBelowTwoFailsForGood) {
   }
 }
 
-TEST(ClientFrameReaderTest, RandomBytesNeverCrash) {
+// Random streams: whatever the bytes, every split gives the frames of the stream fed whole,
+// and once the reader fails nothing more comes out of it.
+TEST(ClientFrameReaderTest, RandomStreamsGiveTheSameFramesUnderEverySplit) {
   std::mt19937 random(11);
+  int failedStreams = 0;
+  int deliveredFrames = 0;
   for (int trial = 0; trial < 500; ++trial) {
-    std::vector<uint8_t> bytes(std::uniform_int_distribution<size_t>(0, 300)(random));
-    for (auto& b : bytes) b = static_cast<uint8_t>(random());
-    ClientFrameReader reader([](uint16_t, std::string_view body) { ASSERT_LE(body.size(), 65533u); });
-    reader.Feed(bytes.data(), bytes.size());
+    std::string stream;
+    // Mostly well-formed frames with short bodies, so that the random tail has something to cut.
+    const int frames = std::uniform_int_distribution<int>(0, 6)(random);
+    for (int f = 0; f < frames; ++f) {
+      std::string body(std::uniform_int_distribution<size_t>(0, 40)(random), '\0');
+      for (auto& b : body) b = static_cast<char>(random());
+      stream += ClientFrame(static_cast<uint16_t>(random()), body);
+    }
+    // Every third stream carries a length below the header at a frame boundary.
+    if (trial % 3 == 0) stream += std::string("\x00", 1) + static_cast<char>(random() % 2);
+    std::string tail(std::uniform_int_distribution<size_t>(0, 300)(random), '\0');
+    for (auto& b : tail) b = static_cast<char>(random());
+    stream += tail;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+
+    std::vector<Frame> whole;
+    ClientFrameReader reference([&](uint16_t id, std::string_view body) { whole.push_back({id, std::string(body)}); });
+    reference.Feed(bytes, stream.size());
+    failedStreams += reference.failed();
+    deliveredFrames += static_cast<int>(whole.size());
+
+    for (int split = 0; split < 4; ++split) {
+      std::vector<Frame> got;
+      bool failed = false;
+      size_t afterFailure = 0;
+      ClientFrameReader reader([&](uint16_t id, std::string_view body) {
+        if (failed) ++afterFailure;
+        got.push_back({id, std::string(body)});
+      });
+      for (size_t pos = 0; pos < stream.size();) {
+        const size_t chunk = std::min(std::uniform_int_distribution<size_t>(1, 64)(random), stream.size() - pos);
+        const bool ok = reader.Feed(bytes + pos, chunk);
+        EXPECT_EQ(ok, !reader.failed());
+        failed = failed || reader.failed();
+        pos += chunk;
+      }
+      EXPECT_EQ(got, whole) << "trial " << trial << " split " << split;
+      EXPECT_EQ(reader.failed(), reference.failed()) << "trial " << trial;
+      EXPECT_EQ(afterFailure, 0u) << "trial " << trial;
+    }
   }
+  // The generator reaches both outcomes, so both halves of the property are exercised.
+  EXPECT_GT(failedStreams, 0);
+  EXPECT_LT(failedStreams, 500);
+  EXPECT_GT(deliveredFrames, 500);
 }
 
 }  // namespace

@@ -35,7 +35,14 @@ bool IsGameRequest(uint32_t id) {
 }  // namespace
 
 GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::GameData> data)
-    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_), scheduler_(io_) {
+    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_) {
+  if (options_.virtual_time) {
+    auto scheduler = std::make_unique<game::VirtualScheduler>();
+    virtual_time_ = scheduler.get();
+    scheduler_ = std::move(scheduler);
+  } else {
+    scheduler_ = std::make_unique<AsioScheduler>(io_);
+  }
   for (uint32_t type : {1u, 2u}) {
     Matchmaker::Hooks hooks;
     hooks.update = [this](const std::vector<std::string>& waiting, uint32_t count, uint64_t seconds_left) {
@@ -51,7 +58,7 @@ GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::Ga
       }
     };
     hooks.start = [this, type](std::vector<std::string> accounts) { StartGame(type, std::move(accounts)); };
-    matchmakers_[type] = std::make_unique<Matchmaker>(scheduler_, options_.match_window, options_.max_players, hooks);
+    matchmakers_[type] = std::make_unique<Matchmaker>(*scheduler_, options_.match_window, options_.max_players, hooks);
   }
 }
 
@@ -116,6 +123,11 @@ bool GameServer::Drop(const std::string& account) {
     it->second.connection->Close();
     return true;
   });
+}
+
+void GameServer::AdvanceTime(std::chrono::milliseconds span) {
+  if (!virtual_time_ || !thread_.joinable()) return;
+  OnIoThread([this, span] { virtual_time_->AdvanceBy(span); });
 }
 
 bool GameServer::Mute(const std::string& account, int seconds) {
@@ -380,7 +392,7 @@ void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
   };
   game::RoomOptions room_options = options_.room;
   room_options.seed = options_.room.seed + id;
-  auto room = std::make_unique<game::GameRoom>(id, data_, scheduler_, room_options, std::move(seats), hooks);
+  auto room = std::make_unique<game::GameRoom>(id, data_, *scheduler_, room_options, std::move(seats), hooks);
   auto* started = room.get();
   rooms_[id] = std::move(room);
   started->Start();

@@ -33,6 +33,8 @@ struct GameServerOptions {
   uint32_t points_per_win = 10;
   game::RoomOptions room;
   StarterCosmetics starter;
+  // Game timers (match windows, rounds) wait for AdvanceTime instead of the clock: for tests.
+  bool virtual_time = false;
 };
 
 // The game protocol on TCP: logins against the account store, matchmaking, and the games.
@@ -51,6 +53,8 @@ class GameServer {
 
   bool Drop(const std::string& account);
   bool Mute(const std::string& account, int seconds);
+  // With virtual_time: runs, on the I/O thread, every game timer due within `span`.
+  void AdvanceTime(std::chrono::milliseconds span);
 
  private:
   struct Player {
@@ -79,7 +83,8 @@ class GameServer {
   std::shared_ptr<const game::GameData> data_;
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;
-  AsioScheduler scheduler_;
+  std::unique_ptr<game::Scheduler> scheduler_;
+  game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
   std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
   std::unordered_map<std::string, Player> players_;

@@ -28,7 +28,8 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   // What Init gives the login object; the boot fills it from the deployment settings.
   LoginSettings loginSettings;
 
-  // Creates the player data if there is none, registers the handlers, then creates `login`.
+  // Creates the player data if there is none, registers the handlers (once: a second start of
+  // the game's scene must neither double them nor move them behind the pages'), then creates `login`.
   void Init() override;
   void InitEvent();
 
@@ -50,6 +51,9 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   void OnStartTurn(int code, const net::MessagePtr& message);
   void OnStartOfBattle(int code, const net::MessagePtr& message);
   void OnEndOfBattle(int code, const net::MessagePtr& message);
+
+ private:
+  bool handlersRegistered_ = false;
 
  protected:
   void OnDestroy() override;

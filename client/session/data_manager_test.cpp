@@ -216,6 +216,11 @@ TEST_F(SessionData, APageHandlerReadsTheMessageBeingDispatched) {
 
 TEST_F(SessionData, InitKeepsTheDataAndRegistersInOrder) {
   data().camp = 4;
+  manager->Init();  // a second start, as after a return to the login page
+  EXPECT_EQ(data().camp, 4u) << "the session data survives";
+  for (const auto& [id, handler] : DataManager::Handlers()) {
+    EXPECT_EQ(net::NetworkBridge::HandlerCount(id), 1u) << "registered once: " << id;
+  }
   EXPECT_EQ(DataManager::Handlers().size(), 13u);
   EXPECT_EQ(DataManager::Handlers().front().first, Protocol::S2C_ERROR_CODE);
   EXPECT_EQ(DataManager::Handlers().back().first, Protocol::S2C_CHESS_ENDOFBATTLE);
