@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"

@@ -2,14 +2,15 @@
 
 #include <future>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/server_log.h"
+#include "wire/Player.pb.h"
+#include "wire/client_body.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 
 constexpr size_t kMaxAccountName = 64;
 
@@ -185,6 +186,16 @@ void GameServer::SendSkins(Player& player) {
 }
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+  const wire::FrameStatus status = wire::CheckClientBody(id, body);
+  // The answer to it goes out as to any refused request; then the connection ends.
+  Serve(c, id, body);
+  if (status != wire::FrameStatus::ok) {
+    LogError("frame {:04x} from {} ({}): {}, closing", id, c->peer(), c->account, wire::Describe(status));
+    c->CloseAfterFlush();
+  }
+}
+
+void GameServer::Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
   if (id == Protocol::C2S_PING) {
     c->SendRaw(Protocol::C2S_PING, 0, {});
     return;

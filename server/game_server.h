@@ -15,12 +15,14 @@
 #include "server/account_store.h"
 #include "server/asio_scheduler.h"
 #include "server/connection.h"
-#include "server/error_code.h"
 #include "server/game/game_data.h"
 #include "server/game/game_room.h"
 #include "server/matchmaker.h"
+#include "wire/error_code.h"
 
 namespace pawarena::server {
+
+using wire::ErrorCode;
 
 struct GameServerOptions {
   std::string host = "127.0.0.1";
@@ -66,6 +68,7 @@ class GameServer {
 
   void Accept();
   void OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
+  void Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
   void OnClosed(const std::shared_ptr<Connection>& c);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
   void AnswerLogin(Player& player, const std::string& name);

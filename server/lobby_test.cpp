@@ -4,16 +4,16 @@
 
 #include <random>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/game_server.h"
 #include "server/server_log.h"
 #include "server/test_client.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 using Frame = TestClient::Frame;
 using std::chrono::milliseconds;
 

@@ -7,12 +7,14 @@
 
 #include "client/foundation/mono_singleton.h"
 #include "client/net/pb_reflector.h"
-#include "client/session/error_code.h"
 #include "client/session/login_impl.h"
 #include "client/session/login_settings.h"
 #include "client/session/player_data.h"
+#include "wire/error_code.h"
 
 namespace session {
+
+using wire::ErrorCode;
 
 // The store of the player's state during a connection, filled by its message handlers,
 // which are registered at boot before any page's, so pages always read updated data.

@@ -2,7 +2,6 @@
 
 #include "client/foundation/event_system.h"
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
@@ -10,6 +9,7 @@
 #include "engine/core/log.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/store_sdk.h"
+#include "wire/Player.pb.h"
 
 namespace session {
 namespace {

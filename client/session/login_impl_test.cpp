@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/foundation/event_system.h"
@@ -22,6 +21,7 @@
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/main_thread_queue.h"
 #include "sdk/store/store_sdk.h"
+#include "wire/Player.pb.h"
 
 namespace session {
 namespace {

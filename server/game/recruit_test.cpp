@@ -4,14 +4,14 @@
 
 #include <functional>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/game/test_game_data.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server::game {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 
 class RecruitTest : public ::testing::Test {
  protected:

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/zo_network.h"
 #include "client/net/zo_transfer.h"
+#include "wire/Player.pb.h"
 
 namespace net {
 namespace {
@@ -38,7 +38,7 @@ class ProtocTest : public ::testing::Test {
     const fs::path in = dir_ / "in", out = dir_ / "out";
     std::ofstream(in, std::ios::binary) << input;
     const std::string command = std::string("'") + PAWARENA_PROTOC + "' " + mode + " --proto_path='" +
-                                PAWARENA_PROTO_ROOT + "' client/net/Player.proto < '" + in.string() + "' > '" +
+                                PAWARENA_PROTO_ROOT + "' wire/Player.proto < '" + in.string() + "' > '" +
                                 out.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream result(out, std::ios::binary);

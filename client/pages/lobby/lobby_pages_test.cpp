@@ -8,25 +8,25 @@
 #include "client/foundation/event_system.h"
 #include "client/foundation/loom.h"
 #include "client/net/test_server.h"
-#include "client/session/error_code.h"
+#include "wire/error_code.h"
 #include "client/foundation/timer.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_login.h"
 #include "client/pages/lobby/lobby_pages.h"
 #include "client/pages/lobby/page_type.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/comm_alert.h"
 #include "client/ui/reconnect_panel.h"
 #include "client/ui/ui_panle_name.h"
-#include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/time.h"
 #include "engine/resources/resources.h"
+#include "wire/Player.pb.h"
 
 namespace lobby {
 namespace {
@@ -246,7 +246,7 @@ TEST_F(LobbyPagesTest, AnotherDeviceTakingTheAccountSendsThePlayerToTheLoginPage
   ASSERT_TRUE(server.WaitForConnections(1));
   // What the server does to the older connection: RepeatLogin for C2S_LOGIN, then the close.
   ErrCode error;
-  error.set_code(session::ErrorCode::RepeatLogin);
+  error.set_code(static_cast<std::uint32_t>(wire::ErrorCode::RepeatLogin));
   error.set_netid(net::Protocol::C2S_LOGIN);
   const auto body = net::NetworkBridge::Encode(error);
   std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(6 + body.size()), 0, 0x00, 0x01, 0, 0};

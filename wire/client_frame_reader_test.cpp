@@ -1,11 +1,11 @@
-#include "server/frame_codec.h"
+#include "wire/client_frame_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-namespace pawarena::server {
+namespace wire {
 namespace {
 
 struct Frame {
@@ -15,42 +15,13 @@ struct Frame {
 };
 
 std::string ClientFrame(uint16_t id, const std::string& body) {
-  const size_t length = body.size() + 2;
   std::string out;
-  out.push_back(static_cast<char>(length >> 8));
-  out.push_back(static_cast<char>(length & 0xFF));
-  out.push_back(static_cast<char>(id & 0xFF));
-  out.push_back(static_cast<char>(id >> 8));
-  return out + body;
+  EXPECT_EQ(EncodeClientFrame(id, body, out), FrameStatus::ok);
+  return out;
 }
 
-TEST(ServerFrameTest, HeaderLayout) {
-  struct Case {
-    uint16_t id;
-    uint16_t code;
-    std::string body;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {4871, 0, "", std::string("\x06\x00\x07\x13\x00\x00", 6)},
-      {256, 16, "\x08\x01", std::string("\x08\x00\x00\x01\x10\x00\x08\x01", 8)},
-      {4097, 0x0102, "", std::string("\x06\x00\x01\x10\x02\x01", 6)},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    ASSERT_TRUE(EncodeServerFrame(c.id, c.code, c.body, out));
-    EXPECT_EQ(out, c.expected) << c.id;
-  }
-}
-
-TEST(ServerFrameTest, LargestBodyFitsAndOneMoreIsRefused) {
-  std::string out;
-  ASSERT_TRUE(EncodeServerFrame(1, 0, std::string(kMaxServerBody, 'x'), out));
-  EXPECT_EQ(static_cast<uint8_t>(out[0]), 0xFF);
-  EXPECT_EQ(static_cast<uint8_t>(out[1]), 0xFF);
-  std::string refused = "kept";
-  EXPECT_FALSE(EncodeServerFrame(1, 0, std::string(kMaxServerBody + 1, 'x'), refused));
-  EXPECT_EQ(refused, "kept");
+FrameStatus Feed(ClientFrameReader& reader, const std::string& bytes) {
+  return reader.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 TEST(ClientFrameReaderTest, AnySplitOfTheStreamGivesTheSameFrames) {
@@ -67,7 +38,7 @@ TEST(ClientFrameReaderTest, AnySplitOfTheStreamGivesTheSameFrames) {
     while (pos < stream.size()) {
       size_t chunk = trial == 0 ? 1 : std::uniform_int_distribution<size_t>(1, 700)(random);
       chunk = std::min(chunk, stream.size() - pos);
-      ASSERT_TRUE(reader.Feed(reinterpret_cast<const uint8_t*>(stream.data() + pos), chunk));
+      ASSERT_EQ(reader.Feed(reinterpret_cast<const uint8_t*>(stream.data() + pos), chunk), FrameStatus::ok);
       pos += chunk;
     }
     EXPECT_EQ(got, frames) << "trial " << trial;
@@ -75,17 +46,38 @@ TEST(ClientFrameReaderTest, AnySplitOfTheStreamGivesTheSameFrames) {
   }
 }
 
-TEST(ClientFrameReaderTest, LengthBelowTwoFailsForGood) {
-  for (std::string bad : {std::string("\x00\x00", 2), std::string("\x00\x01", 2)}) {
+TEST(ClientFrameReaderTest, ARefusedLengthFailsForGood) {
+  struct Case {
+    std::string name;
+    std::string bad;
+    size_t max_length;
+    FrameStatus status;
+  };
+  const std::vector<Case> cases = {
+      {"length zero", std::string("\x00\x00", 2), kMaxFrameLength, FrameStatus::shortLength},
+      {"length one", std::string("\x00\x01", 2), kMaxFrameLength, FrameStatus::shortLength},
+      {"above the largest frame", std::string("\x01\x01", 2), 0x100, FrameStatus::longLength},
+      {"largest 16-bit length above a lower limit", std::string("\xff\xff", 2), 4096, FrameStatus::longLength},
+  };
+  for (const auto& c : cases) {
     int delivered = 0;
-    ClientFrameReader reader([&](uint16_t, std::string_view) { ++delivered; });
-    std::string stream = ClientFrame(4097, "") + bad + ClientFrame(4097, "");
-    EXPECT_FALSE(reader.Feed(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
-    EXPECT_TRUE(reader.failed());
-    EXPECT_EQ(delivered, 1) << "the frame before the fault is delivered, nothing after it";
-    EXPECT_FALSE(reader.Feed(reinterpret_cast<const uint8_t*>(stream.data()), 4));
-    EXPECT_EQ(delivered, 1);
+    ClientFrameReader reader([&](uint16_t, std::string_view) { ++delivered; }, c.max_length);
+    const std::string stream = ClientFrame(4097, "") + c.bad + ClientFrame(4097, "");
+    EXPECT_EQ(Feed(reader, stream), c.status) << c.name;
+    EXPECT_TRUE(reader.failed()) << c.name;
+    EXPECT_EQ(reader.status(), c.status) << c.name;
+    EXPECT_EQ(delivered, 1) << c.name << ": the frame before the fault is delivered, nothing after it";
+    EXPECT_EQ(Feed(reader, stream.substr(0, 4)), c.status) << c.name;
+    EXPECT_EQ(delivered, 1) << c.name;
   }
+}
+
+TEST(ClientFrameReaderTest, TheLargestLengthTakenIsAFrame) {
+  std::vector<Frame> got;
+  ClientFrameReader reader([&](uint16_t id, std::string_view body) { got.push_back({id, std::string(body)}); }, 0x100);
+  EXPECT_EQ(Feed(reader, ClientFrame(9, std::string(0x100 - 2, 'b'))), FrameStatus::ok);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].body.size(), 0x100u - 2);
 }
 
 // Random streams: whatever the bytes, every split gives the frames of the stream fed whole,
@@ -126,7 +118,7 @@ TEST(ClientFrameReaderTest, RandomStreamsGiveTheSameFramesUnderEverySplit) {
       });
       for (size_t pos = 0; pos < stream.size();) {
         const size_t chunk = std::min(std::uniform_int_distribution<size_t>(1, 64)(random), stream.size() - pos);
-        const bool ok = reader.Feed(bytes + pos, chunk);
+        const bool ok = reader.Feed(bytes + pos, chunk) == FrameStatus::ok;
         EXPECT_EQ(ok, !reader.failed());
         failed = failed || reader.failed();
         pos += chunk;
@@ -142,5 +134,6 @@ TEST(ClientFrameReaderTest, RandomStreamsGiveTheSameFramesUnderEverySplit) {
   EXPECT_GT(deliveredFrames, 500);
 }
 
+
 }  // namespace
-}  // namespace pawarena::server
+}  // namespace wire
