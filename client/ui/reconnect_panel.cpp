@@ -47,6 +47,10 @@ float ReconnectPanel::PauseAfter(int attempt) const {
 
 void ReconnectPanel::Update(float dt) {
   if (!session::DataManager::Instance()->isReconnecting || gaveUp) return;
+  const auto state = net::ZoNetwork::Instance()->state();
+  // An attempt that got through is logging in (the store's screens, then C2S_LOGIN, which has
+  // its own time-out): a new connection would only cut it off.
+  if (state == net::ConnectionState::connected) return;
   countdown += dt;
   if (tryCount < maxCount) {
     if (countdown > PauseAfter(tryCount)) {
@@ -56,7 +60,6 @@ void ReconnectPanel::Update(float dt) {
     return;
   }
   // After the last attempt: give up as soon as it has failed, at the latest a pause later.
-  const auto state = net::ZoNetwork::Instance()->state();
   const bool failed = state == net::ConnectionState::closed || state == net::ConnectionState::lost ||
                       state == net::ConnectionState::none;
   if (failed || countdown > PauseAfter(tryCount)) GiveUp();

@@ -191,6 +191,29 @@ TEST_F(LobbyPagesTest, ALossBeforeTheServerTookThePlayerBackDoesNotRestartTheCou
   session::DataManager::Instance()->isReconnecting = false;
 }
 
+TEST_F(LobbyPagesTest, AnAttemptThatGotThroughIsNotCutOffWhileItLogsIn) {
+  foundation::Loom::Instance();
+  net::loopback::TestServer server;
+  auto* network = net::ZoNetwork::Instance();
+  int result = -1;
+  network->Connect("127.0.0.1", server.port(), [&](int code) { result = code; });
+  for (int i = 0; i < 5000 && result == -1; ++i) {
+    engine::Engine::RunFrame();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_EQ(result, 0);
+  auto* panel = UIManager::Instance()->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
+  ASSERT_NE(panel, nullptr);
+  // Connected and logging in (the store's screen may be up): no new attempt however long it takes.
+  EXPECT_EQ(FramesUntilAttempt(panel, 2, 300), -1);
+  // Its connection ends: the attempts go on at their pace.
+  network->Close();
+  const int frames = FramesUntilAttempt(panel, 2);
+  EXPECT_GE(frames, 10);
+  EXPECT_LE(frames, 11);
+  session::DataManager::Instance()->isReconnecting = false;
+}
+
 TEST_F(LobbyPagesTest, AnUnansweredLoginShowsTheAlertOnTheLoginPageOnly) {
   auto* manager = UIManager::Instance();
   struct Case {
