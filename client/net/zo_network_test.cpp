@@ -525,6 +525,27 @@ TEST_F(ZoNetworkTest, AFloodStopsReadingUntilTheMainThreadCatchesUp) {
   EXPECT_EQ(losses, 0);
 }
 
+TEST_F(ZoNetworkTest, AHandlerErrorLeavesTheFramesBehindItForTheNextDrain) {
+  TestServer server;
+  ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+  ASSERT_TRUE(server.WaitForConnections(1));
+  std::vector<std::uint32_t> coins;
+  NetworkBridge::Register(Protocol::S2C_PLAYER_INFO, MsgHandler([&](int, const MessagePtr& message) {
+                            coins.push_back(dynamic_cast<const PlayerInfo&>(*message).coin());
+                            if (coins.size() == 1) throw std::runtime_error("handler failed");
+                          }));
+  Bytes both = CoinFrame(1);
+  const Bytes second = CoinFrame(2);
+  both.insert(both.end(), second.begin(), second.end());
+  server.Write(0, both);
+  ASSERT_TRUE(log->WaitUntil([&] { return network->queuedFrames() == 2; }));
+  foundation::Loom::Drain();
+  EXPECT_EQ(coins, (std::vector<std::uint32_t>{1}));
+  EXPECT_TRUE(log->AnyError());
+  foundation::Loom::Drain();
+  EXPECT_EQ(coins, (std::vector<std::uint32_t>{1, 2}));
+}
+
 TEST_F(ZoNetworkTest, FramesFromTheMainAndTheHeartbeatThreadNeverInterleave) {
   TestServer server;
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
