@@ -8,6 +8,8 @@
 #include "client/foundation/event_system.h"
 #include "client/foundation/loom.h"
 #include "client/net/test_server.h"
+#include "sdk/store/anti_addiction.h"
+#include "sdk/store/store_sdk.h"
 #include "wire/error_code.h"
 #include "client/foundation/timer.h"
 #include "client/net/network_bridge.h"
@@ -212,6 +214,52 @@ TEST_F(LobbyPagesTest, AnAttemptThatGotThroughIsNotCutOffWhileItLogsIn) {
   EXPECT_GE(frames, 10);
   EXPECT_LE(frames, 11);
   session::DataManager::Instance()->isReconnecting = false;
+}
+
+TEST_F(LobbyPagesTest, AServerThatClosesEveryConnectionGetsSevenPacedAttemptsThenTheAlert) {
+  foundation::Loom::Instance();
+  net::loopback::TestServer server({.closeOnAccept = true});
+  session::LoginSettings settings;
+  settings.serverPort = server.port();
+  settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn", 500, "pawfan"};
+  session::LoginImpl login(settings);
+  session::LoginImpl::SetCurrent(&login);
+  auto* network = net::ZoNetwork::Instance();
+  // One frame of 0.1 s; while a connection is being made or taken down, the frames wait for it,
+  // so the game clock counts only the overlay's own pauses.
+  auto frame = [&] {
+    engine::Engine::RunFrame();
+    for (int i = 0; i < 2000; ++i) {
+      const auto state = network->state();
+      if (state != net::ConnectionState::connecting && state != net::ConnectionState::connected &&
+          state != net::ConnectionState::lost) {
+        break;
+      }
+      foundation::Loom::WaitForPost(std::chrono::milliseconds(5));
+      foundation::Loom::Drain();
+    }
+  };
+  login.TapInit();  // the login page's first attempt: closed at once, the overlay takes over
+  int frames = 0;
+  while (!ShownAlert() && frames < 1000) {
+    frame();
+    ++frames;
+  }
+  ASSERT_NE(ShownAlert(), nullptr);
+  // The first connection and seven attempts over 1 + 2 + 4 + 5 + 5 + 5 = 22 s.
+  EXPECT_EQ(server.ConnectionCount(), 8u);
+  EXPECT_GE(frames, 220);
+  EXPECT_LE(frames, 240);
+  for (int i = 0; i < 300; ++i) frame();
+  EXPECT_EQ(server.ConnectionCount(), 8u) << "nothing is tried while the alert is up";
+  ui::testing::Click(ShownAlert()->bt_yes);
+  frame();
+  EXPECT_EQ(server.ConnectionCount(), 9u) << "the retry tries at once";
+  network->Close();
+  session::DataManager::Instance()->isReconnecting = false;
+  session::LoginImpl::Reset();
+  store::StoreSdk::Reset();
+  store::AntiAddiction::Reset();
 }
 
 TEST_F(LobbyPagesTest, AnUnansweredLoginShowsTheAlertOnTheLoginPageOnly) {
