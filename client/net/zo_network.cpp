@@ -106,6 +106,7 @@ void ZoNetwork::Connect(const std::string& ip, int port, std::function<void(int)
   StopHeart();
   StopWatchdog();
   if (auto previous = socket.exchange(nullptr)) previous->Close();
+  DropReceived();
 
   auto attempt = std::make_shared<ZoSocket>(connectTimeoutMs_.load());
   {
@@ -246,6 +247,17 @@ void ZoNetwork::Close() {
     current->Close();
     SetState(ConnectionState::closed);
   }
+  DropReceived();
+}
+
+void ZoNetwork::DropReceived() {
+  // What a connection given up had still queued would reach the handlers as if it were current:
+  // an S2C_ENTER_GAME on a connection that is gone would log the player in a second time.
+  std::lock_guard lock(inbox_.lock);
+  inbox_.frames.clear();
+  inbox_.bytes = 0;
+  inbox_.paused = false;
+  inbox_.pausedSocket.reset();
 }
 
 bool ZoNetwork::IsConnect() const {

@@ -54,7 +54,7 @@ class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
   static constexpr std::size_t maxSendBody = 65535 - (sendHeadLength - 2);
 
   // Calls `result` on the main thread with 0 (connected) or 1 (failed). A previous connection
-  // is closed first, quietly.
+  // is closed first, quietly. Closing drops the frames received and not handed on yet.
   void Connect(const std::string& ip, int port, std::function<void(int)> result);
   void Close();
   bool IsConnect() const;
@@ -113,6 +113,7 @@ class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
   bool KeepReading(const std::weak_ptr<ZoSocket>& reader);
   // Hands queued frames to their handlers, all of them or as many as the budget allows.
   void DispatchReceived(bool all);
+  void DropReceived();
   void StartWatchdog(const std::weak_ptr<ZoSocket>& watched);
   void StopWatchdog();
   void CheckConnection(const std::weak_ptr<ZoSocket>& watched);

@@ -48,9 +48,13 @@ float ReconnectPanel::PauseAfter(int attempt) const {
 void ReconnectPanel::Update(float dt) {
   if (!session::DataManager::Instance()->isReconnecting || gaveUp) return;
   const auto state = net::ZoNetwork::Instance()->state();
-  // An attempt that got through is logging in (the store's screens, then C2S_LOGIN, which has
-  // its own time-out): a new connection would only cut it off.
-  if (state == net::ConnectionState::connected) return;
+  // An attempt that got through waits for the store (whose screens may wait for the player):
+  // a new connection would only cut it off. Once C2S_LOGIN is out, the pace goes on.
+  auto* login = session::LoginImpl::current();
+  if (state == net::ConnectionState::connected && !(login && login->awaitingAnswer()) && held < kStoreHold) {
+    held += dt;
+    return;
+  }
   countdown += dt;
   if (tryCount < maxCount) {
     if (countdown > PauseAfter(tryCount)) {
@@ -67,6 +71,7 @@ void ReconnectPanel::Update(float dt) {
 
 void ReconnectPanel::Attempt() {
   ++tryCount;
+  held = 0;
   SetLabel(txt_label, fmt::format("断线重连中...({0}/{1})", tryCount, maxCount));
   session::LoginImpl::Relogin();
 }

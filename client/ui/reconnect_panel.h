@@ -12,6 +12,8 @@ namespace ui {
 class ReconnectPanel : public UIBase {
  public:
   static constexpr float kCloseDelay = 2;
+  // The longest wait for the store's part of an attempt that got through.
+  static constexpr float kStoreHold = 15;
 
   ReconnectPanel() {
     uiPath = "UI/reconnect";
@@ -25,6 +27,8 @@ class ReconnectPanel : public UIBase {
   float countdown = 0;
   // The last attempt failed and the alert is up: no attempt until the player chooses.
   bool gaveUp = false;
+  // Time this attempt has waited for the store.
+  float held = 0;
   engine::GameObject* txt_label = nullptr;
 
   void Init() override;

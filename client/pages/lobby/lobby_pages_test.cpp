@@ -206,8 +206,8 @@ TEST_F(LobbyPagesTest, AnAttemptThatGotThroughIsNotCutOffWhileItLogsIn) {
   ASSERT_EQ(result, 0);
   auto* panel = UIManager::Instance()->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
   ASSERT_NE(panel, nullptr);
-  // Connected and logging in (the store's screen may be up): no new attempt however long it takes.
-  EXPECT_EQ(FramesUntilAttempt(panel, 2, 300), -1);
+  // Connected, the store's part under way (its screen may be up): no new attempt for 15 s.
+  EXPECT_EQ(FramesUntilAttempt(panel, 2, 140), -1);
   // Its connection ends: the attempts go on at their pace.
   network->Close();
   const int frames = FramesUntilAttempt(panel, 2);
