@@ -601,7 +601,13 @@ TEST_F(ZoNetworkTest, ConnectClosesThePreviousConnectionWithoutALoss) {
   TestServer server;
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
   ASSERT_TRUE(server.WaitForConnections(1));
+  int entered = 0;
+  NetworkBridge::Register(Protocol::S2C_ENTER_GAME, MsgHandler([&](int, const MessagePtr&) { ++entered; }));
+  // Received, not handed on yet when the connection is replaced: it belongs to a connection given up.
+  server.Write(0, ServerFrame(Protocol::S2C_ENTER_GAME, 0));
+  ASSERT_TRUE(log->WaitUntil([&] { return network->queuedFrames() == 1; }));
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+  EXPECT_EQ(entered, 0);
   ASSERT_TRUE(server.WaitForEnd(0));  // the first one was closed by the client
   Pump([] { return false; }, 50ms);
   EXPECT_EQ(losses, 0);
