@@ -33,6 +33,11 @@ ScriptDriver::PageResolver& Resolver() {
   return resolver;
 }
 
+ScriptDriver::PageOpener& Opener() {
+  static ScriptDriver::PageOpener opener;
+  return opener;
+}
+
 // The log lines a wait-log can still match: those after its last match, at most `maxLines` and
 // `maxBytes` of them, the oldest dropped first. Lines are numbered from the driver's start.
 class LogTail : public LogSink {
@@ -125,6 +130,8 @@ void ScriptDriver::SetLogTailLimits(std::size_t lines, std::size_t bytes) {
 }
 
 std::size_t ScriptDriver::KeptLogLines() { return Tail() ? Tail()->kept() : 0; }
+
+void ScriptDriver::SetPageOpener(PageOpener opener) { Opener() = std::move(opener); }
 
 ScriptDriver::ScriptDriver(std::FILE* out) : out_(out) {
   if (!Tail()) {
@@ -412,6 +419,11 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
     }
     case K::ExpectLogError:
       return -1;  // read before the script starts
+    case K::Open:
+      if (!Opener() || !Opener()(c.path)) return Fail(c, "a page " + Quote(c.path) + " opened", "no such page");
+      // The page's view is built and shown within this frame.
+      if (!Frame()) return 0;
+      return -1;
     case K::Quit:
       Engine::Quit();
       Frame();

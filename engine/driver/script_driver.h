@@ -24,6 +24,9 @@ class ScriptDriver {
   // layer installs it.
   using PageResolver = std::function<GameObject*(std::string_view key)>;
   static void SetPageResolver(PageResolver resolver);
+  // Opens a page by its key for `open`; false when there is no such page. The UI layer installs it.
+  using PageOpener = std::function<bool(std::string_view key)>;
+  static void SetPageOpener(PageOpener opener);
 
   // What wait-log keeps of the log: the lines after its last match, at most this many lines and
   // bytes; beyond them the oldest go, with a warning in the log.
