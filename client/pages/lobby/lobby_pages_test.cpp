@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "client/content/ko_loader.h"
@@ -25,6 +26,7 @@
 #include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
+#include "engine/core/application.h"
 #include "engine/core/time.h"
 #include "engine/resources/resources.h"
 #include "wire/Player.pb.h"
@@ -210,6 +212,10 @@ TEST_F(LobbyPagesTest, AnAttemptThatGotThroughIsNotCutOffWhileItLogsIn) {
 }
 
 TEST_F(LobbyPagesTest, AServerThatClosesEveryConnectionGetsSevenPacedAttemptsThenTheAlert) {
+  // The store stand-in keeps its account in the data folder.
+  const auto data = std::filesystem::temp_directory_path() / "lobby_test_closing_server";
+  std::filesystem::remove_all(data);
+  ASSERT_TRUE(engine::Application::SetDataPath(data));
   foundation::Loom::Instance();
   net::loopback::TestServer server({.closeOnAccept = true});
   session::LoginSettings settings;
@@ -253,6 +259,7 @@ TEST_F(LobbyPagesTest, AServerThatClosesEveryConnectionGetsSevenPacedAttemptsThe
   session::LoginImpl::Reset();
   store::StoreSdk::Reset();
   store::AntiAddiction::Reset();
+  std::filesystem::remove_all(data);
 }
 
 TEST_F(LobbyPagesTest, AnUnansweredLoginShowsTheAlertOnTheLoginPageOnly) {
