@@ -174,8 +174,7 @@ TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
     EXPECT_EQ(Run(c.script), c.status) << c.script;
     EXPECT_NE(Output().find(c.said), std::string::npos) << c.script << Output();
     if (Engine::hasQuit()) {
-      Engine::Shutdown();  // the build's scenes go with it
-      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
+      Engine::Shutdown();
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
@@ -210,8 +209,7 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
       EXPECT_NE(Output().find("  tables: pet_tbpet is cut"), std::string::npos) << Output();
     }
     if (Engine::hasQuit()) {
-      Engine::Shutdown();  // the build's scenes go with it
-      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
+      Engine::Shutdown();
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
