@@ -32,6 +32,7 @@ void AppInit::Awake() {
   auto* data = session::DataManager::Instance();
   data->loginSettings.serverAddress = settings.serverHost;
   data->loginSettings.serverPort = settings.serverPort;
+  data->loginSettings.loginTimeoutMs = settings.loginTimeoutMs;
   data->loginSettings.store = StoreSettingsOf(settings);
   data->Init();
   BootManagers::InitAudio();

@@ -26,6 +26,8 @@ struct ClientSettings {
   std::string storeAccount;
   long configConnectTimeoutMs = 15000;
   long configTotalTimeoutMs = 30000;
+  // How long the game server may leave a login unanswered.
+  int loginTimeoutMs = 15000;
 
   static const ClientSettings& Current();
   static void SetCurrent(ClientSettings settings);

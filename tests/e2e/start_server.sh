@@ -22,7 +22,8 @@ stop_server() {
 
 launch_server() {
   local binary="$1" work="$2"; shift 2
-  "$binary" --host 127.0.0.1 --data-dir "$work/server" "$@" >"$work/ready" &
+  # Its log still reaches the test's output; the copy in WORK/server.log is for counting lines.
+  "$binary" --host 127.0.0.1 --data-dir "$work/server" "$@" >"$work/ready" 2> >(tee -a "$work/server.log" >&2) &
   server_pid=$!
   for _ in $(seq 1 200); do
     grep -q '^pawarena-server ready' "$work/ready" && break
