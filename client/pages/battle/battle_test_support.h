@@ -97,9 +97,6 @@ class BattleFixture : public ::testing::Test {
   void TearDown() override {
     net::ZoNetwork::Instance()->Close();
     foundation::Loom::Drain();
-    net::NetworkBridge::Clear();
-    foundation::Timer::DeleteAll();
-    engine::Time::SetTimeScale(1);
   }
 
   static ui::UIManager* Pages() { return ui::UIManager::Instance(); }
