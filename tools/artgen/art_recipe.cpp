@@ -80,6 +80,10 @@ void ReadTable(IdSet& set, const std::filesystem::path& tables) {
     if (const json* rank = Field(row, "Rank", "rank"); rank && rank->is_number_integer()) {
       set.rank[id->get<int>()] = rank->get<int>();
     }
+    // The row's own glyph, so the picture matches the name; the recipe's choice still wins.
+    if (const auto glyph = row.find("_emoji"); glyph != row.end() && glyph->is_string() && !glyph->get<std::string>().empty()) {
+      set.emoji.try_emplace(id->get<int>(), glyph->get<std::string>());
+    }
   }
   set.ids.assign(ids.begin(), ids.end());
   set.fromTable = true;

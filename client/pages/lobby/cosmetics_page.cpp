@@ -69,7 +69,11 @@ void CosmeticsPage::Init() {
   ui::AddClickListener(bt_change, [this] { OnChange(); });
 }
 
-const Skins& CosmeticsPage::CurrentSkins() { return session::DataManager::Instance()->playerData->charSkins; }
+const Skins& CosmeticsPage::CurrentSkins() {
+  static const Skins none;
+  const auto& data = session::DataManager::Instance()->playerData;
+  return data ? data->charSkins : none;
+}
 
 bool CosmeticsPage::FirstMissing(const std::string& what) {
   static std::set<std::string> logged;
