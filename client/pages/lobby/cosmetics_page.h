@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cfg/shop/shop.h"
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/ui/ui_base.h"
 

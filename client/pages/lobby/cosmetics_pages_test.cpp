@@ -6,7 +6,7 @@
 #include "client/config/table_manager.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
