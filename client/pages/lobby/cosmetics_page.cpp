@@ -96,7 +96,8 @@ void CosmeticsPage::Refresh(const std::any&) {
   for (int i = 0; i < static_cast<int>(all_.size()) && item_; ++i) {
     engine::GameObject* item = item_;
     if (i > 0) item = ui::UIManager::Instance()->SetAnchor(engine::Instantiate(item_, parent), parent);
-    if (item) item->SetName(item_->name());
+    // Copies get their row's number, so a script can name each item.
+    if (item && i > 0) item->SetName(item_->name() + "_" + std::to_string(i));
     RefreshItem(item, i);
   }
   isRefresh = true;
