@@ -170,13 +170,13 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
         c.seconds = kDefaultTimeout;
         if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0)) return fail("the time-out must be a number");
         break;
-      case K::Open:
-        if ((bad = needs(1, 1, "open PAGE_KEY"))) return bad;
-        c.path = words[1].text;
-        break;
       case K::ExpectLogError:
         if (args < 1) return fail("usage: expect-log-error TEXT");
         c.text = Rest(line, words, 1);
+        break;
+      case K::Open:
+        if ((bad = needs(1, 1, "open PAGE_KEY"))) return bad;
+        c.path = words[1].text;
         break;
       case K::Quit:
         if ((bad = needs(0, 0, "quit"))) return bad;

@@ -367,13 +367,13 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       }
       return -1;
     }
+    case K::ExpectLogError:
+      return -1;  // read before the script starts
     case K::Open:
       if (!Opener() || !Opener()(c.path)) return Fail(c, "a page " + Quote(c.path) + " opened", "no such page");
       // The page's view is built and shown within this frame.
       if (!Frame()) return 0;
       return -1;
-    case K::ExpectLogError:
-      return -1;  // read before the script starts
     case K::Quit:
       Engine::Quit();
       Frame();

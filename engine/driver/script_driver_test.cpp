@@ -41,11 +41,11 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
       {"wait-file ready 30\n", 0, ""},
       {"wait-file\n", 1, "usage: wait-file FILE [TIMEOUT]"},
       {"wait-file ready later\n", 1, "time-out must be a number"},
+      {"expect-log-error 找不到 game.battle\n", 0, ""},
+      {"expect-log-error\n", 1, "usage: expect-log-error TEXT"},
       {"open game.game_hat\n", 0, ""},
       {"open\n", 1, "usage: open PAGE_KEY"},
       {"open a b\n", 1, "usage: open PAGE_KEY"},
-      {"expect-log-error 找不到 game.battle\n", 0, ""},
-      {"expect-log-error\n", 1, "usage: expect-log-error TEXT"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptCommand> commands;
