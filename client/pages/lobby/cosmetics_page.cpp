@@ -36,34 +36,23 @@ CosmeticsPage::CosmeticsPage(const CosmeticsKind& kind) : kind_(kind) {
   uiType = ui::UIType::Normal;
 }
 
-const std::vector<std::string>& CosmeticsPage::ViewPaths() {
-  static const std::vector<std::string> paths = {
-      "bg/_bt_close", "bg/_bt_buy", "bg/_bt_change", "bg/star/_txt_star", "bg/_scroll",
-      "bg/_scroll/view/content/_item_bg",
-  };
-  return paths;
+std::vector<ui::WidgetBinding> CosmeticsPage::Widgets() {
+  return {{"bg/_bt_close", &btn_close},    {"bg/_bt_buy", &bt_buy}, {"bg/_bt_change", &bt_change},
+          {"bg/star/_txt_star", &txt_star}, {"bg/_scroll", &scroll_}, {"bg/_scroll/view/content/_item_bg", &item_}};
 }
 
 void CosmeticsPage::InitEvent() {
-  net::NetworkBridge::Register(net::Protocol::C2S_EXCHANGE, net::MsgHandler(this, &CosmeticsPage::OnExchangeAnswer));
-  net::NetworkBridge::Register(kind_.wearRequest, net::MsgHandler(this, &CosmeticsPage::OnChangeAnswer));
+  AddMsgHandler(net::Protocol::C2S_EXCHANGE, &CosmeticsPage::OnExchangeAnswer);
+  AddMsgHandler(kind_.wearRequest, &CosmeticsPage::OnChangeAnswer);
 }
 
 void CosmeticsPage::RemoveEvent() {
   for (auto* button : {btn_close, bt_buy, bt_change}) ClearClicks(button);
-  net::NetworkBridge::Unregister(net::Protocol::C2S_EXCHANGE, net::MsgHandler(this, &CosmeticsPage::OnExchangeAnswer));
-  net::NetworkBridge::Unregister(kind_.wearRequest, net::MsgHandler(this, &CosmeticsPage::OnChangeAnswer));
+  RemoveMsgHandlers();
 }
 
 void CosmeticsPage::Init() {
-  const auto& paths = ViewPaths();
-  btn_close = gameObject->Find(paths[0]);
-  bt_buy = gameObject->Find(paths[1]);
-  bt_change = gameObject->Find(paths[2]);
-  txt_star = gameObject->Find(paths[3]);
   img_change = bt_change ? bt_change->GetComponent<engine::Image>() : nullptr;
-  scroll_ = gameObject->Find(paths[4]);
-  item_ = gameObject->Find(paths[5]);
   engine::Log::Info("{}", kind_.initLog);
   ui::AddClickListener(bt_buy, [this] { OnBuy(); });
   ui::AddClickListener(bt_change, [this] { OnChange(); });

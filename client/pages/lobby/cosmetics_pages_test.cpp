@@ -39,14 +39,7 @@ class CosmeticsPagesTest : public ::testing::Test {
     session::DataManager::Instance()->Init();  // the record's handler; no login object
     session::LoginImpl::SetCurrent(nullptr);
     session::DataManager::Instance()->playerData->charSkins.Clear();
-    int result = -1;
-    net::ZoNetwork::Instance()->Connect("127.0.0.1", server_.port(), [&](int code) { result = code; });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (result == -1 && std::chrono::steady_clock::now() < end) {
-      foundation::Loom::Drain();
-      std::this_thread::yield();
-    }
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(testing::ConnectToLoopback(server_.port()), 0);
     ASSERT_TRUE(server_.WaitForConnections(1));
   }
   void TearDown() override {
@@ -115,7 +108,7 @@ TEST_F(CosmeticsPagesTest, WithNoSkinsYetEveryOfferIsPlainAndTheBalanceIsZero) {
     SCOPED_TRACE(c.key);
     auto* page = Open<CosmeticsPage>(c.key);
     ASSERT_NE(page, nullptr);
-    for (const auto& path : CosmeticsPage::ViewPaths()) EXPECT_NE(page->gameObject->Find(path), nullptr) << path;
+    for (const auto& widget : page->Widgets()) EXPECT_NE(*widget.member, nullptr) << widget.path;
     EXPECT_TRUE(ui_.log->Contains(c.initLog));
     std::vector<int> costs;
     for (const auto& row : config::TableManager::Instance()->Config().TbShop().DataList()) {

@@ -43,14 +43,7 @@ class GameMainTest : public ::testing::Test {
   void SetUp() override {
     testing::RegisterPagesOnRealViews();
 
-    int result = -1;
-    net::ZoNetwork::Instance()->Connect("127.0.0.1", server_.port(), [&](int code) { result = code; });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (result == -1 && std::chrono::steady_clock::now() < end) {
-      foundation::Loom::Drain();
-      std::this_thread::yield();
-    }
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(testing::ConnectToLoopback(server_.port()), 0);
     ASSERT_TRUE(server_.WaitForConnections(1));
 
     main_ = UIManager::Instance()->OpenPage<GameMain>(UIPanleName::game_main, PageType::gamemain);
@@ -59,8 +52,6 @@ class GameMainTest : public ::testing::Test {
   void TearDown() override {
     net::ZoNetwork::Instance()->Close();
     foundation::Loom::Drain();
-    net::NetworkBridge::Clear();
-    foundation::Timer::DeleteAll();
   }
 
   static void Frames(int n) {
@@ -134,7 +125,9 @@ class GameMainTest : public ::testing::Test {
 };
 
 TEST_F(GameMainTest, ViewHoldsEveryPathThePageLooksUp) {
-  for (const auto& path : GameMain::ViewPaths()) EXPECT_NE(main_->gameObject->Find(path), nullptr) << path;
+  for (const auto& widget : main_->Widgets()) {
+    EXPECT_NE(main_->gameObject->Find(widget.path), nullptr) << widget.path;
+  }
   EXPECT_NE(main_->cdt, nullptr);
   EXPECT_TRUE(SelectionShown());
   EXPECT_EQ(main_->pageType, PageType::gamemain);
@@ -256,22 +249,13 @@ TEST_F(GameMainTest, EnterChessIsOnlyLogged) {
 }
 
 TEST_F(GameMainTest, EveryLobbyViewHoldsThePathsItsPageLooksUp) {
-  struct Case {
-    const char* key;
-    const std::vector<std::string>& paths;
-  };
-  const Case cases[] = {
-      {UIPanleName::versus_panel, VersusPanel::ViewPaths()},
-      {UIPanleName::versus_match_panel, VersusMatchPanel::ViewPaths()},
-      {UIPanleName::game_setting, GameSetting::ViewPaths()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    auto* page = UIManager::Instance()->OpenPage(c.key);
+  for (const char* key : {UIPanleName::versus_panel, UIPanleName::versus_match_panel, UIPanleName::game_setting}) {
+    SCOPED_TRACE(key);
+    auto* page = UIManager::Instance()->OpenPage(key);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->gameObject, nullptr);
-    for (const auto& path : c.paths) EXPECT_NE(page->gameObject->Find(path), nullptr) << path;
-    UIManager::Instance()->ClosePage(c.key);
+    for (const auto& widget : page->Widgets()) EXPECT_NE(page->gameObject->Find(widget.path), nullptr) << widget.path;
+    UIManager::Instance()->ClosePage(key);
   }
 }
 
