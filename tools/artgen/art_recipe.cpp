@@ -108,6 +108,9 @@ IdSet ReadSet(const json& recipe, const char* key, const std::filesystem::path& 
     if (auto it = j.find("emoji"); it != j.end()) {
       for (const auto& [id, glyph] : it->items()) set.emoji[std::stoi(id)] = glyph.get<std::string>();
     }
+    if (auto it = j.find("themes"); it != j.end()) {
+      for (const auto& [id, theme] : it->items()) set.theme[std::stoi(id)] = theme.get<int>();
+    }
   } catch (const std::exception& e) {
     throw std::runtime_error(file.string() + ": \"" + key + "\": " + e.what());
   }
