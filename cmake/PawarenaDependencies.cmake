@@ -32,6 +32,11 @@ if(NOT TARGET PkgConfig::HTTPLIB)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 
+# Zip archives: content archives and asset bundles.
+if(NOT TARGET libzip::zip)
+  find_package(libzip REQUIRED)
+endif()
+
 # Window, renderer, fonts, images and audio (Debian's SDL2 packages ship CMake configs).
 if(NOT TARGET SDL2::SDL2)
   find_package(SDL2 REQUIRED CONFIG)

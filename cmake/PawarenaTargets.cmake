@@ -65,6 +65,8 @@ endfunction()
 
 # The build's built-in resource store: generated art, sounds, tables and views land here.
 set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)
+# The packaged content folder: the content build's bundles, manifest and archive.
+set(PAWARENA_STREAMING_DIR ${CMAKE_BINARY_DIR}/StreamingAssets)
 
 # pawarena_view_check(name LISTS file...): a build step that fails, naming the view file and the
 # path, when a view under assets/Resources lacks a widget path that a list asks for. A list has
