@@ -7,6 +7,7 @@
 
 #include "client/content/ko_asset_helper.h"
 #include "client/content/ko_asset_manager.h"
+#include "client/content/md5.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/routine/routines.h"
@@ -189,6 +190,10 @@ void KoAssetUpdator::OnComplete() {
   const fs::path data = engine::Application::dataPath();
   const std::string json = newVersion.ToJson();
   std::string why;
+  if (!VerifyStaged(&why)) {
+    Fail(why);
+    return;
+  }
   if (!KoAssetHelper::WriteFileAtomic(data / kJournal, json, &why) ||
       !Commit(data, data / kStagingFolder, json, &why)) {
     Fail("the update cannot be recorded: " + why);
@@ -196,6 +201,25 @@ void KoAssetUpdator::OnComplete() {
   }
   if (onComplete) onComplete();
   engine::Log::Info("Update OnComplete");
+}
+
+bool KoAssetUpdator::VerifyStaged(std::string* error) const {
+  std::error_code ec;
+  const fs::path staging = StagingPath();
+  if (!fs::is_directory(staging, ec)) return true;
+  for (const auto& entry : fs::directory_iterator(staging, ec)) {
+    const std::string name = entry.path().filename().string();
+    auto it = newVersion.bundles.find(name);
+    if (it == newVersion.bundles.end()) continue;
+    const auto size = static_cast<std::int64_t>(entry.file_size(ec));
+    const auto digest = Md5OfFile(entry.path());
+    if (size != it->second.size || !digest || *digest != it->second.md5) {
+      *error = "bundle " + name + " does not match the server's manifest (size " + std::to_string(size) + ", md5 " +
+               digest.value_or("?") + ")";
+      return false;
+    }
+  }
+  return true;
 }
 
 void KoAssetUpdator::Fail(std::string why) {

@@ -53,6 +53,8 @@ class KoAssetUpdator : public engine::Component {
   engine::Routine DownloadVersionFileRoutine();
   engine::Routine DownloadFilesRoutine();
   void Fail(std::string why);
+  // The unpacked bundles are those the server's manifest names, by size and digest.
+  bool VerifyStaged(std::string* error) const;
   std::string StagingPath() const;
 
   std::shared_ptr<ProgressEventArgsEx> progress_;

@@ -15,6 +15,7 @@ namespace engine {
 
 class ZipReader;
 class AssetBundle;
+class AssetBundlePoller;
 
 // A bundle load that finishes on a later frame; `assetBundle` is null after a failure, and
 // `error` then says why.
@@ -24,7 +25,7 @@ class AssetBundleCreateRequest : public AsyncOperation {
   const std::string& error() const { return error_; }
 
  private:
-  friend class AssetBundle;
+  friend class AssetBundlePoller;
   std::shared_ptr<AssetBundle> bundle_;
   std::string error_;
 };
@@ -67,6 +68,7 @@ class AssetBundle {
   static std::size_t loadedCount();
 
  private:
+  friend class AssetBundlePoller;
   AssetBundle() = default;
   static std::shared_ptr<AssetBundle> Open(const std::filesystem::path& path, std::unique_ptr<ZipReader> reader,
                                            std::string* error);

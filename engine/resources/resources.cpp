@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/resource_files.h"
+#include "engine/resources/sprite_atlas.h"
 
 namespace engine {
 namespace {

@@ -35,6 +35,11 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
 }  // namespace
 
 std::unique_ptr<ZipReader> ZipReader::OpenFile(const std::filesystem::path& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) < 22) {
+    Fail(error, path.string() + ": Not a zip archive");
+    return nullptr;
+  }
   int code = 0;
   zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!archive) {
@@ -49,7 +54,11 @@ std::unique_ptr<ZipReader> ZipReader::OpenFile(const std::filesystem::path& path
 
 std::unique_ptr<ZipReader> ZipReader::OpenMemory(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                                                  std::string* error) {
-  if (!bytes) bytes = std::make_shared<std::vector<std::uint8_t>>();
+  // libzip reads nothing at all as an empty archive; an archive holds its end record at least.
+  if (!bytes || bytes->size() < 22) {
+    Fail(error, "Not a zip archive");
+    return nullptr;
+  }
   zip_error_t e;
   zip_error_init(&e);
   zip_source_t* source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &e);

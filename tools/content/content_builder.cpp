@@ -11,7 +11,7 @@
 
 #include "client/content/ko_asset_helper.h"
 #include "engine/resources/zip_archive.h"
-#include "tools/content/md5.h"
+#include "client/content/md5.h"
 
 namespace content_build {
 namespace {
@@ -145,7 +145,7 @@ std::optional<content::KoBundleVersion> BuildBundles(const fs::path& resources, 
   for (const auto& [name, group] : groups) {
     const fs::path path = bundleDir / name;
     if (!WriteBundle(path, group, error)) return std::nullopt;
-    auto digest = Md5OfFile(path);
+    auto digest = content::Md5OfFile(path);
     if (!digest) {
       Fail(error, path.string() + " cannot be read back");
       return std::nullopt;

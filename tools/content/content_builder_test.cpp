@@ -7,22 +7,10 @@
 #include "engine/resources/zip_archive.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/view/view_asset.h"
-#include "tools/content/md5.h"
+#include "client/content/md5.h"
 
 namespace content_build {
 namespace {
-
-TEST(Md5, MatchesTheReferenceDigests) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
-      {std::string(1000, 'a'), "cabe45dcc9ae5b66ba86600cca6b8ba8"},
-  };
-  for (const auto& [text, digest] : cases) {
-    EXPECT_EQ(Md5Hex(std::vector<std::uint8_t>(text.begin(), text.end())), digest) << text.size();
-  }
-}
 
 TEST(PlaceFile, GroupsStoreFilesIntoBundles) {
   struct Case {

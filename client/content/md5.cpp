@@ -1,11 +1,11 @@
-#include "tools/content/md5.h"
+#include "client/content/md5.h"
 
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace content_build {
+namespace content {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kSines = {
@@ -87,4 +87,4 @@ std::optional<std::string> Md5OfFile(const std::filesystem::path& path) {
   return Md5Hex(bytes);
 }
 
-}  // namespace content_build
+}  // namespace content
