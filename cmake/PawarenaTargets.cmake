@@ -67,6 +67,8 @@ endfunction()
 set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)
 # The packaged content folder: the content build's bundles, manifest and archive.
 set(PAWARENA_STREAMING_DIR ${CMAKE_BINARY_DIR}/StreamingAssets)
+# What the reference server serves in the tests (--content-dir): "content/Android/abversion".
+set(PAWARENA_CONTENT_SERVER_DIR ${CMAKE_BINARY_DIR}/content-server)
 
 # pawarena_view_check(name LISTS file...): a build step that fails, naming the view file and the
 # path, when a view under assets/Resources lacks a widget path that a list asks for. A list has

@@ -30,7 +30,8 @@ std::optional<KoBundleVersion> KoBundleVersion::Parse(std::string_view text, con
   KoBundleVersion manifest;
   manifest.version = version->get<std::string>();
   auto hotfix = document.find("hotfix_url");
-  manifest.hotfix_url = hotfix != document.end() && hotfix->is_string() ? hotfix->get<std::string>() : defaultHotfixUrl;
+  manifest.hotfix_url = hotfix != document.end() && hotfix->is_string() ? hotfix->get<std::string>() : std::string();
+  if (manifest.hotfix_url.empty()) manifest.hotfix_url = defaultHotfixUrl;
 
   if (auto bundles = document.find("bundles"); bundles != document.end() && bundles->is_object()) {
     for (auto& [name, value] : bundles->items()) {

@@ -22,7 +22,7 @@ class KoBundleVersion {
 
   // Nothing (reason in `error`) when `text` is not a JSON object with a string "version";
   // other members that are missing keep their defaults, unknown ones are ignored, and a
-  // missing "hotfix_url" becomes `defaultHotfixUrl`.
+  // missing or empty "hotfix_url" becomes `defaultHotfixUrl`.
   static std::optional<KoBundleVersion> Parse(std::string_view text, const std::string& defaultHotfixUrl,
                                               std::string* error = nullptr);
   // Compact JSON, members in the file's order.

@@ -23,7 +23,7 @@ fail() { cat "$log" >&2; echo "$case_name: $*" >&2; exit 1; }
 # second it was written at, so the silence watchdog's delay can be read back.
 start_client() {
   (cd "$work" && "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 \
-     --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" \
+     --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" \
      --script "$scripts/faults_$case_name.script" "$@" 2>&1 |
      perl -MTime::HiRes=time -ne 'BEGIN { $| = 1 } printf "%.3f %s", time, $_') >"$log" &
   client_pid=$!
