@@ -156,6 +156,37 @@ std::optional<content::KoBundleVersion> BuildBundles(const fs::path& resources, 
   return manifest;
 }
 
+bool SetViewText(const fs::path& resources, const std::string& assignment, std::string* error) {
+  const auto colon = assignment.find(':');
+  const auto equals = assignment.find('=', colon == std::string::npos ? 0 : colon);
+  if (colon == std::string::npos || equals == std::string::npos) {
+    return Fail(error, "\"" + assignment + "\" is not VIEW:PATH=TEXT");
+  }
+  const fs::path file = resources / (assignment.substr(0, colon) + ".json");
+  auto text = ReadText(file);
+  if (!text) return Fail(error, file.string() + " cannot be read");
+  auto view = nlohmann::ordered_json::parse(*text, nullptr, false, true);
+  if (!view.is_object()) return Fail(error, file.string() + " is not a view");
+  nlohmann::ordered_json* node = &view;
+  std::stringstream path(assignment.substr(colon + 1, equals - colon - 1));
+  for (std::string part; std::getline(path, part, '/');) {
+    nlohmann::ordered_json* next = nullptr;
+    for (auto& child : (*node)["children"]) {
+      if (child.value("name", "") == part) next = &child;
+    }
+    if (!next) return Fail(error, file.string() + " has no widget " + part);
+    node = next;
+  }
+  for (auto& component : (*node)["components"]) {
+    if (component.value("type", "") == "Text") {
+      component["text"] = assignment.substr(equals + 1);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << view.dump(1);
+      return true;
+    }
+  }
+  return Fail(error, file.string() + ": the widget has no Text");
+}
+
 std::optional<content::KoBundleVersion> ReadManifest(const fs::path& path, std::string* error) {
   auto text = ReadText(path);
   if (!text) {

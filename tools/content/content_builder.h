@@ -39,6 +39,10 @@ std::optional<Published> Publish(const std::filesystem::path& resources, const s
                                  const std::filesystem::path& to, const std::string& version,
                                  const std::string& hotfixUrl, std::string* error);
 
+// Sets the text of the Text component at a widget path of a view file in `resources`:
+// "UI/game_login:title=新的标题". False (reason in `error`) when the view or path is missing.
+bool SetViewText(const std::filesystem::path& resources, const std::string& assignment, std::string* error);
+
 std::optional<content::KoBundleVersion> ReadManifest(const std::filesystem::path& path, std::string* error);
 
 }  // namespace content_build

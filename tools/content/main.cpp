@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   publish->add_option("--to", to, "the folder the content server serves for the platform")->required();
   publish->add_option("--version", publishVersion, "the new version (default: the base's stepped by one)");
   publish->add_option("--hotfix-url", hotfix, "the hot-fix base address the manifest carries");
+  std::vector<std::string> texts;
+  publish->add_option("--set-text", texts, "change a view's text in the resource folder first: VIEW:PATH=TEXT");
 
   auto* diff = app.add_subcommand("diff", "list the bundles whose digest differs between two manifests");
   diff->add_option("old", older, "the older abversion")->required();
@@ -39,6 +41,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*publish) {
+    for (const auto& assignment : texts) {
+      if (!content_build::SetViewText(resources, assignment, &error)) {
+        std::fprintf(stderr, "pawarena-content publish: %s\n", error.c_str());
+        return 1;
+      }
+    }
     auto published = content_build::Publish(resources, base, to, publishVersion, hotfix, &error);
     if (!published) {
       std::fprintf(stderr, "pawarena-content publish: %s\n", error.c_str());
