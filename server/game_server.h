@@ -15,12 +15,14 @@
 #include "server/account_store.h"
 #include "server/asio_scheduler.h"
 #include "server/connection.h"
-#include "server/error_code.h"
 #include "server/game/game_data.h"
 #include "server/game/game_room.h"
 #include "server/matchmaker.h"
+#include "wire/error_code.h"
 
 namespace pawarena::server {
+
+using wire::ErrorCode;
 
 struct GameServerOptions {
   std::string host = "127.0.0.1";
@@ -33,6 +35,8 @@ struct GameServerOptions {
   uint32_t points_per_win = 10;
   game::RoomOptions room;
   StarterCosmetics starter;
+  // Game timers (match windows, rounds) wait for AdvanceTime instead of the clock: for tests.
+  bool virtual_time = false;
 };
 
 // The game protocol on TCP: logins against the account store, matchmaking, and the games.
@@ -51,6 +55,8 @@ class GameServer {
 
   bool Drop(const std::string& account);
   bool Mute(const std::string& account, int seconds);
+  // With virtual_time: runs, on the I/O thread, every game timer due within `span`.
+  void AdvanceTime(std::chrono::milliseconds span);
 
  private:
   struct Player {
@@ -62,6 +68,7 @@ class GameServer {
 
   void Accept();
   void OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
+  void Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
   void OnClosed(const std::shared_ptr<Connection>& c);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
   void AnswerLogin(Player& player, const std::string& name);
@@ -79,7 +86,8 @@ class GameServer {
   std::shared_ptr<const game::GameData> data_;
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;
-  AsioScheduler scheduler_;
+  std::unique_ptr<game::Scheduler> scheduler_;
+  game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
   std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
   std::unordered_map<std::string, Player> players_;

@@ -4,15 +4,15 @@
 
 #include <random>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/server_log.h"
 #include "server/test_client.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 using Frame = TestClient::Frame;
 using std::chrono::milliseconds;
 
@@ -176,6 +176,53 @@ TEST_F(GameServerTest, BrokenClientsCloseOnlyTheirOwnConnection) {
       EXPECT_TRUE(bad->closed()) << k.name;
     }
     bad.reset();
+    good->SendEmpty(Protocol::C2S_PING);
+    auto pong = good->Next();
+    ASSERT_TRUE(pong) << k.name;
+    EXPECT_EQ(pong->id, Protocol::C2S_PING) << k.name;
+  }
+}
+
+TEST_F(GameServerTest, ABodyThatIsNotItsMessageIsAnsweredThenEndsOnlyThatConnection) {
+  StartServer();
+  auto good = Client();
+  good->Login("calm");
+  const std::string broken("\xff\xff\xff", 3);
+  struct Case {
+    std::string name;
+    bool logged_in;
+    uint16_t id;
+    ErrorCode answer;
+  };
+  const std::vector<Case> cases = {
+      {"not a Login", false, Protocol::C2S_LOGIN, ErrorCode::LoginFail},
+      {"not a Match", true, Protocol::C2S_MATCH, ErrorCode::Unknown},
+      {"not a Shopping", true, Protocol::C2S_CHESS_BUY, ErrorCode::Unknown},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    auto bad = Client();
+    if (k.logged_in) bad->Login("rough" + std::to_string(++n));
+    SetLogQuiet(false);
+    testing::internal::CaptureStderr();
+    // The pings after it in the same write are never answered.
+    bad->SendBytes(TestClient::ClientFrame(k.id, broken) + TestClient::ClientFrame(Protocol::C2S_PING, "") +
+                   TestClient::ClientFrame(Protocol::C2S_PING, ""));
+    const auto frames = bad->UntilClosed();
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetLogQuiet(true);
+    EXPECT_TRUE(bad->closed()) << k.name;
+    ASSERT_EQ(frames.size(), 1u) << k.name;
+    ASSERT_EQ(frames[0].id, Protocol::S2C_ERROR_CODE) << k.name;
+    EXPECT_EQ(frames[0].As<ErrCode>().code(), static_cast<uint32_t>(k.answer)) << k.name;
+    EXPECT_EQ(frames[0].As<ErrCode>().netid(), k.id) << k.name;
+    size_t lines = 0;
+    for (size_t at = log.find("body is not the message"); at != std::string::npos;
+         at = log.find("body is not the message", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << k.name << "\n" << log;
+
     good->SendEmpty(Protocol::C2S_PING);
     auto pong = good->Next();
     ASSERT_TRUE(pong) << k.name;
