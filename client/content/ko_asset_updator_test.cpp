@@ -1,6 +1,11 @@
 #include "client/content/ko_asset_updator.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <fstream>
@@ -16,6 +21,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/testing/temp_dir.h"
+
+extern char** environ;
 
 namespace content {
 namespace {
@@ -317,6 +324,63 @@ TEST_F(Updator, AnUpdateCutShortIsFinishedOrDroppedAtTheNextStart) {
   KoAssetUpdator::RecoverInterruptedUpdate();
   EXPECT_EQ(Data("ui"), "ui v2");
   EXPECT_FALSE(fs::exists(dir_.path() / "data" / KoAssetUpdator::kStagingFolder));
+}
+
+// Python's plain-file server on a free port, serving `folder`; stopped with the object.
+class PlainFileServer {
+ public:
+  explicit PlainFileServer(const fs::path& folder) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string directory = folder.string();
+    const char* argv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                          "--directory", directory.c_str(), nullptr};
+    if (posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
+    FILE* lines = ::fdopen(out[0], "r");
+    char line[256] = {};
+    if (lines && std::fgets(line, sizeof line, lines)) {
+      const std::string text = line;
+      const auto at = text.find(" port ");
+      if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 6);
+    }
+    if (lines) std::fclose(lines);
+  }
+  ~PlainFileServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+TEST_F(Updator, UpdatesFromAPlainFileServer) {
+  if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  dir_.Write("www/Android/1.0.2.zip", testing::ZipBytes(dir_.path() / "scratch", {{"ui", "ui v2"}}));
+  PlainFileServer plain(dir_.path() / "www");
+  ASSERT_GT(plain.port(), 0);
+  KoBundleVersion installed = Manifest("1.0.1", {{"ui", "ui v1"}});
+  installed.hotfix_url = "http://127.0.0.1:" + std::to_string(plain.port()) + "/Android/";
+  KoBundleVersion next = installed;
+  next.version = "1.0.2";
+  next.bundles = Manifest("1.0.2", {{"ui", "ui v2"}}).bundles;
+  dir_.Write("www/Android/abversion", next.ToJson());
+  dir_.Write("streaming/abversion", installed.ToJson());
+  dir_.Write("data/abversion", installed.ToJson());
+  dir_.Write("data/ui", "ui v1");
+  EXPECT_EQ(Run(), "complete") << updator_->failure;
+  EXPECT_EQ(Data("ui"), "ui v2");
+  EXPECT_EQ(Data("abversion"), next.ToJson());
 }
 
 TEST_F(Updator, AnUnreadablePackageFails) {
