@@ -17,6 +17,7 @@
 #include "client/content/content_components.h"
 #include "client/content/ko_asset_updator.h"
 #include "client/content/md5.h"
+#include "client/content/update_res.h"
 #include "engine/backend/headless/headless_renderer.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -30,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 50;
+constexpr int kFiles = 66;
 constexpr std::size_t kFileBytes = 1 << 20;
 
 struct Fixture {
@@ -43,13 +44,14 @@ struct Fixture {
     dir = fs::temp_directory_path() / ("pawarena-bench-update-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // Half noise (as pictures are), half repeating text (as views and tables are).
+    // Three quarters noise (as pictures are), the rest repeating text (as views and tables
+    // are): about 50 MB stored.
     std::mt19937 random(7);
     auto writer = engine::ZipWriter::Create(dir / "content.zip");
     for (int i = 0; i < kFiles; ++i) {
       std::string bytes(kFileBytes, '\0');
       for (std::size_t j = 0; j < kFileBytes; ++j) {
-        bytes[j] = j < kFileBytes / 2 ? static_cast<char>(random()) : static_cast<char>("pawarena view "[j % 14]);
+        bytes[j] = j < kFileBytes * 3 / 4 ? static_cast<char>(random()) : static_cast<char>("pawarena view "[j % 14]);
       }
       const std::string name = "bundle" + std::to_string(i);
       writer->AddBytes(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -129,7 +131,7 @@ void BM_UpdatePageFramesDuringUpdate(benchmark::State& state) {
   f.server.Get("/Android/abversion", [json = next.ToJson()](const httplib::Request&, httplib::Response& res) {
     res.set_content(json, "application/json");
   });
-  double longest = 0, over = 0, frames = 0;
+  double longest = 0, longestAfterFirst = 0, over = 0, frames = 0, idleLongest = 0, idleOver = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const fs::path data = f.dir / "page-data";
@@ -152,24 +154,41 @@ void BM_UpdatePageFramesDuringUpdate(benchmark::State& state) {
     // The page starts the update on its first frame; its callbacks replace these, so the
     // manifest written at the end tells when it finished.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool first = true;
     while (!done && std::chrono::steady_clock::now() < deadline) {
       const double took = Seconds([] { engine::Engine::RunFrame(); });
       longest = std::max(longest, took);
+      // The first frame lays out and draws the page for the first time (fonts, textures).
+      if (!first) longestAfterFirst = std::max(longestAfterFirst, took);
+      first = false;
       over += took > 1.0 / 60 ? 1 : 0;
       frames += 1;
       done = updator && updator->failure.empty() && updator->newVersion.version == "1.0.2" &&
-             !fs::exists(data / content::KoAssetUpdator::kJournal) && fs::exists(data / "bundle49");
+             !fs::exists(data / content::KoAssetUpdator::kJournal) && fs::exists(data / ("bundle" + std::to_string(kFiles - 1)));
       if (updator && !updator->failure.empty()) {
         state.SkipWithError(updator->failure.c_str());
         break;
       }
     }
+    state.PauseTiming();
+    // The same page with nothing running, for comparison: the machine's own frame cost.
+    engine::Engine::Shutdown();
+    engine::GameObject::Destroy(view->Build(nullptr)->GetComponent<content::UpdateRes>());
+    for (int i = 0; i < 120; ++i) {
+      const double took = Seconds([] { engine::Engine::RunFrame(); });
+      if (i > 0) idleLongest = std::max(idleLongest, took);
+      idleOver += i > 0 && took > 1.0 / 60 ? 1 : 0;
+    }
+    state.ResumeTiming();
   }
   engine::Engine::Shutdown();
   engine::Graphics::SetRenderer(nullptr);
   state.counters["frames"] = frames;
   state.counters["longest_frame_ms"] = longest * 1000;
+  state.counters["longest_after_first_ms"] = longestAfterFirst * 1000;
   state.counters["frames_over_16ms_pct"] = frames ? 100 * over / frames : 0;
+  state.counters["idle_longest_ms"] = idleLongest * 1000;
+  state.counters["idle_over_16ms_pct"] = 100 * idleOver / (119.0 * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_UpdatePageFramesDuringUpdate)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -186,26 +186,35 @@ engine::Routine KoAssetUpdator::DownloadFilesRoutine() {
   OnComplete();
 }
 
-void KoAssetUpdator::OnComplete() {
+void KoAssetUpdator::OnComplete() { engine::Routines::Start(CompleteRoutine(), this); }
+
+engine::Routine KoAssetUpdator::CompleteRoutine() {
+  // Digests and moves take a while for large archives: off the main thread too.
+  struct Result {
+    std::atomic<bool> done{false};
+    std::string error;
+  };
+  auto result = std::make_shared<Result>();
   const fs::path data = engine::Application::dataPath();
   const std::string json = newVersion.ToJson();
-  std::string why;
-  if (!VerifyStaged(&why)) {
-    Fail(why);
-    return;
-  }
-  if (!KoAssetHelper::WriteFileAtomic(data / kJournal, json, &why) ||
-      !Commit(data, data / kStagingFolder, json, &why)) {
-    Fail("the update cannot be recorded: " + why);
-    return;
+  std::thread([result, data, json, staging = StagingPath(), manifest = newVersion] {
+    if (VerifyStaged(staging, manifest, &result->error) &&
+        KoAssetHelper::WriteFileAtomic(data / kJournal, json, &result->error)) {
+      Commit(data, data / kStagingFolder, json, &result->error);
+    }
+    result->done = true;
+  }).detach();
+  while (!result->done) co_await engine::NextFrame{};
+  if (!result->error.empty()) {
+    Fail("the update cannot be recorded: " + result->error);
+    co_return;
   }
   if (onComplete) onComplete();
   engine::Log::Info("Update OnComplete");
 }
 
-bool KoAssetUpdator::VerifyStaged(std::string* error) const {
+bool KoAssetUpdator::VerifyStaged(const std::string& staging, const KoBundleVersion& newVersion, std::string* error) {
   std::error_code ec;
-  const fs::path staging = StagingPath();
   if (!fs::is_directory(staging, ec)) return true;
   for (const auto& entry : fs::directory_iterator(staging, ec)) {
     const std::string name = entry.path().filename().string();

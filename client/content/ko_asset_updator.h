@@ -53,8 +53,9 @@ class KoAssetUpdator : public engine::Component {
   engine::Routine DownloadVersionFileRoutine();
   engine::Routine DownloadFilesRoutine();
   void Fail(std::string why);
-  // The unpacked bundles are those the server's manifest names, by size and digest.
-  bool VerifyStaged(std::string* error) const;
+  engine::Routine CompleteRoutine();
+  // The unpacked bundles are those the server's manifest names, by size and digest. Any thread.
+  static bool VerifyStaged(const std::string& staging, const KoBundleVersion& newVersion, std::string* error);
   std::string StagingPath() const;
 
   std::shared_ptr<ProgressEventArgsEx> progress_;
