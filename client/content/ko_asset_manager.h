@@ -35,6 +35,7 @@ class KoAssetManager : public foundation::MonoSingleton<KoAssetManager> {
   std::map<std::string, std::unique_ptr<KoAssetOperation>> dict_cache;
   KoBundleVersion bundleVersion;
 
+  using foundation::MonoSingleton<KoAssetManager>::Init;
   // Step 1 of the update, frame-driven: `action` once the installed content is ready, or
   // `failed` with the reason when a manifest or the packaged archive cannot be read.
   void Init(std::function<void()> action, std::shared_ptr<ProgressEventArgsEx> args,

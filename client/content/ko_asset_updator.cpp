@@ -148,6 +148,7 @@ engine::Routine KoAssetUpdator::DownloadFilesRoutine() {
       co_return;
     }
     const std::string url = hotfix_url + version + ".zip";
+    engine::Log::Info("content update: {}", url);
     const std::string staging = StagingPath();
     const HttpOptions options = download;
     auto step = std::make_shared<StepResult>();

@@ -22,7 +22,7 @@ run_client "$scripts/update_before.script"
 
 cp -r "$resources" "$work/changed"
 "$tool" publish --resources "$work/changed" --base "$published/abversion" --to "$published" \
-  --set-text "UI/game_login:title=萌宠竞技场 · 新版内容"
+  --set-text "UI/game_login:title=萌宠竞技场·新版"
 run_client "$scripts/update_after.script" | tee "$work/after.log"
 grep -q "Update OnComplete" "$work/after.log"
 grep -q '"version":"1.0.2"' "$work/client/abversion"
