@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "engine/core/log.h"
 #include "client/content/ko_asset_helper.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/text_asset.h"
@@ -27,6 +28,12 @@ const fs::path& Sandbox() {
 }
 
 }  // namespace
+
+// Refusals are logged; the log would cost more than the work.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  engine::Log::ClearSinks();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path& sandbox = Sandbox();

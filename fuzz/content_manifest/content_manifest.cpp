@@ -5,8 +5,15 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/core/log.h"
 #include "client/content/ko_bundle_version.h"
 #include "engine/resources/asset_bundle.h"
+
+// Refusals are logged; the log would cost more than the work.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  engine::Log::ClearSinks();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
