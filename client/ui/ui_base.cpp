@@ -6,8 +6,29 @@
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/log.h"
+#include "engine/tween/tweens.h"
+#include "engine/tween/value_tweens.h"
+#include "engine/ui/canvas_group.h"
 
 namespace ui {
+namespace {
+
+constexpr float kFadeInSeconds = 0.2f;
+
+// Drawing only: the page is in place and takes clicks from its first frame.
+void FadeIn(engine::GameObject* view) {
+  auto* group = view->GetComponent<engine::CanvasGroup>();
+  if (!group) group = view->AddComponent<engine::CanvasGroup>();
+  engine::tween::Tweens::Kill(group);
+  group->SetAlpha(0);
+  engine::tween::FloatTo([group] { return group->alpha(); }, [group](float a) { group->SetAlpha(a); }, 1,
+                         kFadeInSeconds)
+      .SetTarget(group)
+      .SetLink(view)
+      .SetUpdate(true);
+}
+
+}  // namespace
 
 void UIBase::Initialize() {
   if (isInit) return;
@@ -67,6 +88,7 @@ void UIBase::Active() {
   if (gameObject) {
     gameObject->SetActive(true);
     gameObject->SetAsLastSibling();
+    FadeIn(gameObject);
   }
   OnShow();
 }
