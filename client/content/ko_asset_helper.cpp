@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "engine/core/application.h"
@@ -307,6 +309,14 @@ bool KoAssetHelper::DecompressDir(const std::string& sourcePath, const std::stri
   auto reader = engine::ZipReader::OpenFile(sourcePath, &why);
   if (!reader) return Fail(error, "unzip: " + why);
   return Extract(*reader, outputPath, true, error);
+}
+
+std::optional<std::string> KoAssetHelper::ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
 }
 
 bool KoAssetHelper::WriteFileAtomic(const fs::path& path, const std::string& bytes, std::string* error) {

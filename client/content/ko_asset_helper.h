@@ -59,6 +59,8 @@ class KoAssetHelper {
   // Why an entry name may not be unpacked (absolute, "..", a backslash or NUL, a link), or
   // nothing when it may.
   static std::optional<std::string> RefusedEntryName(const std::string& name);
+  // The whole file, or nothing when it cannot be read. Any thread.
+  static std::optional<std::string> ReadFile(const std::filesystem::path& path);
   // Writes `bytes` to `path` through a temporary file beside it and a rename.
   static bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes, std::string* error = nullptr);
 

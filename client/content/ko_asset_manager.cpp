@@ -19,15 +19,6 @@
 namespace content {
 namespace {
 
-std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
 // Runs `work` on a thread of its own; the routine that awaits `done` resumes on the main thread.
 template <typename T>
 struct WorkerResult {
@@ -62,7 +53,7 @@ void KoAssetManager::Init(std::function<void()> action, std::shared_ptr<Progress
 
 engine::Routine KoAssetManager::LoadVersion(std::string path, std::shared_ptr<ProgressEventArgsEx> args,
                                             std::shared_ptr<std::optional<std::string>> text) {
-  auto read = StartWorker<std::optional<std::string>>([path] { return ReadWhole(path); });
+  auto read = StartWorker<std::optional<std::string>>([path] { return KoAssetHelper::ReadFile(path); });
   while (!read->done) {
     Report(*args, 0, "(");
     co_await engine::NextFrame{};
@@ -118,7 +109,7 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
 
   const std::filesystem::path archivePath = KoAssetHelper::StreamingFolder() / (bundleVersion.version + ".zip");
   auto archive = StartWorker<std::shared_ptr<std::vector<std::uint8_t>>>([archivePath] {
-    auto bytes = ReadWhole(archivePath);
+    auto bytes = KoAssetHelper::ReadFile(archivePath);
     return bytes ? std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end())
                  : std::shared_ptr<std::vector<std::uint8_t>>();
   });

@@ -36,14 +36,6 @@ bool Commit(const fs::path& data, const fs::path& staging, const std::string& ma
   return true;
 }
 
-std::optional<std::string> ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct StepResult {
   std::atomic<bool> done{false};
   std::atomic<std::int64_t> received{0};
@@ -58,7 +50,7 @@ void KoAssetUpdator::RecoverInterruptedUpdate() {
   const fs::path data = engine::Application::dataPath();
   const fs::path staging = data / kStagingFolder;
   std::error_code ec;
-  if (auto journal = ReadText(data / kJournal)) {
+  if (auto journal = KoAssetHelper::ReadFile(data / kJournal)) {
     if (KoBundleVersion::Parse(*journal, KoAssetHelper::GetHotfixUrl())) {
       engine::Log::Info("finishing the content update that was cut short");
       std::string why;

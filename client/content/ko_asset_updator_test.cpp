@@ -34,6 +34,28 @@ std::string Read(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Runs an update to its end: "complete", "failed", or empty when neither came in 30 s.
+std::string RunToEnd(KoAssetUpdator* updator) {
+  std::string outcome;
+  updator->onComplete = [&] { outcome = "complete"; };
+  updator->onFieled = [&] { outcome = "failed"; };
+  updator->CheckUpdator();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (outcome.empty() && std::chrono::steady_clock::now() < deadline) {
+    engine::Engine::RunFrame();
+    std::this_thread::yield();
+  }
+  updator->onComplete = nullptr;
+  updator->onFieled = nullptr;
+  return outcome;
+}
+
+KoAssetUpdator* NewUpdator() {
+  auto* updator = engine::GameObject::Create("update")->AddComponent<KoAssetUpdator>();
+  updator->download.stallTimeoutMs = 500;
+  return updator;
+}
+
 // A content server with scripted answers under "/Android/", recording what was asked.
 class ContentServer {
  public:
@@ -100,27 +122,16 @@ class Updator : public ::testing::Test {
   // Runs the update to its end; "complete" or "failed".
   std::string Run() {
     if (!updator_) {
-      updator_ = engine::GameObject::Create("update")->AddComponent<KoAssetUpdator>();
-      updator_->download.stallTimeoutMs = 500;
-      updator_->onComplete = [this] { outcome_ = "complete"; };
-      updator_->onFieled = [this] { outcome_ = "failed"; };
+      updator_ = NewUpdator();
       updator_->onProgress = [this](ProgressEventArgsEx& args) { texts_.push_back(args.Text); };
     }
-    outcome_.clear();
-    updator_->CheckUpdator();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (outcome_.empty() && std::chrono::steady_clock::now() < deadline) {
-      engine::Engine::RunFrame();
-      std::this_thread::yield();
-    }
-    return outcome_;
+    return RunToEnd(updator_);
   }
   std::string Data(const std::string& name) { return Read(dir_.path() / "data" / name); }
 
   engine::testing::TempDir dir_;
   ContentServer server_;
   KoAssetUpdator* updator_ = nullptr;
-  std::string outcome_;
   std::vector<std::string> texts_;
 };
 
@@ -246,15 +257,8 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
     server.Serve("1.0.3.zip", good);
     c.script(server);
 
-    auto* updator = engine::GameObject::Create("update")->AddComponent<KoAssetUpdator>();
-    updator->download.stallTimeoutMs = 500;
-    std::string outcome;
-    updator->onComplete = [&] { outcome = "complete"; };
-    updator->onFieled = [&] { outcome = "failed"; };
-    updator->CheckUpdator();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (outcome.empty() && std::chrono::steady_clock::now() < deadline) engine::Engine::RunFrame();
-    EXPECT_EQ(outcome, "failed");
+    auto* updator = NewUpdator();
+    EXPECT_EQ(RunToEnd(updator), "failed");
     EXPECT_FALSE(updator->failure.empty());
     EXPECT_EQ(Read(run.path() / "data" / "abversion"), installedJson);
     EXPECT_EQ(Read(run.path() / "data" / "ui"), "ui v1");
@@ -265,12 +269,7 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
     server.Serve("abversion", next.ToJson());
     server.Missing("1.0.2.zip");
     server.Serve("1.0.3.zip", good);
-    outcome.clear();
-    updator->CheckUpdator();
-    while (outcome.empty() && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
-      engine::Engine::RunFrame();
-    }
-    EXPECT_EQ(outcome, "complete");
+    EXPECT_EQ(RunToEnd(updator), "complete");
     EXPECT_EQ(Read(run.path() / "data" / "ui"), "ui v3");
     engine::GameObject::Destroy(updator->gameObject());
     engine::Engine::RunFrame();
@@ -296,14 +295,7 @@ TEST_F(Updator, ServerVersionsTheSteppingNeverReachesFailWithoutEndlessRequests)
     KoBundleVersion serverManifest = m;
     serverManifest.version = published;
     server.Serve("abversion", serverManifest.ToJson());
-    auto* updator = engine::GameObject::Create("update")->AddComponent<KoAssetUpdator>();
-    std::string outcome;
-    updator->onComplete = [&] { outcome = "complete"; };
-    updator->onFieled = [&] { outcome = "failed"; };
-    updator->CheckUpdator();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (outcome.empty() && std::chrono::steady_clock::now() < deadline) engine::Engine::RunFrame();
-    EXPECT_EQ(outcome, "failed");
+    EXPECT_EQ(RunToEnd(NewUpdator()), "failed");
     EXPECT_LE(server.requested().size(), 2u);
   }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A content update end to end: the client installs the packaged content against a server that
-# publishes the same version, then the server publishes a newer one (the login page's title
+# publishes the same version, then the server publishes a newer one (a text on the login page
 # changed) and the next start updates to it and shows it. Content comes from the bundles.
 set -euo pipefail
 source "$(dirname "$0")/start_server.sh"
@@ -22,7 +22,7 @@ run_client "$scripts/update_before.script"
 
 cp -r "$resources" "$work/changed"
 "$tool" publish --resources "$work/changed" --base "$published/abversion" --to "$published" \
-  --set-text "UI/game_login:title=萌宠竞技场·新版"
+  --set-text "UI/game_login:login_panel/login/_input_user/Placeholder=新版内容·请输入账号"
 run_client "$scripts/update_after.script" | tee "$work/after.log"
 grep -q "Update OnComplete" "$work/after.log"
 grep -q '"version":"1.0.2"' "$work/client/abversion"

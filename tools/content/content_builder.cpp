@@ -23,14 +23,6 @@ bool Fail(std::string* error, std::string reason) {
   return false;
 }
 
-std::optional<std::string> ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -119,7 +111,7 @@ std::optional<content::KoBundleVersion> BuildBundles(const fs::path& resources, 
     const std::string key = isConfig ? "Configs/" + place->asset : place->asset;
     manifest.assets[key] = content::AssetInfo{"Resources/" + relative, place->asset, place->bundle};
     if (file.extension() == ".json" && (place->bundle == "ui" || place->bundle == "effect")) {
-      if (auto text = ReadText(file)) AddReferences(*text, place->bundle, group.dependencies);
+      if (auto text = content::KoAssetHelper::ReadFile(file)) AddReferences(*text, place->bundle, group.dependencies);
     }
   }
 
@@ -163,7 +155,7 @@ bool SetViewText(const fs::path& resources, const std::string& assignment, std::
     return Fail(error, "\"" + assignment + "\" is not VIEW:PATH=TEXT");
   }
   const fs::path file = resources / (assignment.substr(0, colon) + ".json");
-  auto text = ReadText(file);
+  auto text = content::KoAssetHelper::ReadFile(file);
   if (!text) return Fail(error, file.string() + " cannot be read");
   auto view = nlohmann::ordered_json::parse(*text, nullptr, false, true);
   if (!view.is_object()) return Fail(error, file.string() + " is not a view");
@@ -188,7 +180,7 @@ bool SetViewText(const fs::path& resources, const std::string& assignment, std::
 }
 
 std::optional<content::KoBundleVersion> ReadManifest(const fs::path& path, std::string* error) {
-  auto text = ReadText(path);
+  auto text = content::KoAssetHelper::ReadFile(path);
   if (!text) {
     Fail(error, path.string() + " cannot be read");
     return std::nullopt;
