@@ -13,6 +13,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/resources/zip_archive.h"
 
 namespace content {
@@ -20,6 +21,14 @@ namespace content {
 std::string KoAssetHelper::hotfix_url = "http://127.0.0.1:8080/content/";
 std::filesystem::path KoAssetHelper::streamingPath;
 std::string KoAssetHelper::loadPath;
+
+namespace {
+const engine::ResetOnShutdown resetHelper{"content.KoAssetHelper", [] {
+  KoAssetHelper::hotfix_url = "http://127.0.0.1:8080/content/";
+  KoAssetHelper::streamingPath.clear();
+  KoAssetHelper::ResetCachedPaths();
+}};
+}  // namespace
 
 namespace {
 
@@ -190,6 +199,8 @@ std::string KoAssetHelper::LocalAssetBundleUrl() {
   if (loadPath.empty()) loadPath = "file://" + engine::Application::dataPath().string() + "/";
   return loadPath;
 }
+
+void KoAssetHelper::ResetCachedPaths() { loadPath.clear(); }
 
 std::string KoAssetHelper::GetHotfixUrl() { return hotfix_url + CurPlatform() + "/"; }
 

@@ -36,6 +36,8 @@ class KoAssetHelper {
   static std::string CurPlatform() { return "Android"; }
   static std::string LocalAssetBundleUrl();
   static std::string GetHotfixUrl();
+  // Forgets the cached `loadPath` (the data folder changed).
+  static void ResetCachedPaths();
 
   static void CalcVersion(std::string& str, int num);
   static void CalcVersionNum(std::vector<std::string>& strs, int index, int num);

@@ -30,9 +30,22 @@ void FadeIn(engine::GameObject* view) {
 
 }  // namespace
 
+UIBase::~UIBase() { RemoveMsgHandlers(); }
+
+void UIBase::AddMsgHandler(std::uint32_t id, const net::MsgHandler& handler) {
+  net::NetworkBridge::Register(id, handler);
+  msgHandlers_.emplace_back(id, handler);
+}
+
+void UIBase::RemoveMsgHandlers() {
+  for (const auto& [id, handler] : msgHandlers_) net::NetworkBridge::Unregister(id, handler);
+  msgHandlers_.clear();
+}
+
 void UIBase::Initialize() {
   if (isInit) return;
   isInit = true;
+  for (const auto& widget : Widgets()) *widget.member = gameObject->Find(widget.path);
   Init();
   EventStart();
   auto* view = gameObject;

@@ -16,6 +16,7 @@ struct AppState {
   std::string version = "0.0.0";
   std::filesystem::path streamingAssetsPath;
   std::shared_ptr<FileLogSink> fileLog;
+  bool strictStart = false;
 };
 
 AppState& State() {
@@ -77,5 +78,8 @@ void Application::SetStreamingAssetsPath(std::filesystem::path path) { State().s
 
 const std::string& Application::version() { return State().version; }
 void Application::SetVersion(std::string version) { State().version = std::move(version); }
+
+void Application::SetStrictStart(bool on) { State().strictStart = on; }
+bool Application::strictStart() { return State().strictStart; }
 
 }  // namespace engine

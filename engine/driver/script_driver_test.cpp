@@ -80,8 +80,6 @@ class ScriptDriverTest : public ::testing::Test {
   void TearDown() override {
     std::fclose(out_);
     Engine::Shutdown();
-    SceneManager::Reset();
-    Resources::ClearCache();
   }
   int Run(const std::string& script) { return ScriptDriver(out_).RunText(script); }
   std::string Output() {
@@ -161,7 +159,8 @@ TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
     EXPECT_EQ(Run(c.script), c.status) << c.script;
     EXPECT_NE(Output().find(c.said), std::string::npos) << c.script << Output();
     if (Engine::hasQuit()) {
-      Engine::Shutdown();
+      Engine::Shutdown();  // the build's scenes go with it
+      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
@@ -196,7 +195,8 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
       EXPECT_NE(Output().find("  tables: pet_tbpet is cut"), std::string::npos) << Output();
     }
     if (Engine::hasQuit()) {
-      Engine::Shutdown();
+      Engine::Shutdown();  // the build's scenes go with it
+      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset_registry.h"
 #include "engine/resources/resource_files.h"
 #include "engine/resources/zip_archive.h"
 
@@ -31,6 +32,9 @@ Registry& R() {
   static Registry r;
   return r;
 }
+
+// Requests still reading are dropped with the run; loaded bundles leave with their holders.
+const ResetOnShutdown resetBundles{"engine.AssetBundle", [] { R().pending.clear(); }};
 
 bool Fail(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);

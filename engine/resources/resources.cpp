@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/resource_files.h"
 #include "engine/resources/sprite_atlas.h"
@@ -151,5 +152,9 @@ void Resources::UnloadUnusedAssets() {
 }
 
 void Resources::ClearCache() { S().cache.clear(); }
+
+namespace {
+const ResetOnShutdown resetCache{"engine.Resources", &Resources::ClearCache};
+}  // namespace
 
 }  // namespace engine
