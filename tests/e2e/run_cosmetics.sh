@@ -10,7 +10,8 @@ trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || 
 start_server "$server" "$work"
 cd "$work"
 "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 --port "$game_port" \
-  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --script "$script" --account "$account"
+  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" \
+  --script "$script" --account "$account"
 test -s "$work/game_hat.png"
 
 # Login, then the second purchase of hat 3002; the answers come back on the same socket.
