@@ -28,6 +28,11 @@ struct ClientSettings {
   long configTotalTimeoutMs = 30000;
   // How long the game server may leave a login unanswered.
   int loginTimeoutMs = 15000;
+  // A configuration body past this fails like a broken download.
+  long long configMaxBytes = 1 << 20;
+  // The game loads its content from the asset bundles of the data folder instead of the
+  // built-in store.
+  bool loadFromBundles = false;
 
   static const ClientSettings& Current();
   static void SetCurrent(ClientSettings settings);

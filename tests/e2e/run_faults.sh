@@ -23,7 +23,7 @@ fail() { cat "$log" >&2; echo "$case_name: $*" >&2; exit 1; }
 # second it was written at, so the silence watchdog's delay can be read back.
 start_client() {
   (cd "$work" && "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 \
-     --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" \
+     --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" \
      --script "$scripts/faults_$case_name.script" "$@" 2>&1 |
      perl -MTime::HiRes=time -ne 'BEGIN { $| = 1 } printf "%.3f %s", time, $_') >"$log" &
   client_pid=$!
@@ -117,7 +117,7 @@ case "$case_name" in
     second_log="$work/second.log"
     (cd "$work" && "$client" --headless --fixed-dt 0.016 --data-dir "$work/second" --server 127.0.0.1 \
        --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" \
-       --script "$scripts/faults_repeat_login_second.script" --account "$account" >"$second_log" 2>&1) &
+       --hotfix-url "http://127.0.0.1:$http_port/content/" --script "$scripts/faults_repeat_login_second.script" --account "$account" >"$second_log" 2>&1) &
     second_pid=$!
     finish_client
     touch "$work/first_done"

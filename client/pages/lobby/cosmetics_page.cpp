@@ -72,7 +72,11 @@ void CosmeticsPage::Init() {
   ui::AddClickListener(bt_change, [this] { OnChange(); });
 }
 
-const Skins& CosmeticsPage::CurrentSkins() { return session::DataManager::Instance()->playerData->charSkins; }
+const Skins& CosmeticsPage::CurrentSkins() {
+  static const Skins none;
+  const auto& data = session::DataManager::Instance()->playerData;
+  return data ? data->charSkins : none;
+}
 
 bool CosmeticsPage::FirstMissing(const std::string& what) { return MissingLogged().insert(what).second; }
 
@@ -92,7 +96,8 @@ void CosmeticsPage::Refresh(const std::any&) {
   for (int i = 0; i < static_cast<int>(all_.size()) && item_; ++i) {
     engine::GameObject* item = item_;
     if (i > 0) item = ui::UIManager::Instance()->SetAnchor(engine::Instantiate(item_, parent), parent);
-    if (item) item->SetName(item_->name());
+    // Copies get their row's number, so a script can name each item.
+    if (item && i > 0) item->SetName(item_->name() + "_" + std::to_string(i));
     RefreshItem(item, i);
   }
   isRefresh = true;

@@ -13,6 +13,7 @@
 #include "sdk/store/store_sdk.h"
 #include "wire/error_code.h"
 #include "client/foundation/timer.h"
+#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
@@ -29,7 +30,6 @@
 #include "engine/core/application.h"
 #include "engine/core/time.h"
 #include "engine/resources/resources.h"
-#include "wire/Player.pb.h"
 
 namespace lobby {
 namespace {
