@@ -198,7 +198,8 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
       EXPECT_NE(Output().find("  tables: pet_tbpet is cut"), std::string::npos) << Output();
     }
     if (Engine::hasQuit()) {
-      Engine::Shutdown();
+      Engine::Shutdown();  // the build's scenes go with it
+      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
