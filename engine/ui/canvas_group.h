@@ -9,9 +9,9 @@ namespace engine {
 class GameObject;
 
 // Switches for a whole subtree. `alpha` scales the alpha of every graphic below the object (a
-// page fading in; drawing only). With `blocksRaycasts` off no graphic below the object takes a
-// pointer hit (the pointer reaches what lies beneath), with `interactable` off no control below
-// it reacts. A group that is not live switches nothing.
+// page fading in; drawing only). With `blocksRaycasts` off no graphic below takes a pointer hit
+// (the pointer reaches what lies beneath); with `interactable` off no control below reacts. A
+// group that is not live switches nothing.
 class CanvasGroup : public Component {
  public:
   float alpha() const { return alpha_; }

@@ -13,6 +13,16 @@ void Nothing(SlotBase*, const EffectEntry*, SlotBase*) {}
 // The amount of an entry, or none when the entry is too short.
 const std::int32_t* Amount(const EffectEntry* entry) { return entry && entry->size() > 1 ? &(*entry)[1] : nullptr; }
 
+// A stat change by the entry's amount; a missing target is logged with `missing`.
+void Change(SlotBase* target, const EffectEntry* entry, SlotBase* source, const char* missing,
+            void (SlotBase::*op)(SlotBase*, std::int32_t, SlotBase*)) {
+  if (!target) {
+    engine::Log::Error("{}", missing);
+    return;
+  }
+  if (const auto* amount = Amount(entry)) (target->*op)(target, *amount, source);
+}
+
 }  // namespace
 
 BattleEffect& BattleEffect::Instance() {
@@ -45,19 +55,11 @@ void BattleEffect::SecKill(SlotBase*, const EffectEntry*, SlotBase*) {}
 void BattleEffect::Buff(SlotBase*, const EffectEntry*, SlotBase*) {}
 
 void BattleEffect::Attack(SlotBase* target, const EffectEntry* entry, SlotBase* source) {
-  if (!target) {
-    engine::Log::Error("Attack::cant find target---");
-    return;
-  }
-  if (const auto* amount = Amount(entry)) target->SkillAttack(target, *amount, source);
+  Change(target, entry, source, "Attack::cant find target---", &SlotBase::SkillAttack);
 }
 
 void BattleEffect::Health(SlotBase* target, const EffectEntry* entry, SlotBase* source) {
-  if (!target) {
-    engine::Log::Error("Health::cant find target---");
-    return;
-  }
-  if (const auto* amount = Amount(entry)) target->SkillHealth(target, *amount, source);
+  Change(target, entry, source, "Health::cant find target---", &SlotBase::SkillHealth);
 }
 
 void BattleEffect::Shield(SlotBase* target, const EffectEntry*, SlotBase*) {
@@ -65,19 +67,11 @@ void BattleEffect::Shield(SlotBase* target, const EffectEntry*, SlotBase*) {
 }
 
 void BattleEffect::TmpAtk(SlotBase* target, const EffectEntry* entry, SlotBase* source) {
-  if (!target) {
-    engine::Log::Error("TmpAtk::cant find target---");
-    return;
-  }
-  if (const auto* amount = Amount(entry)) target->SkillTmpAtk(target, *amount, source);
+  Change(target, entry, source, "TmpAtk::cant find target---", &SlotBase::SkillTmpAtk);
 }
 
 void BattleEffect::TmpHealth(SlotBase* target, const EffectEntry* entry, SlotBase* source) {
-  if (!target) {
-    engine::Log::Error("TmpHealth::cant find target---");
-    return;
-  }
-  if (const auto* amount = Amount(entry)) target->SkillTmpHealth(target, *amount, source);
+  Change(target, entry, source, "TmpHealth::cant find target---", &SlotBase::SkillTmpHealth);
 }
 
 void BattleEffect::Skill(SlotBase* target, const EffectEntry* entry, SlotBase* source) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "client/audio/audio_manager.h"
 #include "client/content/ko_loader.h"
 #include "client/foundation/timer.h"
@@ -16,6 +18,7 @@
 #include "client/ui/ui_widgets.h"
 #include "client/ui/zo_trigger.h"
 #include "engine/core/log.h"
+#include "engine/input/pointer_event_data.h"
 #include "engine/resources/audio_clip.h"
 #include "engine/resources/texture.h"
 #include "engine/ui/image.h"
@@ -36,8 +39,7 @@ const T* As(const net::MessagePtr& message) {
 }
 
 template <typename T>
-T* Widget(engine::GameObject* root, const std::string& path) {
-  auto* go = root->Find(path);
+T* Get(engine::GameObject* go) {
   return go ? go->GetComponent<T>() : nullptr;
 }
 
@@ -73,68 +75,67 @@ GameBattle::~GameBattle() {
   if (battleTimer_ != 0) foundation::Timer::Delete(battleTimer_);
 }
 
-const std::vector<std::string>& GameBattle::ViewPaths() {
-  static const std::vector<std::string> paths = {
-      "item_gold/_txt_gold", "item_hp/_item_cut", "item_hp/_item_cut/_txt_cut", "item_hp/_txt_hp",
-      "item_star/_txt_star", "item_turn/_txt_turn", "_block_tip/_txt_desc", "_block_tip/_txt_name",
-      "_block_tip/_img_quality", "_bt_level/_img_level", "_bt_level", "_bt_roll", "_bt_sell", "_bt_freeze",
-      "_bt_turn", "_bt_menu", "_block_army", "_block_shop", "_block_food", "_block_tip", "_block_look",
-      "txt_matchCountDown",
+std::vector<ui::WidgetBinding> GameBattle::Widgets() {
+  return {
+      {"item_gold/_txt_gold", &found_.txt_gold},
+      {"item_hp/_item_cut", &item_cut},
+      {"item_hp/_item_cut/_txt_cut", &found_.txt_cut},
+      {"item_hp/_txt_hp", &found_.txt_hp},
+      {"item_star/_txt_star", &found_.txt_star},
+      {"item_turn/_txt_turn", &found_.txt_turn},
+      {"_block_tip/_txt_desc", &found_.txt_desc},
+      {"_block_tip/_txt_name", &found_.txt_name},
+      {"_block_tip/_img_quality", &found_.img_quality},
+      {"_bt_level/_img_level", &found_.img_level},
+      {"_bt_level", &bt_level},
+      {"_bt_roll", &bt_roll},
+      {"_bt_sell", &bt_sell},
+      {"_bt_freeze", &bt_freeze},
+      {"_bt_turn", &bt_turn},
+      {"_bt_menu", &bt_menu},
+      {"_block_army", &block_army},
+      {"_block_shop", &block_shop},
+      {"_block_food", &block_food},
+      {"_block_tip", &block_tip},
+      {"_block_look", &block_look},
+      {"txt_matchCountDown", &txt_matchCountDown},
   };
-  return paths;
 }
 
 void GameBattle::InitEvent() {
-  const std::pair<std::uint32_t, void (GameBattle::*)(int, const net::MessagePtr&)> handlers[] = {
-      {P::S2C_PLAYER_INFO, &GameBattle::OnPlayerInfo},
-      {P::S2C_PLAYER_PETS, &GameBattle::OnPlayerPets},
-      {P::S2C_PLAYER_PET, &GameBattle::OnPlayerPet},
-      {P::S2C_SHOP_UPDATE, &GameBattle::OnShopUpdate},
-      {P::S2C_PET_EXP, &GameBattle::OnPetExp},
-      {P::S2C_PET_LEVELUP, &GameBattle::OnPetExp},
-      {P::S2C_CHESS_STARTTURN, &GameBattle::OnStartTurn},
-      {P::S2C_CHESS_STARTOFBATTLE, &GameBattle::OnStartOfBattle},
-      {P::S2C_CHESS_ENDOFBATTLE, &GameBattle::OnEndOfBattle},
-      {P::S2C_CHESS_FREEZE, &GameBattle::OnFreeze},
-      {P::S2C_CHESS_CMD, &GameBattle::OnChessCmd},
-      {P::C2S_CHESS_BUY, &GameBattle::OnBuyAnswer},
-      {P::C2S_CHESS_SELL, &GameBattle::OnSellAnswer},
-      {P::C2S_CHESS_ROLL, &GameBattle::OnRollAnswer},
-      {P::C2S_CHESS_FREEZE, &GameBattle::OnFreezeAnswer},
-      {P::C2S_CHESS_ENDTURN, &GameBattle::OnEndTurnAnswer},
-      {P::C2S_CHESS_USEGOODS, &GameBattle::OnUseGoodsAnswer},
-      {P::C2S_PET_LEVELUP, &GameBattle::OnLevelUpAnswer},
-      {P::S2C_ERROR_CODE, &GameBattle::OnErrorCode},
-  };
-  for (const auto& [id, handler] : handlers) net::NetworkBridge::Register(id, net::MsgHandler(this, handler));
+  AddMsgHandler(P::S2C_PLAYER_INFO, &GameBattle::OnPlayerInfo);
+  AddMsgHandler(P::S2C_PLAYER_PETS, &GameBattle::OnPlayerPets);
+  AddMsgHandler(P::S2C_PLAYER_PET, &GameBattle::OnPlayerPet);
+  AddMsgHandler(P::S2C_SHOP_UPDATE, &GameBattle::OnShopUpdate);
+  AddMsgHandler(P::S2C_PET_EXP, &GameBattle::OnPetExp);
+  AddMsgHandler(P::S2C_PET_LEVELUP, &GameBattle::OnPetExp);
+  AddMsgHandler(P::S2C_CHESS_STARTTURN, &GameBattle::OnStartTurn);
+  AddMsgHandler(P::S2C_CHESS_STARTOFBATTLE, &GameBattle::OnStartOfBattle);
+  AddMsgHandler(P::S2C_CHESS_ENDOFBATTLE, &GameBattle::OnEndOfBattle);
+  AddMsgHandler(P::S2C_CHESS_FREEZE, &GameBattle::OnFreeze);
+  AddMsgHandler(P::S2C_CHESS_CMD, &GameBattle::OnChessCmd);
+  AddMsgHandler(P::C2S_CHESS_BUY, &GameBattle::OnBuyAnswer);
+  AddMsgHandler(P::C2S_CHESS_SELL, &GameBattle::OnSellAnswer);
+  AddMsgHandler(P::C2S_CHESS_ROLL, &GameBattle::OnRollAnswer);
+  AddMsgHandler(P::C2S_CHESS_FREEZE, &GameBattle::OnFreezeAnswer);
+  AddMsgHandler(P::C2S_CHESS_ENDTURN, &GameBattle::OnEndTurnAnswer);
+  AddMsgHandler(P::C2S_CHESS_USEGOODS, &GameBattle::OnUseGoodsAnswer);
+  AddMsgHandler(P::C2S_PET_LEVELUP, &GameBattle::OnLevelUpAnswer);
+  AddMsgHandler(P::S2C_ERROR_CODE, &GameBattle::OnErrorCode);
 }
 
 void GameBattle::Init() {
-  auto* root = gameObject;
-  txt_gold = Widget<engine::Text>(root, "item_gold/_txt_gold");
-  item_cut = root->Find("item_hp/_item_cut");
-  txt_cut = Widget<engine::Text>(root, "item_hp/_item_cut/_txt_cut");
-  txt_hp = Widget<engine::Text>(root, "item_hp/_txt_hp");
-  txt_star = Widget<engine::Text>(root, "item_star/_txt_star");
-  txt_turn = Widget<engine::Text>(root, "item_turn/_txt_turn");
-  txt_desc = Widget<engine::Text>(root, "_block_tip/_txt_desc");
-  txt_name = Widget<engine::Text>(root, "_block_tip/_txt_name");
-  img_quality = Widget<engine::Image>(root, "_block_tip/_img_quality");
-  img_level = Widget<engine::Image>(root, "_bt_level/_img_level");
-  img_freeze = Widget<engine::Image>(root, "_bt_freeze");
-  bt_level = root->Find("_bt_level");
-  bt_roll = root->Find("_bt_roll");
-  bt_sell = root->Find("_bt_sell");
-  bt_freeze = root->Find("_bt_freeze");
-  bt_turn = root->Find("_bt_turn");
-  bt_menu = root->Find("_bt_menu");
-  block_army = root->Find("_block_army");
-  block_shop = root->Find("_block_shop");
-  block_food = root->Find("_block_food");
-  block_tip = root->Find("_block_tip");
-  block_look = root->Find("_block_look");
-  txt_matchCountDown = root->Find("txt_matchCountDown");
-  cdt = txt_matchCountDown ? txt_matchCountDown->GetComponent<ui::CountDownTime>() : nullptr;
+  txt_gold = Get<engine::Text>(found_.txt_gold);
+  txt_cut = Get<engine::Text>(found_.txt_cut);
+  txt_hp = Get<engine::Text>(found_.txt_hp);
+  txt_star = Get<engine::Text>(found_.txt_star);
+  txt_turn = Get<engine::Text>(found_.txt_turn);
+  txt_desc = Get<engine::Text>(found_.txt_desc);
+  txt_name = Get<engine::Text>(found_.txt_name);
+  img_quality = Get<engine::Image>(found_.img_quality);
+  img_level = Get<engine::Image>(found_.img_level);
+  img_freeze = Get<engine::Image>(bt_freeze);
+  cdt = Get<ui::CountDownTime>(txt_matchCountDown);
   InitUIEvent();
 }
 
@@ -166,76 +167,61 @@ void GameBattle::InitUIEvent() {
 
 void GameBattle::BindRow(SlotType row, int k, engine::GameObject* placeholder) {
   using ui::ZoTrigger;
-  const auto index = static_cast<std::size_t>(k);
-  auto slot = std::make_unique<GameBattleSlot>();
-  if (!placeholder) engine::Log::Error("GameBattle : no placeholder item{0} in its row", k);
-  const engine::Vector3 home = placeholder ? placeholder->transform().position() : engine::Vector3{};
+  using Pointer = engine::PointerEventData;
+  struct Row {
+    std::function<void()> click, beginDrag, endDrag;
+    std::function<void(const Pointer&)> drag;
+    int* hover;
+    void (GameBattle::*refreshHover)();
+    engine::Vector3* home;
+    std::unique_ptr<GameBattleSlot>* slot;
+  };
+  const auto i = static_cast<std::size_t>(k);
+  Row r;
   switch (row) {
     case SlotType::Army:
-      armyPos[index] = home;
-      if (placeholder) {
-        ZoTrigger::Click(placeholder, [this, k](auto&) {
-          OnArmyClick(k);
-          ui::PlaySoundEffect("dianji_pet");
-        });
-        ZoTrigger::BeginDrag(placeholder, [this, k](auto&) { OnArmyBeginDrag(k); });
-        ZoTrigger::Drag(placeholder, [this, k](auto& e) { OnArmyDrag(k, e); });
-        ZoTrigger::EndDrag(placeholder, [this, k](auto&) { OnArmyEndDrag(k); });
-        ZoTrigger::PointerEnter(placeholder, [this, k](auto&) {
-          curHoverArmy = k;
-          SetArmyHover();
-        });
-        ZoTrigger::PointerExit(placeholder, [this](auto&) {
-          curHoverArmy = -1;
-          SetArmyHover();
-        });
-      }
-      slot->Init(k, this);
-      slot->InitType(SlotType::Army, false);
-      slotArmy[index] = std::move(slot);
+      r = {[this, k] {
+             OnArmyClick(k);
+             ui::PlaySoundEffect("dianji_pet");
+           },
+           [this, k] { OnArmyBeginDrag(k); }, [this, k] { OnArmyEndDrag(k); },
+           [this, k](const Pointer& e) { OnArmyDrag(k, e); }, &curHoverArmy, &GameBattle::SetArmyHover, &armyPos[i],
+           &slotArmy[i]};
       break;
     case SlotType::Shop:
-      shopPos[index] = home;
-      if (placeholder) {
-        ZoTrigger::Click(placeholder, [this, k](auto&) { OnShopClick(k); });
-        ZoTrigger::BeginDrag(placeholder, [this, k](auto&) { OnShopBeginDrag(k); });
-        ZoTrigger::Drag(placeholder, [this, k](auto& e) { OnShopDrag(k, e); });
-        ZoTrigger::EndDrag(placeholder, [this](auto&) { OnShopEndDrag(); });
-        ZoTrigger::PointerEnter(placeholder, [this, k](auto&) {
-          curHoverShop = k;
-          SetShopHover();
-        });
-        ZoTrigger::PointerExit(placeholder, [this](auto&) {
-          curHoverShop = -1;
-          SetShopHover();
-        });
-      }
-      slot->Init(k, this);
-      slot->InitType(SlotType::Shop, false);
-      slotShop[index] = std::move(slot);
+      r = {[this, k] { OnShopClick(k); }, [this, k] { OnShopBeginDrag(k); }, [this] { OnShopEndDrag(); },
+           [this, k](const Pointer& e) { OnShopDrag(k, e); }, &curHoverShop, &GameBattle::SetShopHover, &shopPos[i],
+           &slotShop[i]};
       break;
     case SlotType::Food:
-      foodPos[index] = home;
-      if (placeholder) {
-        ZoTrigger::Click(placeholder, [this, k](auto&) { OnFoodClick(k); });
-        ZoTrigger::BeginDrag(placeholder, [this, k](auto&) { OnFoodBeginDrag(k); });
-        ZoTrigger::Drag(placeholder, [this, k](auto& e) { OnFoodDrag(k, e); });
-        ZoTrigger::EndDrag(placeholder, [this](auto&) { OnFoodEndDrag(); });
-        ZoTrigger::PointerEnter(placeholder, [this, k](auto&) {
-          curHoverFood = k;
-          SetFoodHover();
-        });
-        ZoTrigger::PointerExit(placeholder, [this](auto&) {
-          curHoverFood = -1;
-          SetFoodHover();
-        });
-      }
-      slot->Init(k, this);
-      slot->InitType(SlotType::Food, false);
-      slotFood[index] = std::move(slot);
+      r = {[this, k] { OnFoodClick(k); }, [this, k] { OnFoodBeginDrag(k); }, [this] { OnFoodEndDrag(); },
+           [this, k](const Pointer& e) { OnFoodDrag(k, e); }, &curHoverFood, &GameBattle::SetFoodHover, &foodPos[i],
+           &slotFood[i]};
       break;
-    case SlotType::None: break;
+    case SlotType::None: return;
   }
+  // The position is stored first: the view takes its home from it.
+  *r.home = placeholder ? placeholder->transform().position() : engine::Vector3{};
+  if (placeholder) {
+    ZoTrigger::Click(placeholder, [click = r.click](Pointer&) { click(); });
+    ZoTrigger::BeginDrag(placeholder, [begin = r.beginDrag](Pointer&) { begin(); });
+    ZoTrigger::Drag(placeholder, [drag = r.drag](Pointer& e) { drag(e); });
+    ZoTrigger::EndDrag(placeholder, [end = r.endDrag](Pointer&) { end(); });
+    ZoTrigger::PointerEnter(placeholder, [this, k, hover = r.hover, refresh = r.refreshHover](Pointer&) {
+      *hover = k;
+      (this->*refresh)();
+    });
+    ZoTrigger::PointerExit(placeholder, [this, hover = r.hover, refresh = r.refreshHover](Pointer&) {
+      *hover = -1;
+      (this->*refresh)();
+    });
+  } else {
+    engine::Log::Error("GameBattle : no placeholder item{0} in its row", k);
+  }
+  auto slot = std::make_unique<GameBattleSlot>();
+  slot->Init(k, this);
+  slot->InitType(row, false);
+  *r.slot = std::move(slot);
 }
 
 void GameBattle::Refresh(const std::any&) {
@@ -289,53 +275,34 @@ void GameBattle::ShowTierNotice(std::uint32_t round) {
   }
 }
 
-void GameBattle::RefreshArmy() {
-  curSelectArmy = -1;
-  if (!Built()) return;
-  const auto& army = Data().armyPet;
-  for (int k = 1; k <= kRowSlots; ++k) {
-    auto& slot = *slotArmy[static_cast<std::size_t>(k)];
-    auto it = army.find(static_cast<std::uint32_t>(k));
-    if (it != army.end()) {
-      slot.Refresh(&it->second);
-      entityList[it->second.guid()] = &slot;
-    } else {
+void GameBattle::ShowRow(SlotType row, const std::map<std::uint32_t, _Pet>& records, int slots) {
+  for (int k = 1; k <= slots; ++k) {
+    auto& slot = *SlotOf(row, k);
+    auto it = records.find(static_cast<std::uint32_t>(k));
+    if (it == records.end()) {
       slot.Refresh(nullptr);
+      continue;
     }
+    if (row == SlotType::Shop) engine::Log::Info("Shop : {}", it->second.name());
+    slot.Refresh(&it->second);
+    entityList[it->second.guid()] = &slot;
   }
 }
 
+void GameBattle::RefreshArmy() {
+  curSelectArmy = -1;
+  if (Built()) ShowRow(SlotType::Army, Data().armyPet, kRowSlots);
+}
+
+// Shop and goods work on copies of the session maps.
 void GameBattle::RefreshShop() {
   curSelectShop = -1;
-  if (!Built()) return;
-  const auto shop = Data().shop;
-  for (int k = 1; k <= kRowSlots; ++k) {
-    auto& slot = *slotShop[static_cast<std::size_t>(k)];
-    auto it = shop.find(static_cast<std::uint32_t>(k));
-    if (it != shop.end()) {
-      engine::Log::Info("Shop : {}", it->second.name());
-      slot.Refresh(&it->second);
-      entityList[it->second.guid()] = &slot;
-    } else {
-      slot.Refresh(nullptr);
-    }
-  }
+  if (Built()) ShowRow(SlotType::Shop, std::map<std::uint32_t, _Pet>(Data().shop), kRowSlots);
 }
 
 void GameBattle::RefreshFood() {
   curSelectFood = -1;
-  if (!Built()) return;
-  const auto food = Data().food;
-  for (int k = 1; k <= kGoodsSlots; ++k) {
-    auto& slot = *slotFood[static_cast<std::size_t>(k)];
-    auto it = food.find(static_cast<std::uint32_t>(k));
-    if (it != food.end()) {
-      slot.Refresh(&it->second);
-      entityList[it->second.guid()] = &slot;
-    } else {
-      slot.Refresh(nullptr);
-    }
-  }
+  if (Built()) ShowRow(SlotType::Food, std::map<std::uint32_t, _Pet>(Data().food), kGoodsSlots);
 }
 
 void GameBattle::Freeeze() {
@@ -396,6 +363,8 @@ void GameBattle::OnStartTurn(int code, const net::MessagePtr& message) {
     auto* countdown = cdt;
     cdt->SetParm(static_cast<float>(turn->remain_time()), true, [countdown] { countdown->CancelTimer(); });
     cdt->SetEnabled(true);
+    // Until the first tick a second later, the full time rather than what the last round left.
+    if (cdt->txtTimer) cdt->txtTimer->SetText(ui::CountDownTime::Format(static_cast<float>(turn->remain_time())));
   }
   SetText(txt_turn, std::to_string(turn->round()));
   ShowTierNotice(turn->round());

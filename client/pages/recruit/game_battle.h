@@ -86,9 +86,8 @@ class GameBattle : public ui::UIBase {
   // Round to the tier that opens with it.
   std::map<int, int> lv;
 
-  static const std::vector<std::string>& ViewPaths();
-
   // Page hooks.
+  std::vector<ui::WidgetBinding> Widgets() override;
   void InitEvent() override;
   void Init() override;
   void Refresh(const std::any& data) override;
@@ -179,6 +178,8 @@ class GameBattle : public ui::UIBase {
 
  private:
   void BindRow(common::SlotType row, int k, engine::GameObject* placeholder);
+  void ShowRow(common::SlotType row, const std::map<std::uint32_t, _Pet>& records, int slots);
+  void BeginDrag(common::SlotType row, int k, int& selection);
   void ShowTierNotice(std::uint32_t round);
   void ReturnShopRow();
   void ClearSelections();
@@ -187,6 +188,11 @@ class GameBattle : public ui::UIBase {
   GameBattleSlot* Entity(const std::string& guid) const;
   bool Built() const { return isInit && slotArmy[1] != nullptr; }
 
+  // Objects of the widgets whose components the page keeps.
+  struct Found {
+    engine::GameObject *txt_gold, *txt_cut, *txt_hp, *txt_star, *txt_turn, *txt_desc, *txt_name, *img_quality,
+        *img_level;
+  } found_{};
   int battleTimer_ = 0;
 };
 

@@ -43,7 +43,7 @@ class GameBattleTest : public testing::RecruitFixture {};
 TEST_F(GameBattleTest, ViewHoldsEveryPathAndTheRowsAreBuilt) {
   auto* page = StartRound({Pet("a1", 1001, 1)}, {Pet("s1", 1002, 1)}, {Pet("g1", 2001, 1)});
   ASSERT_NE(page, nullptr);
-  for (const auto& path : GameBattle::ViewPaths()) EXPECT_NE(page->gameObject->Find(path), nullptr) << path;
+  for (const auto& widget : page->Widgets()) EXPECT_NE(*widget.member, nullptr) << widget.path;
   EXPECT_NE(page->cdt, nullptr);
   for (int k = 1; k <= 5; ++k) {
     ASSERT_NE(page->slotArmy[k], nullptr);
@@ -154,7 +154,7 @@ TEST_F(GameBattleTest, ReleasingOverTheOwnSlotOrOutsideEverySlotSendsNothing) {
   const auto seen = SentCount();
   ASSERT_EQ(Script("drag " + At(kArmy, 2) + " " + At(kArmy, 2) + "\n"
                    "drag " + At(kArmy, 2) + " game.game_battle:_bt_turn\n"
-                   "drag " + At(kShop, 1) + " game.game_battle:food_label"), 0);
+                   "drag " + At(kShop, 1) + " game.game_battle:food_board_ribbon"), 0);
   EXPECT_TRUE(SentAfter(seen, 0).empty());
   EXPECT_EQ(page->slotArmy[2]->goRoot->transform().position(), page->armyPos[2]);
   EXPECT_TRUE(page->slotArmy[2]->goRoot->activeSelf());
@@ -500,9 +500,17 @@ TEST_F(GameBattleTest, HoverLightsArmySlotsUnderADraggedShopPetOnly) {
   EXPECT_FALSE(page->slotShop[1]->item_hover->activeSelf()) << "a pointer over the shop suppresses hover";
   ASSERT_EQ(Script("hover " + At(kArmy, 1)), 0);
   EXPECT_TRUE(page->slotArmy[1]->item_hover->activeSelf());
-  page->OnShopBeginDrag(1);
+  // A shop pet held over army pet 1: the view follows the pointer and the drop target is lit.
+  const auto seen = SentCount();
+  ASSERT_EQ(Script("drag-hold " + At(kShop, 1) + " " + At(kArmy, 1)), 0);
+  EXPECT_EQ(page->curSelectShop, 1);
   EXPECT_TRUE(page->slotArmy[1]->item_hover->activeSelf()) << "the drop target stays lit under a shop pet";
-  page->OnArmyClick(1);
+  EXPECT_NEAR(page->slotShop[1]->goRoot->transform().position().x, page->armyPos[1].x, 0.05f);
+  EXPECT_TRUE(SentAfter(seen, 0).empty());
+  ASSERT_EQ(Script("release"), 0);
+  auto sent = SentAfter(seen, 2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].id, Protocol::C2S_CHESS_BUY);
 }
 
 TEST_F(GameBattleTest, AGiveUpAnswerClosesThePagesOnlyWhenItSucceeds) {

@@ -54,7 +54,6 @@ inline _Pet Pet(const std::string& guid, std::uint32_t id, std::uint32_t slot, s
 class RecruitFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProvideRecruitPages();
     ui::UIPanleName::Provide(ui::UIPanleName::battle_main, [this] {
       auto page = std::make_unique<ui::testing::ProbePage>("UI/comm_mask", ui::UIType::Normal);
       battle_ = page.get();
