@@ -17,6 +17,7 @@
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
 #include "client/ui/ui_services.h"
+#include "client/ui/ui_view_loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/driver/script_driver.h"
@@ -65,7 +66,7 @@ recruit::GameBattle* OpenPage() {
   };
   services.playEffect = [](const std::string&) {};
   ui::RegisterUIComponents();
-  services.instantiate("UI/ui_root", nullptr);
+  ui::InstantiateView("UI/ui_root", nullptr);
   engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
   ui::UIManager::Instance()->Init();
   config::TableManager::Instance()->Init();
@@ -78,6 +79,10 @@ recruit::GameBattle* OpenPage() {
   pages::ProvideAllPages();
   ui::UIPanleName::Init();
 
+  StartTurn turn;
+  turn.set_remain_time(600);
+  turn.set_round(3);
+  Receive(net::Protocol::S2C_CHESS_STARTTURN, turn);
   PlayerInfo info;
   info.set_guid("me");
   info.set_coin(10);
@@ -87,10 +92,6 @@ recruit::GameBattle* OpenPage() {
   for (std::uint32_t k = 1; k <= 5; ++k) (*army.mutable_pets())[k] = MakePet("a" + std::to_string(k), 1000 + k, k);
   Receive(net::Protocol::S2C_PLAYER_PETS, army);
   Receive(net::Protocol::S2C_SHOP_UPDATE, FullShop(0));
-  StartTurn turn;
-  turn.set_remain_time(600);
-  turn.set_round(3);
-  Receive(net::Protocol::S2C_CHESS_STARTTURN, turn);
   for (int i = 0; i < 3; ++i) engine::Engine::RunFrame();
   return dynamic_cast<recruit::GameBattle*>(ui::UIManager::Instance()->Find(ui::UIPanleName::game_battle));
 }

@@ -18,6 +18,8 @@ struct AppOptions {
   std::string server;        // overrides of client.json
   int port = 0;
   std::string configUrl;
+  std::string hotfixUrl;     // the content server's base address
+  bool bundles = false;      // load the game's content from the asset bundles
   std::string account;       // the store account to log in with, without its login screen
   std::string script;     // a driver script to play ("-": standard input); empty: none
   std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
@@ -29,6 +31,7 @@ struct AppOptions {
   bool botShots = false;       // the bot leaves bot_recruit.png, bot_battle.png, bot_settlement.png
   int botGiveUp = 0;           // the round in which the bot gives its game up; 0: never
   std::vector<std::string> replay;  // battle files (or folders of them) to play instead of the game
+  std::string streaming;  // the packaged-content folder; empty: the build's StreamingAssets
 };
 
 // Parses argv; on --help or a bad option returns the exit status to leave with.

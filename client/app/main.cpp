@@ -11,6 +11,7 @@
 #include "client/app/client_settings.h"
 #include "client/app/engine_start.h"
 #include "client/app/replay_boot.h"
+#include "client/content/ko_asset_helper.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
 #include "engine/backend/platform.h"
@@ -71,7 +72,10 @@ int main(int argc, char** argv) {
   if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
   if (!options.account.empty()) settings->storeAccount = options.account;
   if (options.bot && options.account.empty()) settings->storeAccount = fmt::format("bot{}", options.botSeed);
+  if (!options.hotfixUrl.empty()) settings->hotfixBaseUrl = options.hotfixUrl;
+  if (options.bundles) settings->loadFromBundles = true;
   app::ClientSettings::SetCurrent(*settings);
+  content::KoAssetHelper::hotfix_url = settings->hotfixBaseUrl;
   // Without an account given, the store asks for one on its own screen.
   if (settings->storeAccount.empty()) store::StoreSdk::SetLoginPrompt(std::make_shared<store::StoreLoginScreen>());
 

@@ -21,8 +21,7 @@ void ProvideGroupPagesExcept(const std::string& except) {
                                         UIPanleName::notice, UIPanleName::privacy_panel};
   const auto& notBuilt = UIPanleName::NotBuiltYet();
   for (const auto& key : UIPanleName::Keys()) {
-    if (key == except || std::count(own.begin(), own.end(), key) ||
-        std::count(notBuilt.begin(), notBuilt.end(), key)) {
+    if (key == except || std::count(own.begin(), own.end(), key) || std::count(notBuilt.begin(), notBuilt.end(), key)) {
       continue;
     }
     UIPanleName::Provide(key, [key] { return std::make_unique<ProbePage>("UI/" + key, UIType::Normal); });
@@ -76,7 +75,8 @@ TEST_F(PageRegistry, AKeyThatNoGroupProvidesStopsATestStartAndIsLoggedInTheGame)
       // Whatever is missing, the rest is registered.
       EXPECT_TRUE(Registered(UIPanleName::game_login));
       EXPECT_TRUE(Registered(UIPanleName::privacy_panel));
-      EXPECT_FALSE(Registered(UIPanleName::game_battle));  // not built yet: passed over
+      EXPECT_TRUE(Registered(UIPanleName::game_battle));
+      EXPECT_TRUE(Registered(UIPanleName::battle_main));
     }
   }
 }
@@ -84,8 +84,8 @@ TEST_F(PageRegistry, AKeyThatNoGroupProvidesStopsATestStartAndIsLoggedInTheGame)
 TEST_F(PageRegistry, WidgetPathsComeFromTheProvidedPagesTables) {
   UIPanleName::ProvideOwnPages();
   const auto lines = ProvidedWidgetPaths();
-  for (const char* line : {"UI/comm_alert _bt_yes", "UI/notice_panel bg/Scroll View/gonggao_1", "UI/game_loading Slider",
-                           "UI/privacy_panel privacyroot/btn_back"}) {
+  for (const char* line : {"UI/comm_alert _bt_yes", "UI/notice_panel bg/Scroll View/gonggao_1",
+                           "UI/game_loading Slider", "UI/privacy_panel privacyroot/btn_back"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
 }

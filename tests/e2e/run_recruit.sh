@@ -13,7 +13,7 @@ start_server "$server" "$work" --seed 7 --match-window 1 --round-time 300 2>"$wo
 cd "$work"
 status=0
 "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 --port "$game_port" \
-  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --account e2e-recruit --script "$script" \
+  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" --account e2e-recruit --script "$script" \
   >"$work/client.log" 2>&1 || status=$?
 if [ -n "$shots" ]; then mkdir -p "$shots"; cp "$work"/*.png "$shots"/ 2>/dev/null || true; fi
 if [ "$status" -ne 0 ]; then

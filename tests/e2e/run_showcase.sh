@@ -15,7 +15,7 @@ await "$showcase_pid" test -s "$work/showcase_port" || { echo "the showcase serv
 cd "$work"
 status=0
 "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 --port "$(cat "$work/showcase_port")" \
-  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --account showcase --script "$script" \
+  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" --account showcase --script "$script" \
   >"$work/client.log" 2>&1 || status=$?
 if [ -n "$shots" ]; then mkdir -p "$shots"; cp "$work"/*.png "$shots"/ 2>/dev/null || true; fi
 [ "$status" -eq 0 ] || { cat "$work/client.log"; echo "the client's script failed ($status)" >&2; exit 1; }

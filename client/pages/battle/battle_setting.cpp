@@ -68,9 +68,10 @@ void BattleSetting::OnGiveUp() {
 void BattleSetting::C2S_CHESS_GIVEUP(int code, const net::MessagePtr&) {
   auto* manager = ui::UIManager::Instance();
   manager->CloseWaitPage();
+  // A refusal changes nothing else.
+  if (code != 0) return;
   manager->ClosePage(ui::UIPanleName::game_battle);
   manager->ClosePage(ui::UIPanleName::game_setting);
-  if (code != 0) return;
   auto* main = dynamic_cast<BattleMain*>(manager->Find(ui::UIPanleName::battle_main));
   auto shown = [manager](const char* key) {
     auto* page = manager->Find(key);

@@ -19,7 +19,6 @@
 #include "client/net/zo_network.h"
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/page_groups.h"
-#include "client/pages/recruit/recruit_pages.h"
 #include "client/pages/recruit/game_battle.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
@@ -78,8 +77,6 @@ class BattleFixture : public ::testing::Test {
     data->InitEvent();
     net::Protocol::InitProtoMsg();
     foundation::Timer::Instance();
-    // The recruit page hands the record over; its group may not be among them yet.
-    recruit::ProvideRecruitPages();
     pages::ProvideAllPages();
     ui::UIPanleName::Init();
     session::LoginImpl::SetCurrent(nullptr);
@@ -97,9 +94,6 @@ class BattleFixture : public ::testing::Test {
   void TearDown() override {
     net::ZoNetwork::Instance()->Close();
     foundation::Loom::Drain();
-    net::NetworkBridge::Clear();
-    foundation::Timer::DeleteAll();
-    engine::Time::SetTimeScale(1);
   }
 
   static ui::UIManager* Pages() { return ui::UIManager::Instance(); }

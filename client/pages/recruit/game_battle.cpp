@@ -275,53 +275,34 @@ void GameBattle::ShowTierNotice(std::uint32_t round) {
   }
 }
 
-void GameBattle::RefreshArmy() {
-  curSelectArmy = -1;
-  if (!Built()) return;
-  const auto& army = Data().armyPet;
-  for (int k = 1; k <= kRowSlots; ++k) {
-    auto& slot = *slotArmy[static_cast<std::size_t>(k)];
-    auto it = army.find(static_cast<std::uint32_t>(k));
-    if (it != army.end()) {
-      slot.Refresh(&it->second);
-      entityList[it->second.guid()] = &slot;
-    } else {
+void GameBattle::ShowRow(SlotType row, const std::map<std::uint32_t, _Pet>& records, int slots) {
+  for (int k = 1; k <= slots; ++k) {
+    auto& slot = *SlotOf(row, k);
+    auto it = records.find(static_cast<std::uint32_t>(k));
+    if (it == records.end()) {
       slot.Refresh(nullptr);
+      continue;
     }
+    if (row == SlotType::Shop) engine::Log::Info("Shop : {}", it->second.name());
+    slot.Refresh(&it->second);
+    entityList[it->second.guid()] = &slot;
   }
 }
 
+void GameBattle::RefreshArmy() {
+  curSelectArmy = -1;
+  if (Built()) ShowRow(SlotType::Army, Data().armyPet, kRowSlots);
+}
+
+// Shop and goods work on copies of the session maps.
 void GameBattle::RefreshShop() {
   curSelectShop = -1;
-  if (!Built()) return;
-  const auto shop = Data().shop;
-  for (int k = 1; k <= kRowSlots; ++k) {
-    auto& slot = *slotShop[static_cast<std::size_t>(k)];
-    auto it = shop.find(static_cast<std::uint32_t>(k));
-    if (it != shop.end()) {
-      engine::Log::Info("Shop : {}", it->second.name());
-      slot.Refresh(&it->second);
-      entityList[it->second.guid()] = &slot;
-    } else {
-      slot.Refresh(nullptr);
-    }
-  }
+  if (Built()) ShowRow(SlotType::Shop, std::map<std::uint32_t, _Pet>(Data().shop), kRowSlots);
 }
 
 void GameBattle::RefreshFood() {
   curSelectFood = -1;
-  if (!Built()) return;
-  const auto food = Data().food;
-  for (int k = 1; k <= kGoodsSlots; ++k) {
-    auto& slot = *slotFood[static_cast<std::size_t>(k)];
-    auto it = food.find(static_cast<std::uint32_t>(k));
-    if (it != food.end()) {
-      slot.Refresh(&it->second);
-      entityList[it->second.guid()] = &slot;
-    } else {
-      slot.Refresh(nullptr);
-    }
-  }
+  if (Built()) ShowRow(SlotType::Food, std::map<std::uint32_t, _Pet>(Data().food), kGoodsSlots);
 }
 
 void GameBattle::Freeeze() {

@@ -178,6 +178,8 @@ class GameBattle : public ui::UIBase {
 
  private:
   void BindRow(common::SlotType row, int k, engine::GameObject* placeholder);
+  void ShowRow(common::SlotType row, const std::map<std::uint32_t, _Pet>& records, int slots);
+  void BeginDrag(common::SlotType row, int k, int& selection);
   void ShowTierNotice(std::uint32_t round);
   void ReturnShopRow();
   void ClearSelections();

@@ -105,29 +105,17 @@ void GameBattle::OnFoodClick(int k) {
   if (curSelectFood != -1) RefreshTip(kGoodsConfig, *SlotOf(SlotType::Food, curSelectFood)->pet);
 }
 
-void GameBattle::OnArmyBeginDrag(int k) {
-  if (!SlotValuable(SlotType::Army, k)) return;
+void GameBattle::BeginDrag(SlotType row, int k, int& selection) {
+  if (!SlotValuable(row, k)) return;
   ClearSelections();
-  curSelectArmy = k;
+  selection = k;
   SelectRefreshes();
-  SlotOf(SlotType::Army, k)->SetLast();
+  SlotOf(row, k)->SetLast();
 }
 
-void GameBattle::OnShopBeginDrag(int k) {
-  if (!SlotValuable(SlotType::Shop, k)) return;
-  ClearSelections();
-  curSelectShop = k;
-  SelectRefreshes();
-  SlotOf(SlotType::Shop, k)->SetLast();
-}
-
-void GameBattle::OnFoodBeginDrag(int k) {
-  if (!SlotValuable(SlotType::Food, k)) return;
-  ClearSelections();
-  curSelectFood = k;
-  SelectRefreshes();
-  SlotOf(SlotType::Food, k)->SetLast();
-}
+void GameBattle::OnArmyBeginDrag(int k) { BeginDrag(SlotType::Army, k, curSelectArmy); }
+void GameBattle::OnShopBeginDrag(int k) { BeginDrag(SlotType::Shop, k, curSelectShop); }
+void GameBattle::OnFoodBeginDrag(int k) { BeginDrag(SlotType::Food, k, curSelectFood); }
 
 // Only the view whose drag began follows the pointer.
 void GameBattle::OnArmyDrag(int k, const engine::PointerEventData& pointer) {
