@@ -16,7 +16,8 @@ await "$game_pid" test -s "$work/game_port" || { echo "the scripted server did n
 cd "$work"
 status=0
 "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 --port "$(cat "$work/game_port")" \
-  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --bot --bot-games 1 >"$work/client.log" 2>&1 || status=$?
+  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" \
+  --bot --bot-games 1 >"$work/client.log" 2>&1 || status=$?
 fail() { grep -av '^\[debug\]' "$work/client.log" | tail -60; echo "$1" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "the bot failed ($status)"
 for round in 1 2 3; do grep -aq "^bot: round $round:" client.log || fail "the bot did not play round $round"; done

@@ -26,7 +26,8 @@ cd "$work"
 start_client() {  # NAME SEED [bot options]
   local name="$1" seed="$2"; shift 2
   "$client" --headless --fixed-dt 0.016 --data-dir "$work/$name" --server 127.0.0.1 --port "$game_port" \
-    --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --account "e2e-$name" \
+    --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" \
+    --account "e2e-$name" \
     --bot --bot-seed "$seed" --bot-games 1 "$@" >"$work/$name.log" 2>&1 &
 }
 if [ "$mode" = give_up ]; then start_client first 11 --bot-give-up 2; else start_client first 11; fi
@@ -55,7 +56,7 @@ for name in first second; do
   # The points shown at the end are the last the server sent (its Skins message).
   sent="$(grep -a '^Receive 1010 ' "$name.log" | tail -1 | sed -n 's/.*"points":\([0-9]*\).*/\1/p')"
   [ -n "$sent" ] || fail "the server sent the $name client no points"
-  [[ "$over" == *", points $sent" ]] || fail "the $name client ended with \"$over\", the server last sent $sent points"
+  [[ "$over" == *", points $sent;"* ]] || fail "the $name client ended with \"$over\", the server last sent $sent points"
 done
 if [ "$mode" = give_up ]; then
   rounds="$(sed -n 's/^bot: game 1 over after \([0-9]*\) rounds.*/\1/p' second.log)"
