@@ -1,7 +1,10 @@
 #include "server/test_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+
+#include <cerrno>
 
 #include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
@@ -29,6 +32,25 @@ std::string TestClient::ClientFrame(uint16_t id, const std::string& body) {
 void TestClient::SendBytes(const std::string& bytes) {
   std::error_code ec;
   asio::write(socket_, asio::buffer(bytes), ec);
+}
+
+bool TestClient::FloodUntilClosed(const std::string& chunk, size_t most, std::chrono::milliseconds patience) {
+  const int fd = socket_.native_handle();
+  size_t sent = 0;
+  size_t at = 0;
+  while (sent < most) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, static_cast<int>(patience.count())) <= 0) return false;
+    const ssize_t n = ::send(fd, chunk.data() + at, chunk.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      closed_ = true;
+      return true;
+    }
+    sent += static_cast<size_t>(n);
+    at = (at + static_cast<size_t>(n)) % chunk.size();
+  }
+  return false;
 }
 
 void TestClient::Send(uint16_t id, const google::protobuf::MessageLite& body) {

@@ -42,6 +42,9 @@ class TestClient {
   // Every frame up to the server closing the connection.
   std::vector<Frame> UntilClosed();
   bool closed() const { return closed_; }
+  // Sends `chunk` over and over without reading, up to `most` bytes. True once the server has
+  // closed the connection; false when all went out, or nothing more was taken for `patience`.
+  bool FloodUntilClosed(const std::string& chunk, size_t most, std::chrono::milliseconds patience);
 
   // Logs in and reads up to S2C_ENTER_GAME.
   std::vector<Frame> Login(const std::string& account);
