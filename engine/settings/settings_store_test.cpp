@@ -103,12 +103,14 @@ TEST_F(SettingsStoreTest, ACorruptFileIsSetAsideAndTheDefaultsAreUsed) {
 }
 
 TEST_F(SettingsStoreTest, EntriesOfOtherKindsAreSkippedAndTheRestKept) {
-  WriteFile(R"({"isready": 1, "flag": true, "big": 99999999999, "list": [1], "v": 0.5, "none": null})");
+  WriteFile(R"({"isready": 1, "flag": true, "big": 99999999999, "list": [1], "v": 0.5, "none": null,
+                 "huge": 1e39})");
   EXPECT_EQ(SettingsStore::GetInt("isready"), 1);
   EXPECT_EQ(SettingsStore::GetFloat("v"), 0.5f);
   EXPECT_EQ(SettingsStore::GetInt("big", -1), -1);
+  EXPECT_EQ(SettingsStore::GetFloat("huge", -1), -1.0f) << "beyond a float: not read as infinity";
   EXPECT_FALSE(SettingsStore::HasKey("flag"));
-  EXPECT_EQ(sink->Count("ignored"), 4);
+  EXPECT_EQ(sink->Count("ignored"), 5);
   EXPECT_FALSE(fs::exists(folder / "settings.json.corrupt"));
 }
 
