@@ -147,7 +147,7 @@ TEST_F(GameServerTest, SecondLoginElsewhereReplacesTheFirstButNotOnTheSameConnec
   EXPECT_EQ(rest[0].id, Protocol::S2C_ERROR_CODE);
   EXPECT_EQ(rest[0].As<ErrCode>().code(), static_cast<uint32_t>(ErrorCode::RepeatLogin));
   EXPECT_EQ(rest[0].As<ErrCode>().netid(), 1u);
-  EXPECT_TRUE(first->closed());
+  EXPECT_TRUE(first->closed() && !first->timed_out());
 
   second->SendEmpty(Protocol::C2S_PING);
   auto pong = second->Next();
@@ -175,7 +175,7 @@ TEST_F(GameServerTest, BrokenClientsCloseOnlyTheirOwnConnection) {
     if (!k.bytes.empty()) bad->SendBytes(k.bytes);
     if (k.closes) {
       EXPECT_TRUE(bad->UntilClosed().empty()) << k.name;
-      EXPECT_TRUE(bad->closed()) << k.name;
+      EXPECT_TRUE(bad->closed() && !bad->timed_out()) << k.name;
     }
     bad.reset();
     good->SendEmpty(Protocol::C2S_PING);
@@ -193,7 +193,7 @@ TEST_F(GameServerTest, SilenceClosesALoggedInConnectionLongBeforeAWaitingOne) {
   auto player = Client();
   player->Login("quiet");
   EXPECT_TRUE(player->UntilClosed().empty());
-  EXPECT_TRUE(player->closed());
+  EXPECT_TRUE(player->closed() && !player->timed_out());
   // The one not yet logged in still answers after the other's limit ran out.
   waiting->SendEmpty(Protocol::C2S_PING);
   auto pong = waiting->Next();
@@ -380,9 +380,8 @@ TEST_F(GameServerTest, HostileAccountNamesAreRefusedAndNeverReachAnotherAccount)
   };
   for (const auto& name : refused) {
     auto c = Client();
-    Login login;
-    login.set_account(name);
-    c->Send(Protocol::C2S_LOGIN, login);
+    // Written by hand: the library would complain about serialising bytes that are not UTF-8.
+    c->SendBytes(TestClient::ClientFrame(Protocol::C2S_LOGIN, "\x0a" + std::string(1, static_cast<char>(name.size())) + name));
     auto f = c->Next();
     ASSERT_TRUE(f);
     ASSERT_EQ(f->id, Protocol::S2C_ERROR_CODE);
@@ -436,7 +435,7 @@ TEST_F(GameServerTest, ConnectionCapsCloseNewConnectionsAtOnce) {
   for (int i = 0; i < 3; ++i) open.push_back(Client());
   auto refused = Client();
   EXPECT_FALSE(refused->Next());
-  EXPECT_TRUE(refused->closed());
+  EXPECT_FALSE(refused->timed_out()) << "closed by the server, at once";
   EXPECT_EQ(log.Containing("connections open; closing the new one"), 1u);
   open[0]->SendEmpty(Protocol::C2S_PING);
   EXPECT_TRUE(open[0]->Next());
@@ -450,7 +449,7 @@ TEST_F(GameServerTest, ConnectionCapsCloseNewConnectionsAtOnce) {
   auto second = Client();
   auto third = Client();
   EXPECT_FALSE(third->Next());
-  EXPECT_TRUE(third->closed()) << "a third silent connection from one address";
+  EXPECT_FALSE(third->timed_out()) << "a third silent connection from one address";
   EXPECT_EQ(log.Containing("have not logged in; closing the new one"), 1u);
   // Once one of them has logged in, there is room for another.
   first->Login("early");

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <cerrno>
 
@@ -11,12 +10,8 @@
 
 namespace pawarena::server {
 
-TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) : socket_(io_) {
+TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) : socket_(io_), timeout_(timeout) {
   socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
 std::string TestClient::ClientFrame(uint16_t id, const std::string& body) {
@@ -74,6 +69,12 @@ std::optional<TestClient::Frame> TestClient::Next() {
       }
     }
     if (closed_) return std::nullopt;
+    // Asio's blocking read waits on past a socket's receive time-out, so the wait is here.
+    pollfd ready{socket_.native_handle(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(timeout_.count())) <= 0) {
+      closed_ = timed_out_ = true;
+      continue;
+    }
     char chunk[4096];
     std::error_code ec;
     const size_t n = socket_.read_some(asio::buffer(chunk), ec);
