@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "bench/client_process.h"
-#include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
 #include "engine/core/application.h"
 #include "engine/settings/settings_store.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
 #include "server/server_log.h"
+#include "wire/Player.pb.h"
 
 namespace {
 

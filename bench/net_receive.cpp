@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/pb_reflector.h"
 #include "client/net/protocol.h"
@@ -21,6 +20,7 @@
 #include "client/net/zo_transfer.h"
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
+#include "wire/Player.pb.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
@@ -17,6 +16,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
+#include "wire/Player.pb.h"
 
 namespace {
 

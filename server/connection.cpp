@@ -20,7 +20,7 @@ Connection::Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chr
       handlers_(std::move(handlers)),
       idle_limit_(idle_limit),
       reader_([this](uint16_t id, std::string_view body) {
-        if (!open_ || Muted()) return;
+        if (!open_ || close_after_flush_ || Muted()) return;
         ProtobufComplaints complaints;
         handlers_.frame(shared_from_this(), id, body);
         if (!complaints.lines().empty() && !complained_) {
@@ -101,8 +101,8 @@ void Connection::Read() {
       return;
     }
     self->ArmIdle();
-    if (!self->reader_.Feed(self->buffer_.data(), n)) {
-      LogError("malformed frame from {} ({}), closing", self->peer_, self->account);
+    if (const auto status = self->reader_.Feed(self->buffer_.data(), n); status != wire::FrameStatus::ok) {
+      LogError("malformed frame from {} ({}): {}, closing", self->peer_, self->account, wire::Describe(status));
       self->Close();
       return;
     }
@@ -117,7 +117,7 @@ void Connection::Send(uint16_t id, uint16_t code, const google::protobuf::Messag
 void Connection::SendRaw(uint16_t id, uint16_t code, std::string_view body) {
   if (!open_ || Muted()) return;
   std::string frame;
-  if (!EncodeServerFrame(id, code, body, frame)) {
+  if (wire::EncodeServerFrame(id, code, body, frame) != wire::FrameStatus::ok) {
     LogError("frame {} of {} bytes is too long, dropped", id, body.size());
     return;
   }

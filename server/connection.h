@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "server/frame_codec.h"
+#include "wire/client_frame_reader.h"
 
 namespace google::protobuf {
 class MessageLite;
@@ -41,7 +41,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Queues a frame; a body too long to frame is dropped with a log line.
   void Send(uint16_t id, uint16_t code, const google::protobuf::MessageLite* body);
   void SendRaw(uint16_t id, uint16_t code, std::string_view body);
-  // Closes after the queued frames have gone out.
+  // Closes after the queued frames have gone out; frames read meanwhile are discarded.
   void CloseAfterFlush();
   void Close();
 
@@ -71,7 +71,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::steady_timer over_limit_;
   Handlers handlers_;
   std::chrono::milliseconds idle_limit_;
-  ClientFrameReader reader_;
+  wire::ClientFrameReader reader_;
   std::array<uint8_t, 4096> buffer_{};
   std::deque<std::string> queue_;
   UnsentLimits unsent_;

@@ -2,15 +2,16 @@
 
 #include <future>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/account_name.h"
 #include "server/server_log.h"
+#include "wire/Player.pb.h"
+#include "wire/client_body.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 
 // Requests that belong to a running game.
 bool IsGameRequest(uint32_t id) {
@@ -34,7 +35,14 @@ bool IsGameRequest(uint32_t id) {
 }  // namespace
 
 GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::GameData> data)
-    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_), scheduler_(io_), accept_retry_(io_) {
+    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_), accept_retry_(io_) {
+  if (options_.virtual_time) {
+    auto scheduler = std::make_unique<game::VirtualScheduler>();
+    virtual_time_ = scheduler.get();
+    scheduler_ = std::move(scheduler);
+  } else {
+    scheduler_ = std::make_unique<AsioScheduler>(io_);
+  }
   for (uint32_t type : {1u, 2u}) {
     Matchmaker::Hooks hooks;
     hooks.update = [this](const std::vector<std::string>& waiting, uint32_t count, uint64_t seconds_left) {
@@ -50,7 +58,7 @@ GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::Ga
       }
     };
     hooks.start = [this, type](std::vector<std::string> accounts) { StartGame(type, std::move(accounts)); };
-    matchmakers_[type] = std::make_unique<Matchmaker>(scheduler_, options_.match_window, options_.max_players, hooks);
+    matchmakers_[type] = std::make_unique<Matchmaker>(*scheduler_, options_.match_window, options_.max_players, hooks);
   }
 }
 
@@ -116,6 +124,11 @@ bool GameServer::Drop(const std::string& account) {
     it->second.connection->Close();
     return true;
   });
+}
+
+void GameServer::AdvanceTime(std::chrono::milliseconds span) {
+  if (!virtual_time_ || !thread_.joinable()) return;
+  OnIoThread([this, span] { virtual_time_->AdvanceBy(span); });
 }
 
 bool GameServer::Mute(const std::string& account, int seconds) {
@@ -203,6 +216,16 @@ void GameServer::SendSkins(Player& player) {
 }
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+  const wire::FrameStatus status = wire::CheckClientBody(id, body);
+  // The answer to it goes out as to any refused request; then the connection ends.
+  Serve(c, id, body);
+  if (status != wire::FrameStatus::ok) {
+    LogError("frame {:04x} from {} ({}): {}, closing", id, c->peer(), c->account, wire::Describe(status));
+    c->CloseAfterFlush();
+  }
+}
+
+void GameServer::Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
   if (id == Protocol::C2S_PING) {
     c->SendRaw(Protocol::C2S_PING, 0, {});
     return;
@@ -420,7 +443,7 @@ void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
   };
   game::RoomOptions room_options = options_.room;
   room_options.seed = options_.room.seed + id;
-  auto room = std::make_unique<game::GameRoom>(id, data_, scheduler_, room_options, std::move(seats), hooks);
+  auto room = std::make_unique<game::GameRoom>(id, data_, *scheduler_, room_options, std::move(seats), hooks);
   auto* started = room.get();
   rooms_[id] = std::move(room);
   started->Start();

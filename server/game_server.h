@@ -15,12 +15,14 @@
 #include "server/account_store.h"
 #include "server/asio_scheduler.h"
 #include "server/connection.h"
-#include "server/error_code.h"
 #include "server/game/game_data.h"
 #include "server/game/game_room.h"
 #include "server/matchmaker.h"
+#include "wire/error_code.h"
 
 namespace pawarena::server {
+
+using wire::ErrorCode;
 
 struct GameServerOptions {
   std::string host = "127.0.0.1";
@@ -37,6 +39,8 @@ struct GameServerOptions {
   uint32_t points_per_win = 10;
   game::RoomOptions room;
   StarterCosmetics starter;
+  // Game timers (match windows, rounds) wait for AdvanceTime instead of the clock: for tests.
+  bool virtual_time = false;
 };
 
 // The game protocol on TCP: logins against the account store, matchmaking, and the games.
@@ -57,6 +61,8 @@ class GameServer {
   bool Mute(const std::string& account, int seconds);
   // Entries of the player table (connected players and players still in a match or game).
   size_t player_count();
+  // With virtual_time: runs, on the I/O thread, every game timer due within `span`.
+  void AdvanceTime(std::chrono::milliseconds span);
 
  private:
   struct Player {
@@ -68,6 +74,7 @@ class GameServer {
 
   void Accept();
   void OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
+  void Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
   void OnClosed(const std::shared_ptr<Connection>& c);
   bool Admit(const Connection& c);
   void ReleaseBeforeLogin(const Connection& c);
@@ -88,7 +95,8 @@ class GameServer {
   std::shared_ptr<const game::GameData> data_;
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;
-  AsioScheduler scheduler_;
+  std::unique_ptr<game::Scheduler> scheduler_;
+  game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
   std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
   std::unordered_map<std::string, Player> players_;

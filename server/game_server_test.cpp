@@ -6,15 +6,15 @@
 #include <mutex>
 #include <random>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/server_log.h"
 #include "server/test_client.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 using Frame = TestClient::Frame;
 using std::chrono::milliseconds;
 
@@ -178,6 +178,53 @@ TEST_F(GameServerTest, BrokenClientsCloseOnlyTheirOwnConnection) {
       EXPECT_TRUE(bad->closed() && !bad->timed_out()) << k.name;
     }
     bad.reset();
+    good->SendEmpty(Protocol::C2S_PING);
+    auto pong = good->Next();
+    ASSERT_TRUE(pong) << k.name;
+    EXPECT_EQ(pong->id, Protocol::C2S_PING) << k.name;
+  }
+}
+
+TEST_F(GameServerTest, ABodyThatIsNotItsMessageIsAnsweredThenEndsOnlyThatConnection) {
+  StartServer();
+  auto good = Client();
+  good->Login("calm");
+  const std::string broken("\xff\xff\xff", 3);
+  struct Case {
+    std::string name;
+    bool logged_in;
+    uint16_t id;
+    ErrorCode answer;
+  };
+  const std::vector<Case> cases = {
+      {"not a Login", false, Protocol::C2S_LOGIN, ErrorCode::LoginFail},
+      {"not a Match", true, Protocol::C2S_MATCH, ErrorCode::Unknown},
+      {"not a Shopping", true, Protocol::C2S_CHESS_BUY, ErrorCode::Unknown},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    auto bad = Client();
+    if (k.logged_in) bad->Login("rough" + std::to_string(++n));
+    SetLogQuiet(false);
+    testing::internal::CaptureStderr();
+    // The pings after it in the same write are never answered.
+    bad->SendBytes(TestClient::ClientFrame(k.id, broken) + TestClient::ClientFrame(Protocol::C2S_PING, "") +
+                   TestClient::ClientFrame(Protocol::C2S_PING, ""));
+    const auto frames = bad->UntilClosed();
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetLogQuiet(true);
+    EXPECT_TRUE(bad->closed()) << k.name;
+    ASSERT_EQ(frames.size(), 1u) << k.name;
+    ASSERT_EQ(frames[0].id, Protocol::S2C_ERROR_CODE) << k.name;
+    EXPECT_EQ(frames[0].As<ErrCode>().code(), static_cast<uint32_t>(k.answer)) << k.name;
+    EXPECT_EQ(frames[0].As<ErrCode>().netid(), k.id) << k.name;
+    size_t lines = 0;
+    for (size_t at = log.find("body is not the message"); at != std::string::npos;
+         at = log.find("body is not the message", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << k.name << "\n" << log;
+
     good->SendEmpty(Protocol::C2S_PING);
     auto pong = good->Next();
     ASSERT_TRUE(pong) << k.name;
@@ -386,12 +433,16 @@ TEST_F(GameServerTest, HostileAccountNamesAreRefusedAndNeverReachAnotherAccount)
     ASSERT_TRUE(f);
     ASSERT_EQ(f->id, Protocol::S2C_ERROR_CODE);
     EXPECT_EQ(f->As<ErrCode>().code(), static_cast<uint32_t>(ErrorCode::LoginFail));
-    // Not logged in: a hat change is refused and V's row stays as it was.
+    // Not logged in: a hat change is refused (or, after a body that does not decode, the
+    // connection is gone) and V's row stays as it was.
     SkinChange off;
     c->Send(Protocol::C2S_CHANGE_HAT, off);
     f = c->Next();
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->As<ErrCode>().code(), static_cast<uint32_t>(ErrorCode::LoginFail));
+    if (f) {
+      EXPECT_EQ(f->As<ErrCode>().code(), static_cast<uint32_t>(ErrorCode::LoginFail));
+    } else {
+      EXPECT_FALSE(c->timed_out());
+    }
   }
   for (const auto& name : std::vector<std::string>{"玩家一", std::string(64, 'v'), "V x"}) {
     EXPECT_EQ(Client()->Login(name).size(), 3u) << name;
@@ -413,14 +464,15 @@ TEST_F(GameServerTest, BadStringsInFramesGiveOneProtobufLinePerConnection) {
   testing::internal::CaptureStderr();
   for (int connection = 0; connection < 2; ++connection) {
     auto c = Client();
-    // The account field holds bytes that are not UTF-8.
-    const std::string frame = TestClient::ClientFrame(Protocol::C2S_LOGIN, std::string("\x0a\x02\xff\xfe", 4));
-    for (int i = 0; i < 5; ++i) {
-      c->SendBytes(frame);
-      auto f = c->Next();
-      ASSERT_TRUE(f);
-      EXPECT_EQ(f->As<ErrCode>().code(), static_cast<uint32_t>(ErrorCode::LoginFail));
-    }
+    // The account field holds bytes that are not UTF-8; the body is checked, then the login
+    // reads it again, and the frames behind it are not served.
+    std::string frames;
+    for (int i = 0; i < 5; ++i) frames += TestClient::ClientFrame(Protocol::C2S_LOGIN, std::string("\x0a\x02\xff\xfe", 4));
+    c->SendBytes(frames);
+    auto answers = c->UntilClosed();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].As<ErrCode>().code(), static_cast<uint32_t>(ErrorCode::LoginFail));
+    EXPECT_FALSE(c->timed_out());
   }
   const std::string written = testing::internal::GetCapturedStderr();
   EXPECT_EQ(written.find("libprotobuf"), std::string::npos) << written;

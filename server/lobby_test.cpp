@@ -4,16 +4,16 @@
 
 #include <random>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/game_server.h"
 #include "server/server_log.h"
 #include "server/test_client.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 using Frame = TestClient::Frame;
 using std::chrono::milliseconds;
 
@@ -51,6 +51,8 @@ class LobbyTest : public ::testing::Test {
 };
 
 TEST_F(LobbyTest, PlayersMatchedTogetherAreFilledWithBotsAndStartOneGame) {
+  // The window closes when the test says, however slowly the second player arrives.
+  options_.virtual_time = true;
   StartServer();
   auto a = LoggedIn("ann");
   auto b = LoggedIn("ben");
@@ -72,7 +74,17 @@ TEST_F(LobbyTest, PlayersMatchedTogetherAreFilledWithBotsAndStartOneGame) {
     ASSERT_EQ(update->id, Protocol::S2C_MATCH_UPDATE);
     EXPECT_EQ(update->As<MatchUpdate>().count(), 2u);
   }
-  for (auto* c : {a.get(), b.get()}) {
+  server_->AdvanceTime(milliseconds(299));
+  auto cat = LoggedIn("cat");
+  SendMatch(*cat, 1);
+  for (auto* c : {a.get(), b.get(), cat.get()}) {
+    auto update = c->Next();
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->As<MatchUpdate>().count(), 3u) << "the window is still open 1 ms before its end";
+    EXPECT_EQ(update->As<MatchUpdate>().end_time(), 1u);
+  }
+  server_->AdvanceTime(milliseconds(1));
+  for (auto* c : {a.get(), b.get(), cat.get()}) {
     auto frames = c->Until(Protocol::S2C_CHESS_STARTTURN);
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(frames[0].id, Protocol::S2C_MATCH_UPDATE);

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
+#include <gtest/gtest.h>
+
+#include "wire/Player.pb.h"
+#include "wire/frame_codec.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 
@@ -15,13 +18,9 @@ TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) : socke
 }
 
 std::string TestClient::ClientFrame(uint16_t id, const std::string& body) {
-  const size_t length = body.size() + 2;
   std::string out;
-  out.push_back(static_cast<char>((length >> 8) & 0xFF));
-  out.push_back(static_cast<char>(length & 0xFF));
-  out.push_back(static_cast<char>(id & 0xFF));
-  out.push_back(static_cast<char>(id >> 8));
-  return out + body;
+  if (wire::EncodeClientFrame(id, body, out) != wire::FrameStatus::ok) ADD_FAILURE() << "body too long to frame";
+  return out;
 }
 
 void TestClient::SendBytes(const std::string& bytes) {
@@ -59,11 +58,14 @@ std::optional<TestClient::Frame> TestClient::Next() {
     if (buffer_.size() >= 2) {
       const auto* b = reinterpret_cast<const uint8_t*>(buffer_.data());
       const size_t length = b[0] | (b[1] << 8);
-      if (length >= 6 && buffer_.size() >= length) {
-        Frame f;
-        f.id = static_cast<uint16_t>(b[2] | (b[3] << 8));
-        f.code = static_cast<uint16_t>(b[4] | (b[5] << 8));
-        f.body = buffer_.substr(6, length - 6);
+      if (buffer_.size() >= length) {
+        wire::ServerFrame decoded;
+        if (wire::DecodeServerFrame({b, length}, decoded) != wire::FrameStatus::ok) {
+          ADD_FAILURE() << "the server sent a frame of length " << length;
+          closed_ = true;
+          return std::nullopt;
+        }
+        Frame f{decoded.id, decoded.code, std::string(decoded.body.begin(), decoded.body.end())};
         buffer_.erase(0, length);
         return f;
       }
@@ -105,8 +107,8 @@ std::vector<TestClient::Frame> TestClient::Login(const std::string& account) {
   ::Login login;
   login.set_account(account);
   login.set_channel("tap");
-  Send(net::Protocol::C2S_LOGIN, login);
-  return Until(net::Protocol::S2C_ENTER_GAME);
+  Send(wire::Protocol::C2S_LOGIN, login);
+  return Until(wire::Protocol::S2C_ENTER_GAME);
 }
 
 }  // namespace pawarena::server

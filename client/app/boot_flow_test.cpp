@@ -15,6 +15,7 @@
 #include "client/ui/ui_widgets.h"
 #include "engine/core/application.h"
 #include "engine/core/time.h"
+#include "engine/resources/resources.h"
 #include "engine/settings/settings_store.h"
 #include "engine/ui/text.h"
 
@@ -216,6 +217,44 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not_json", 200, "<html>busy</html>", false, "下载失败,退出游戏"},
         FailureCase{"refused_connection", 200, "", true, "下载失败,退出游戏"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The content with one table file cut short or gone: the boot stops at its quitting alert
+// before it asks for consent or downloads anything.
+class BrokenTables : public BootFlow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BrokenTables, EndInTheTablesQuittingAlert) {
+  namespace fs = std::filesystem;
+  const fs::path built = PAWARENA_RESOURCES_DIR;
+  const fs::path root = dataDir / "resources";
+  fs::create_directories(root);
+  for (const auto& entry : fs::directory_iterator(built)) {
+    if (entry.path().filename() != "Configs") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+  }
+  fs::copy(built / "Configs", root / "Configs");
+  const fs::path pets = root / "Configs" / "pet_tbpet.bytes";
+  if (GetParam()) {
+    fs::resize_file(pets, fs::file_size(pets) / 2);
+  } else {
+    fs::remove(pets);
+  }
+  engine::Resources::SetRoot(root);
+  engine::Resources::ClearCache();
+  Boot();
+  const bool shown = RunUntil([&] { return AlertShown(); }, 100);
+  engine::Resources::SetRoot(built);
+  engine::Resources::ClearCache();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(AlertText(), "配置表加载失败,退出游戏");
+  EXPECT_TRUE(log->Contains("pet_tbpet"));
+  EXPECT_EQ(requests.load(), 0);
+  auto* privacy = Page<ui::PrivacyPanel>("ui.privacy_panel");
+  EXPECT_FALSE(privacy && privacy->isOpening);
+  Click(Page<ui::CommAlert>("game.comm_alert")->bt_ok);
+  EXPECT_EQ(quits, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PetTable, BrokenTables, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "cut" : "missing"); });
 
 }  // namespace
 }  // namespace app

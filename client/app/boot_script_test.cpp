@@ -74,6 +74,24 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   std::filesystem::remove_all(dir);
 }
 
+// A settings file the client cannot use is named in an error line, and the client starts on the
+// defaults all the same.
+TEST(BootScript, UnusableSettingsFileFallsBackToTheDefaults) {
+  auto dir = std::filesystem::temp_directory_path() / ("pawarena-bad-settings-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "client.json") << R"({"server_port": "not a number"})";
+  std::string output;
+  const int status = RunClient({PAWARENA_CLIENT, "--headless", "--frames", "2", "--data-dir", dir.string(), "--settings",
+                                (dir / "client.json").string()},
+                               dir, output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("client settings: " + (dir / "client.json").string()), std::string::npos) << output;
+  EXPECT_NE(output.find("using the defaults"), std::string::npos) << output;
+  EXPECT_NE(output.find("started"), std::string::npos) << output;
+  std::filesystem::remove_all(dir);
+}
+
 // The store diagnostics are reachable by name only from the command line; their "返回" leads
 // to the game's own start, which asks a new player for consent.
 TEST(BootScript, StoreDiagnosticsBackButtonLeadsToTheGamesStart) {

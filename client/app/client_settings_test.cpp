@@ -33,5 +33,38 @@ TEST(ClientSettings, TheStoreStartsWithTheFilesStoreEntries) {
   }
 }
 
+TEST(ClientSettings, AFileThatCannotServeIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    const char* json;  // nullptr: no file at all
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "cannot open"},
+      {"not JSON", "{\"server_port\": ", "is not a JSON object"},
+      {"an array", "[1, 2]", "is not a JSON object"},
+      {"a string", "\"client\"", "is not a JSON object"},
+      {"a number where a port goes", R"({"server_port": "15521"})", "type"},
+      {"an object where a host goes", R"({"server_host": {"ip": "1.2.3.4"}})", "type"},
+      {"a number where a token goes", R"({"store_client_token": 7})", "type"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::testing::TempDir dir;
+    if (c.json) dir.Write("client.json", c.json);
+    std::string error;
+    EXPECT_FALSE(LoadClientSettings(dir.path() / "client.json", &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find("client.json"), std::string::npos) << error;
+  }
+  // Null members keep their defaults, as absent ones do.
+  engine::testing::TempDir dir;
+  dir.Write("client.json", R"({"server_port": null, "platform": "web"})");
+  auto settings = LoadClientSettings(dir.path() / "client.json");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->serverPort, ClientSettings{}.serverPort);
+  EXPECT_EQ(settings->platform, "web");
+}
+
 }  // namespace
 }  // namespace app

@@ -98,6 +98,8 @@ TEST_F(EventSystemTest, HandlerOffingItsOwnEventDuringDispatchIsSafe) {
   EventSystem::AddListener("e", [&](EventParams) { calls.push_back("b"); });
   EventSystem::Dispatch("e");
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+  EventSystem::Dispatch("e");
+  EXPECT_EQ(calls.size(), 2u) << "both handlers are off from the next dispatch";
 }
 
 TEST_F(EventSystemTest, ThrowingHandlerEndsTheDispatchAndReachesTheCaller) {

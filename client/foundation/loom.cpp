@@ -4,6 +4,8 @@
 #include <asio/thread_pool.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -27,6 +29,10 @@ struct LoomState {
   std::vector<DelayedQueueItem> delayed;
   std::atomic<bool> hasDelayed{false};
   std::atomic<int> numThreads{0};
+  // Only for WaitForPost: posters take the lock only while someone waits.
+  std::atomic<int> waiters{0};
+  std::mutex wakeLock;
+  std::condition_variable wake;
 };
 
 // Set on the thread that is draining; a thread-local keeps posters from reading a line that
@@ -63,6 +69,10 @@ void Loom::In(std::function<void()> action, float time) {
       return;
     }
     s.actions.Push(std::move(action));
+    if (s.waiters.load() > 0) {
+      { std::lock_guard lock(s.wakeLock); }
+      s.wake.notify_all();
+    }
   } else {
     std::lock_guard lock(s.delayedLock);
     s.delayed.push_back({engine::Time::time() + time, std::move(action)});
@@ -161,6 +171,15 @@ void Loom::DrainDelayed() {
 }
 
 int Loom::numThreads() { return State().numThreads.load(); }
+
+bool Loom::WaitForPost(std::chrono::milliseconds limit) {
+  auto& s = State();
+  ++s.waiters;
+  std::unique_lock lock(s.wakeLock);
+  const bool posted = s.wake.wait_for(lock, limit, [&] { return s.actions.Size() > 0; });
+  --s.waiters;
+  return posted;
+}
 
 std::size_t Loom::PendingCount() {
   auto& s = State();

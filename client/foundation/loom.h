@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -30,6 +31,9 @@ class Loom : public MonoSingleton<Loom> {
 
   static int numThreads();
   static std::size_t PendingCount();
+  // Blocks until another thread has posted an action for the next frame, at most `limit`; true
+  // when one is waiting. For tests that run frames only while there is work for them.
+  static bool WaitForPost(std::chrono::milliseconds limit);
 
  protected:
   void Update() override { Drain(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -116,28 +117,50 @@ TEST_F(LoomTest, PostedActionsRunBeforeDelayedOnesAndDueDelayedOnesInPostingOrde
   EXPECT_EQ(ran, (std::vector<std::string>{"now", "d1", "d2"}));
 }
 
+// Spins until `done` holds or `limit` of real time has passed; true when it held.
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST_F(LoomTest, NinthRunAsyncWaitsForAFreeSlot) {
   std::mutex m;
   std::condition_variable cv;
   bool release = false;
   std::atomic<int> started{0};
+  std::atomic<int> finished{0};
   for (int i = 0; i < Loom::maxThreads; ++i) {
     Loom::RunAsync([&] {
       ++started;
-      std::unique_lock lock(m);
-      cv.wait(lock, [&] { return release; });
+      {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+      }
+      ++finished;
     });
   }
-  std::atomic<bool> ninthQueued{false};
+  ASSERT_TRUE(WaitUntil([&] { return started.load() == Loom::maxThreads; }));
+  std::atomic<bool> ninthReturned{false};
   std::atomic<bool> ninthRan{false};
+  std::atomic<int> finishedWhenNinthRan{-1};
+  std::atomic<int> threadsWhenNinthRan{-1};
   std::thread caller([&] {
-    Loom::RunAsync([&] { ninthRan = true; });
-    ninthQueued = true;
+    Loom::RunAsync([&] {
+      finishedWhenNinthRan = finished.load();
+      threadsWhenNinthRan = Loom::numThreads();
+      ninthRan = true;
+    });
+    ninthReturned = true;
   });
-  // The eight are running; the ninth call cannot return while they hold every slot.
-  while (started.load() < Loom::maxThreads) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(ninthQueued.load());
+  // A pool that does not wait would start the ninth within this window, while all eight
+  // are still held; one that waits cannot, however slow the machine.
+  EXPECT_FALSE(WaitUntil([&] { return ninthRan.load() || ninthReturned.load(); },
+                         std::chrono::milliseconds(100)));
   EXPECT_EQ(Loom::numThreads(), Loom::maxThreads);
   {
     std::lock_guard lock(m);
@@ -145,16 +168,37 @@ TEST_F(LoomTest, NinthRunAsyncWaitsForAFreeSlot) {
   }
   cv.notify_all();
   caller.join();
-  while (!ninthRan.load() || Loom::numThreads() != 0) std::this_thread::yield();
-  EXPECT_TRUE(ninthQueued.load());
+  ASSERT_TRUE(WaitUntil([&] { return ninthRan.load() && Loom::numThreads() == 0; }));
+  EXPECT_GE(finishedWhenNinthRan.load(), 1);
+  EXPECT_LE(threadsWhenNinthRan.load(), Loom::maxThreads);
 }
 
 TEST_F(LoomTest, RunAsyncErrorsAreLoggedOnThePoolThread) {
   auto sink = std::make_shared<engine::MemoryLogSink>();
   engine::Log::AddSink(sink);
-  Loom::RunAsync([] { throw std::runtime_error("pool failure"); });
-  while (!sink->Contains("pool failure") || Loom::numThreads() != 0) std::this_thread::yield();
+  std::atomic<bool> ranOnCaller{true};
+  const auto caller = std::this_thread::get_id();
+  Loom::RunAsync([&] {
+    ranOnCaller = std::this_thread::get_id() == caller;
+    throw std::runtime_error("pool failure");
+  });
+  EXPECT_TRUE(WaitUntil([&] { return sink->Contains("pool failure") && Loom::numThreads() == 0; }));
+  EXPECT_FALSE(ranOnCaller.load());
+  // The failed action freed its slot: the pool still takes work.
+  std::atomic<bool> next{false};
+  Loom::RunAsync([&] { next = true; });
+  EXPECT_TRUE(WaitUntil([&] { return next.load() && Loom::numThreads() == 0; }));
   engine::Log::RemoveSink(sink);
+}
+
+TEST_F(LoomTest, WaitForPostWakesOnAPostFromAnotherThreadAndOtherwiseTimesOut) {
+  EXPECT_FALSE(Loom::WaitForPost(std::chrono::milliseconds(1)));
+  std::thread poster([] { Loom::In([] {}); });
+  EXPECT_TRUE(Loom::WaitForPost(std::chrono::seconds(10)));
+  poster.join();
+  EXPECT_TRUE(Loom::WaitForPost(std::chrono::milliseconds(0))) << "still waiting to be drained";
+  Frame();
+  EXPECT_FALSE(Loom::WaitForPost(std::chrono::milliseconds(0)));
 }
 
 TEST_F(LoomTest, SingletonDrainsFromTheFrameLoop) {

@@ -107,8 +107,13 @@ TEST_F(TimerTest, DeleteRightAfterAddNeverRuns) {
   Timer::Delete(id);
   Frames(3);
   EXPECT_FALSE(ran);
-  Timer::Delete(12345);  // unknown ids do nothing
+  // Unknown and spent ids touch no other timer.
+  int kept = 0;
+  Timer::Add(0, [&] { return ++kept, false; });
+  Timer::Delete(12345);
   Timer::Delete(id);
+  Frames(2);
+  EXPECT_EQ(kept, 1);
 }
 
 TEST_F(TimerTest, DeletesFromInsideCallbacks) {

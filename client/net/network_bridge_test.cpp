@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
 #include "client/net/pb_reflector.h"
 #include "client/net/protocol.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
+#include "wire/Player.pb.h"
 
 namespace net {
 namespace {

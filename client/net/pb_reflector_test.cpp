@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
+#include "wire/Player.pb.h"
 
 namespace net {
 namespace {

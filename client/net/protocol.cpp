@@ -1,7 +1,7 @@
 #include "client/net/protocol.h"
 
-#include "client/net/Player.pb.h"
 #include "client/net/pb_reflector.h"
+#include "wire/Player.pb.h"
 
 namespace net {
 

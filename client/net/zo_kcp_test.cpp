@@ -121,7 +121,9 @@ TEST_F(ZoKcpTest, WithoutAConversationCallsLogTheErrorAndGoOn) {
   kcp->SetMtu(400);
   EXPECT_TRUE(kcp->ProcessReceivedMessage(Bytes(30, 0)).empty());
   EXPECT_EQ(sink->Count("kcp error, kcp point is zero"), 3);
-  Frames(2);  // no conversation: the clock step is skipped
+  Frames(2);  // no conversation: the clock step is skipped, with no error of its own
+  EXPECT_EQ(sink->Count("kcp error"), 3);
+  EXPECT_EQ(kcp->ptrKcp, nullptr);
   engine::Log::RemoveSink(sink);
 }
 

@@ -14,6 +14,7 @@
 #include "client/net/zo_socket.h"
 #include "client/net/zo_transfer.h"
 #include "engine/core/log.h"
+#include "wire/frame_codec.h"
 
 namespace net {
 namespace {
@@ -31,32 +32,26 @@ std::string LocalClock() {
 
 std::vector<std::uint8_t> ZoNetwork::ProcessSendMsg(std::uint32_t id, const std::uint8_t* body, std::size_t size) {
   if (!body) size = 0;
-  const std::size_t total = size + sendHeadLength;
-  if (total - 2 > 0xFFFF) {
+  std::vector<std::uint8_t> frame;
+  if (wire::EncodeClientFrame(static_cast<std::uint16_t>(id), {body, size}, frame) != wire::FrameStatus::ok) {
     throw std::overflow_error("frame body of " + std::to_string(size) + " bytes does not fit a 16-bit length");
   }
-  std::vector<std::uint8_t> frame(total);
-  const std::size_t length = total - 2;
-  frame[0] = static_cast<std::uint8_t>(length >> 8);
-  frame[1] = static_cast<std::uint8_t>(length);
-  frame[2] = static_cast<std::uint8_t>(id);
-  frame[3] = static_cast<std::uint8_t>(id >> 8);
-  if (size > 0) std::copy(body, body + size, frame.begin() + sendHeadLength);
   engine::Log::Write(engine::LogLevel::Info, "NET",
-                     fmt::format(">>>>>> 发送网络消息:id= {:08x}, length= {}, time= {}", id, total, LocalClock()));
+                     fmt::format(">>>>>> 发送网络消息:id= {:08x}, length= {}, time= {}", id, frame.size(), LocalClock()));
   return frame;
 }
 
 std::optional<ReceivedFrame> ZoNetwork::ProcessReceivedMessage(const std::vector<std::uint8_t>& frame) {
-  if (frame.size() < static_cast<std::size_t>(headLength)) {
+  wire::ServerFrame decoded;
+  const wire::FrameStatus status = wire::DecodeServerFrame(frame, decoded);
+  if (status == wire::FrameStatus::shortLength && frame.size() < static_cast<std::size_t>(headLength)) {
     throw FrameError("frame of " + std::to_string(frame.size()) + " bytes is shorter than its 6-byte header");
   }
-  const std::size_t length = frame[0] | (frame[1] << 8);
-  if (length != frame.size()) return std::nullopt;
+  if (status != wire::FrameStatus::ok) return std::nullopt;
   ReceivedFrame parsed;
-  parsed.id = static_cast<std::uint32_t>(frame[2] | (frame[3] << 8));
-  parsed.code = frame[4] | (frame[5] << 8);
-  parsed.body.assign(frame.begin() + headLength, frame.end());
+  parsed.id = decoded.id;
+  parsed.code = decoded.code;
+  parsed.body.assign(decoded.body.begin(), decoded.body.end());
   return parsed;
 }
 

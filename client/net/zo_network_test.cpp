@@ -22,7 +22,6 @@
 
 #include "client/foundation/event_system.h"
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/pb_reflector.h"
 #include "client/net/protocol.h"
@@ -30,6 +29,7 @@
 #include "client/net/zo_socket.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "wire/Player.pb.h"
 
 namespace net {
 namespace {

@@ -23,7 +23,10 @@ std::map<std::uint32_t, _Pet> ToMap(const Map& pets) {
 
 void DataManager::Init() {
   if (!playerData) playerData = std::make_unique<PlayerData>();
-  InitEvent();
+  if (!handlersRegistered_) {
+    InitEvent();
+    handlersRegistered_ = true;
+  }
   login = std::make_unique<LoginImpl>(loginSettings);
   LoginImpl::SetCurrent(login.get());
 }
@@ -56,6 +59,7 @@ void DataManager::OnDestroy() {
   MonoSingleton::OnDestroy();
   if (LoginImpl::current() == login.get()) LoginImpl::SetCurrent(nullptr);
   for (const auto& [id, handler] : Handlers()) net::NetworkBridge::Unregister(id, net::MsgHandler(this, handler));
+  handlersRegistered_ = false;
 }
 
 void DataManager::OnErrorCode(int, const net::MessagePtr& message) {

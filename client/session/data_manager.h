@@ -7,12 +7,14 @@
 
 #include "client/foundation/mono_singleton.h"
 #include "client/net/pb_reflector.h"
-#include "client/session/error_code.h"
 #include "client/session/login_impl.h"
 #include "client/session/login_settings.h"
 #include "client/session/player_data.h"
+#include "wire/error_code.h"
 
 namespace session {
+
+using wire::ErrorCode;
 
 // The store of the player's state during a connection, filled by its message handlers,
 // which are registered at boot before any page's, so pages always read updated data.
@@ -28,7 +30,8 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   // What Init gives the login object; the boot fills it from the deployment settings.
   LoginSettings loginSettings;
 
-  // Creates the player data if there is none, registers the handlers, then creates `login`.
+  // Creates the player data if there is none, registers the handlers (once: a second start of
+  // the game's scene must neither double them nor move them behind the pages'), then creates `login`.
   void Init() override;
   void InitEvent();
 
@@ -48,6 +51,9 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   void OnStartTurn(int code, const net::MessagePtr& message);
   void OnStartOfBattle(int code, const net::MessagePtr& message);
   void OnEndOfBattle(int code, const net::MessagePtr& message);
+
+ private:
+  bool handlersRegistered_ = false;
 
  protected:
   void OnDestroy() override;

@@ -62,7 +62,8 @@ ErrCode Error(std::uint32_t code, std::uint32_t netid) {
 
 TEST_F(SessionData, ErrorCodesToastLogAndCloseTheWaitMask) {
   struct Case {
-    std::uint32_t code, netid;
+    ErrorCode error;
+    std::uint32_t netid;
     int toasts;
     bool logged;
     bool maskOpenAfter;
@@ -75,13 +76,14 @@ TEST_F(SessionData, ErrorCodesToastLogAndCloseTheWaitMask) {
       {ErrorCode::LoginFail, 0, 0, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "code " << c.code << " netid " << c.netid);
+    const auto code = static_cast<std::uint32_t>(c.error);
+    SCOPED_TRACE(testing::Message() << "code " << code << " netid " << c.netid);
     ui::UIManager::Instance()->OpenWaitPage();
     toasts = 0;
     log->Clear();
-    Receive(Protocol::S2C_ERROR_CODE, Error(c.code, c.netid), 0);
+    Receive(Protocol::S2C_ERROR_CODE, Error(code, c.netid), 0);
     EXPECT_EQ(toasts, c.toasts);
-    std::string line = "需要转发错误id   " + std::to_string(c.netid) + "  错误码" + std::to_string(c.code);
+    std::string line = "需要转发错误id   " + std::to_string(c.netid) + "  错误码" + std::to_string(code);
     EXPECT_EQ(log->Contains(line), c.logged);
     EXPECT_EQ(pages["game.comm_mask"]->isOpening, c.maskOpenAfter);
     EXPECT_EQ(ui::UIManager::Instance()->isOpenWait, c.maskOpenAfter);
@@ -216,6 +218,11 @@ TEST_F(SessionData, APageHandlerReadsTheMessageBeingDispatched) {
 
 TEST_F(SessionData, InitKeepsTheDataAndRegistersInOrder) {
   data().camp = 4;
+  manager->Init();  // a second start, as after a return to the login page
+  EXPECT_EQ(data().camp, 4u) << "the session data survives";
+  for (const auto& [id, handler] : DataManager::Handlers()) {
+    EXPECT_EQ(net::NetworkBridge::HandlerCount(id), 1u) << "registered once: " << id;
+  }
   EXPECT_EQ(DataManager::Handlers().size(), 13u);
   EXPECT_EQ(DataManager::Handlers().front().first, Protocol::S2C_ERROR_CODE);
   EXPECT_EQ(DataManager::Handlers().back().first, Protocol::S2C_CHESS_ENDOFBATTLE);

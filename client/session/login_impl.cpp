@@ -1,6 +1,5 @@
 #include "client/session/login_impl.h"
 
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
@@ -8,6 +7,7 @@
 #include "engine/core/log.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/store_sdk.h"
+#include "wire/Player.pb.h"
 
 namespace session {
 namespace {

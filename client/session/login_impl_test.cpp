@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "client/foundation/loom.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
@@ -18,7 +17,9 @@
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/time.h"
 #include "sdk/store/anti_addiction.h"
+#include "sdk/store/main_thread_queue.h"
 #include "sdk/store/store_sdk.h"
+#include "wire/Player.pb.h"
 
 namespace session {
 namespace {
@@ -72,14 +73,20 @@ class LoginImplTest : public ::testing::Test {
     return settings;
   }
 
-  // Runs frames until the log shows `text`; the connection's threads need a few milliseconds.
-  bool RunUntilLogged(const std::string& text, int frames = 2000) {
-    for (int i = 0; i < frames; ++i) {
-      if (log_->Contains(text)) return true;
+  // Runs frames until the log shows `text`, at most 10 s. A frame runs only while there is work
+  // on the main thread; otherwise the test waits for the connection's threads to post some, so
+  // the fixed-step clock never runs ahead of the network.
+  bool RunUntilLogged(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log_->Contains(text)) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return false;
+      if (foundation::Loom::PendingCount() == 0 && store::MainThreadQueue::Empty()) {
+        foundation::Loom::WaitForPost(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+      }
       engine::Engine::RunFrame();
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    return log_->Contains(text);
+    return true;
   }
 
   void RunFrames(int frames) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 
 namespace session {
 

@@ -42,7 +42,8 @@ TEST_F(Widgets, ParabolaRisesByItsHeightHalfWay) {
     engine::Vector3 expected;
   };
   const Case cases[] = {
-      {0, a}, {1, b}, {0.5f, {5, 1 + 4, 2}}, {2, {10, 2 + 4 * 4 * (2 - 4.0f), 3}}, {-1, {0, 4 * 4 * (-2.0f), 1}},
+      // Outside 0..1 the line stops at its ends while the arc goes on below them.
+      {0, a}, {1, b}, {0.5f, {5, 5, 2}}, {0.25f, {2.5f, 3.5f, 1.5f}}, {2, {10, -30, 3}}, {-1, {0, -32, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.t);

@@ -77,7 +77,8 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
       {"click", K::Click},         {"click-at", K::ClickAt},       {"drag", K::Drag},
       {"hover", K::Hover},         {"type", K::Type},              {"dump", K::Dump},
       {"shot", K::Shot},           {"expect-text", K::ExpectText}, {"expect-active", K::ExpectActive},
-      {"expect-inactive", K::ExpectInactive}, {"wait-file", K::WaitFile}, {"quit", K::Quit},
+      {"expect-inactive", K::ExpectInactive}, {"wait-file", K::WaitFile}, {"expect-log-error", K::ExpectLogError},
+      {"quit", K::Quit},
   };
   int number = 0;
   std::size_t pos = 0;
@@ -167,6 +168,10 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
         c.text = words[1].text;
         c.seconds = kDefaultTimeout;
         if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0)) return fail("the time-out must be a number");
+        break;
+      case K::ExpectLogError:
+        if (args < 1) return fail("usage: expect-log-error TEXT");
+        c.text = Rest(line, words, 1);
         break;
       case K::Quit:
         if ((bad = needs(0, 0, "quit"))) return bad;

@@ -11,7 +11,7 @@ namespace engine {
 struct ScriptCommand {
   enum class Kind {
     Wait, WaitFor, WaitLog, Click, ClickAt, Drag, Hover, Type, Dump, Shot,
-    ExpectText, ExpectActive, ExpectInactive, WaitFile, Quit,
+    ExpectText, ExpectActive, ExpectInactive, WaitFile, ExpectLogError, Quit,
   };
   Kind kind = Kind::Wait;
   int line = 0;
@@ -30,7 +30,7 @@ struct ScriptError {
 
 // Parses a script: one command a line, blank lines and lines starting with '#' skipped.
 // Words are split at spaces; "double quotes" keep spaces (\" and \\ inside). The last
-// argument of type, expect-text and wait-log takes the rest of the line when unquoted.
+// argument of type, expect-text, wait-log and expect-log-error takes the rest of the line when unquoted.
 // On a line that does not parse, returns its number and why.
 std::optional<ScriptError> ParseScript(std::string_view text, std::vector<ScriptCommand>& out);
 

@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/driver/error_watch.h"
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
 #include "engine/render/screen_capture.h"
@@ -51,6 +52,11 @@ class LogTail : public LogSink {
   std::vector<std::string> lines_;
 };
 
+std::shared_ptr<ErrorWatch>& Errors() {
+  static std::shared_ptr<ErrorWatch> errors;
+  return errors;
+}
+
 std::shared_ptr<LogTail>& Tail() {
   static std::shared_ptr<LogTail> tail;
   return tail;
@@ -78,6 +84,10 @@ ScriptDriver::ScriptDriver(std::FILE* out) : out_(out) {
   if (!Tail()) {
     Tail() = std::make_shared<LogTail>();
     Log::AddSink(Tail());
+  }
+  if (!Errors()) {
+    Errors() = std::make_shared<ErrorWatch>();
+    Log::AddSink(Errors());
   }
 }
 
@@ -157,12 +167,26 @@ int ScriptDriver::RunText(std::string_view script) {
     std::fflush(out_);
     return 2;
   }
+  std::vector<std::string> expectedErrors;
+  for (const auto& c : commands) {
+    if (c.kind == ScriptCommand::Kind::ExpectLogError) expectedErrors.push_back(c.text);
+  }
+  Errors()->Expect(std::move(expectedErrors));
   for (const auto& c : commands) {
     const int status = Execute(c);
-    if (status >= 0) return status;
-    if (quit_) return 0;
+    if (status >= 0) return status == 0 ? CheckErrors() : status;
+    if (quit_) return CheckErrors();
   }
-  return 0;
+  return CheckErrors();
+}
+
+int ScriptDriver::CheckErrors() {
+  const std::size_t count = Errors()->unexpectedCount();
+  if (count == 0) return 0;
+  std::fprintf(out_, "script failed: %zu error line(s) that no expect-log-error declares:\n", count);
+  for (const auto& line : Errors()->firstUnexpected()) std::fprintf(out_, "  %s\n", line.c_str());
+  std::fflush(out_);
+  return 1;
 }
 
 int ScriptDriver::RunFile(const std::string& file) {
@@ -336,6 +360,8 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       }
       return -1;
     }
+    case K::ExpectLogError:
+      return -1;  // read before the script starts
     case K::Quit:
       Engine::Quit();
       Frame();

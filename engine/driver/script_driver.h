@@ -16,7 +16,7 @@ class GameObject;
 // Plays a script against the running engine: it runs the frames itself, presses and moves the
 // pointer through the real input queue (so whatever lies in front of an object takes the
 // press, as it would a finger), and checks what is on screen. The end of the script or quit
-// gives status 0; a failed expectation or a time-out prints what was expected and found and
+// gives status 0 unless the log had an error line that no expect-log-error declares (then 1); a failed expectation or a time-out prints what was expected and found and
 // gives 1; a script that does not parse gives 2 before anything runs.
 class ScriptDriver {
  public:
@@ -46,6 +46,8 @@ class ScriptDriver {
   // Frames until `done`, at most `timeout` real seconds.
   bool WaitUntil(const std::function<bool()>& done, float timeout);
   int Fail(const ScriptCommand& c, const std::string& expected, const std::string& found);
+  // 0, or 1 with the lines printed, when the log had error lines that no expect-log-error declares.
+  int CheckErrors();
 
   std::FILE* out_;
   std::size_t logSeen_ = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/driver/sample_actions.h"
 #include "engine/resources/resources.h"
@@ -40,6 +41,8 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
       {"wait-file ready 30\n", 0, ""},
       {"wait-file\n", 1, "usage: wait-file FILE [TIMEOUT]"},
       {"wait-file ready later\n", 1, "time-out must be a number"},
+      {"expect-log-error 找不到 game.battle\n", 0, ""},
+      {"expect-log-error\n", 1, "usage: expect-log-error TEXT"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptCommand> commands;
@@ -159,6 +162,42 @@ TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
+}
+
+TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
+  struct Case {
+    std::string script;
+    int status;
+  };
+  const Case cases[] = {
+      {"wait 0.1\n", 1},
+      {"expect-log-error pet_tbpet\nwait 0.1\n", 0},
+      {"wait 0.1\nexpect-log-error \"is cut\"\n", 0},
+      {"expect-log-error other trouble\nwait 0.1\n", 1},
+      {"wait 0.1\nquit\n", 1},  // last: quitting ends the engine and its hooks
+  };
+  bool logged = false;
+  const auto hook = Engine::AddHook(FramePhase::Input, [&] {
+    if (logged) return;
+    logged = true;
+    Log::Error("tables: pet_tbpet is cut");
+    Log::Warning("a warning never fails a script");
+  });
+  for (const auto& c : cases) {
+    std::fclose(out_);
+    out_ = std::tmpfile();
+    logged = false;
+    EXPECT_EQ(Run(c.script), c.status) << c.script << Output();
+    if (c.status == 1) {
+      EXPECT_NE(Output().find("1 error line(s) that no expect-log-error declares"), std::string::npos) << Output();
+      EXPECT_NE(Output().find("  tables: pet_tbpet is cut"), std::string::npos) << Output();
+    }
+    if (Engine::hasQuit()) {
+      Engine::Shutdown();
+      ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+    }
+  }
+  Engine::RemoveHook(hook);
 }
 
 TEST_F(ScriptDriverTest, PageKeyPathsGoThroughThePageResolver) {

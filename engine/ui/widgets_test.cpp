@@ -187,6 +187,12 @@ TEST_F(WidgetsTest, GridAndHorizontalGroupsPlaceCells) {
   g->cellSize = {100, 50};
   g->spacing = {10, 20};
   for (int i = 0; i < 5; ++i) GameObject::Create("c" + std::to_string(i), grid);
+  // Three cells and two gaps fill this one to the unit: it still takes three columns.
+  auto* exact = Box("exact", nullptr, {0, 0}, {320, 400});
+  auto* e = exact->AddComponent<GridLayoutGroup>();
+  e->cellSize = {100, 50};
+  e->spacing = {10, 20};
+  for (int i = 0; i < 4; ++i) GameObject::Create("c" + std::to_string(i), exact);
   auto* row = Box("row", nullptr, {0, 0}, {500, 100});
   auto* h = row->AddComponent<HorizontalLayoutGroup>();
   h->childAlignment = TextAnchor::MiddleCenter;
@@ -203,6 +209,7 @@ TEST_F(WidgetsTest, GridAndHorizontalGroupsPlaceCells) {
     Vector2 topLeftFromParentTopLeft;
   };
   const Cell cells[] = {{"grid/c0", {0, 0}},   {"grid/c2", {220, 0}}, {"grid/c3", {0, 70}},
+                        {"exact/c2", {220, 0}}, {"exact/c3", {0, 70}},
                         {"row/a", {140, 30}},  {"row/c", {260, 30}}};
   for (const auto& c : cells) {
     auto* o = canvas_->Find(c.path);

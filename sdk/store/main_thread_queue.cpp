@@ -43,4 +43,6 @@ void MainThreadQueue::RunPending() {
 
 void MainThreadQueue::Clear() { State().pending.clear(); }
 
+bool MainThreadQueue::Empty() { return State().pending.empty(); }
+
 }  // namespace store

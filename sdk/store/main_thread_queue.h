@@ -10,6 +10,7 @@ class MainThreadQueue {
   static void Post(std::function<void()> completion);
   static void RunPending();
   static void Clear();
+  static bool Empty();
 };
 
 }  // namespace store

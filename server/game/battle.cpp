@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/game/ability_match.h"
 #include "server/game/record_writer.h"
 
 namespace pawarena::server::game {
@@ -187,24 +188,14 @@ void Battle::Resolve() {
 }
 
 bool Battle::Matches(const Ability& ability, int owner, const Event& event) const {
-  if (static_cast<Trigger>(ability.trigger) != event.trigger) return false;
   const Fighter &o = fighters_[owner], &s = fighters_[event.subject];
-  switch (static_cast<Trigby>(ability.trigby)) {
-    case Trigby::Self:
-      return owner == event.subject;
-    case Trigby::AnyFriend:
-      return owner != event.subject && o.camp == s.camp;
-    case Trigby::AnyEnemy:
-      return o.camp != s.camp;
-    case Trigby::FriendAhead: {
-      if (owner == event.subject || o.camp != s.camp || s.slot >= o.slot) return false;
-      for (const Fighter& f : fighters_) {
-        if (f.alive && f.camp == o.camp && f.slot > s.slot && f.slot < o.slot) return false;
-      }
-      return true;
+  const EventSubject subject{owner == event.subject, o.camp == s.camp, o.camp != s.camp, o.slot, s.slot};
+  return AnswersEvent(ability, event.trigger, subject, [&](uint32_t slot) {
+    for (const Fighter& f : fighters_) {
+      if (f.alive && f.camp == o.camp && f.slot == slot) return true;
     }
-  }
-  return false;
+    return false;
+  });
 }
 
 void Battle::Dispatch(const Event& event) {
@@ -228,38 +219,7 @@ void Battle::Dispatch(const Event& event) {
 std::vector<int> Battle::Targets(int owner, int32_t kind, const Event& event) {
   const Fighter& o = fighters_[owner];
   const uint32_t enemy = o.camp == 1 ? 2 : 1;
-  auto friends = Alive(o.camp);
-  friends.erase(std::remove(friends.begin(), friends.end(), owner), friends.end());
-  auto pick = [&](std::vector<int> pool, size_t count) {
-    std::vector<int> out;
-    while (!pool.empty() && out.size() < count) {
-      const size_t k = Random(static_cast<uint32_t>(pool.size()));
-      out.push_back(pool[k]);
-      pool.erase(pool.begin() + static_cast<long>(k));
-    }
-    return out;
-  };
   switch (static_cast<TargetKind>(kind)) {
-    case TargetKind::Self:
-      return {owner};
-    case TargetKind::FriendAhead:
-      for (auto it = friends.rbegin(); it != friends.rend(); ++it) {
-        if (fighters_[*it].slot < o.slot) return {*it};
-      }
-      return {};
-    case TargetKind::FriendBehind:
-      for (int i : friends) {
-        if (fighters_[i].slot > o.slot) return {i};
-      }
-      return {};
-    case TargetKind::OtherFriends:
-      return friends;
-    case TargetKind::OneRandomFriend:
-      return pick(friends, 1);
-    case TargetKind::TwoRandomFriends:
-      return pick(friends, 2);
-    case TargetKind::ThreeRandomFriends:
-      return pick(friends, 3);
     case TargetKind::FrontEnemy: {
       const int f = Front(enemy);
       return f < 0 ? std::vector<int>{} : std::vector<int>{f};
@@ -268,8 +228,11 @@ std::vector<int> Battle::Targets(int owner, int32_t kind, const Event& event) {
       auto pool = Alive(enemy);
       return pool.empty() ? std::vector<int>{} : std::vector<int>{pool.back()};
     }
-    case TargetKind::RandomEnemy:
-      return pick(Alive(enemy), 1);
+    case TargetKind::RandomEnemy: {
+      auto pool = Alive(enemy);
+      if (pool.empty()) return {};
+      return {pool[Random(static_cast<uint32_t>(pool.size()))]};
+    }
     case TargetKind::AllEnemies:
       return Alive(enemy);
     case TargetKind::WeakestEnemy: {
@@ -281,19 +244,24 @@ std::vector<int> Battle::Targets(int owner, int32_t kind, const Event& event) {
     case TargetKind::Damager:
       if (event.trigger == Trigger::Hurt && event.other >= 0 && fighters_[event.other].alive) return {event.other};
       return {};
-    case TargetKind::Subject:
-      if (event.subject >= 0 && event.subject != owner && fighters_[event.subject].camp == o.camp &&
-          fighters_[event.subject].alive) {
-        return {event.subject};
-      }
-      return {};
-    case TargetKind::WholeArmy:
-      return Alive(o.camp);
     case TargetKind::Shop:
     case TargetKind::Player:
       return {};  // nothing of the shop or the player takes part in a battle
+    default:
+      break;
   }
-  return {};
+  Side side;
+  side.owner = owner;
+  side.owner_slot = o.slot;
+  side.owner_alive = o.alive;
+  for (int i : Alive(o.camp)) {
+    if (i != owner) side.friends.emplace_back(i, fighters_[i].slot);
+  }
+  const int subject = event.subject;
+  if (subject >= 0 && subject != owner && fighters_[subject].camp == o.camp && fighters_[subject].alive) {
+    side.subject = subject;
+  }
+  return FriendTargets(static_cast<TargetKind>(kind), side, rng_);
 }
 
 void Battle::Fire(int owner, const Ability& ability, const Event& event) {

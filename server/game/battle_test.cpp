@@ -6,10 +6,10 @@
 #include <random>
 #include <set>
 
-#include "client/net/Player.pb.h"
-#include "server/frame_codec.h"
 #include "server/game/record_writer.h"
 #include "server/game/test_game_data.h"
+#include "wire/Player.pb.h"
+#include "wire/frame_codec.h"
 
 namespace pawarena::server::game {
 namespace {
@@ -161,7 +161,7 @@ void CheckRecord(const BattleRecord& r, const Army& a, const Army& b, std::set<s
       rc->set_args(c.args);
     }
   }
-  ASSERT_LE(wire.ByteSizeLong(), kMaxServerBody) << "a record must fit one frame";
+  ASSERT_LE(wire.ByteSizeLong(), wire::kMaxServerBody) << "a record must fit one frame";
 }
 
 TEST(BattleTest, RandomBattlesWithTheShippedDataKeepTheRecordSound) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 
 namespace pawarena::server::game {
 namespace {

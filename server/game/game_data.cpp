@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "server/game/table_file.h"
+#include "wire/table_decoder.h"
 
 namespace pawarena::server::game {
 namespace {
@@ -16,16 +16,14 @@ std::string ReadAll(const std::filesystem::path& file) {
   return text.str();
 }
 
+// Each row checks the decoder before it keeps anything: a row read past a cut holds empty values.
 template <typename RowFn>
 void ReadRows(const std::filesystem::path& file, RowFn read_row) {
   const std::string bytes = ReadAll(file);
-  try {
-    TableFile reader(bytes);
-    const uint32_t count = reader.ReadCompact();
-    for (uint32_t i = 0; i < count; ++i) read_row(reader);
-  } catch (const TableFileError& e) {
-    throw GameDataError(file.string() + ": " + e.what());
-  }
+  wire::TableDecoder reader({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  const uint32_t count = reader.ReadCompactUint();
+  for (uint32_t i = 0; i < count && reader.ok(); ++i) read_row(reader);
+  if (!reader.ok()) throw GameDataError(file.string() + ": " + reader.error());
 }
 
 // Splits a PetAttr key: the pet id's digits followed by the level's digits.
@@ -43,7 +41,7 @@ bool SplitPetAttrKey(const std::map<uint32_t, PetKind>& pets, int32_t key, int32
 
 std::shared_ptr<const GameData> GameData::Load(const std::filesystem::path& dir, const std::string& ext) {
   auto data = std::make_shared<GameData>();
-  ReadRows(dir / ("pet_tbpet" + ext), [&](TableFile& r) {
+  ReadRows(dir / ("pet_tbpet" + ext), [&](wire::TableDecoder& r) {
     PetKind pet;
     pet.id = static_cast<uint32_t>(r.ReadInt());
     pet.name = r.ReadString();
@@ -53,9 +51,10 @@ std::shared_ptr<const GameData> GameData::Load(const std::filesystem::path& dir,
     pet.health = r.ReadInt();
     const std::vector<int32_t> add = r.ReadIntList();
     pet.summoned_only = add.size() > 1 && add[1] == 1;
+    if (!r.ok()) return;
     if (!data->pets.emplace(pet.id, pet).second) throw GameDataError("pet id twice: " + std::to_string(pet.id));
   });
-  ReadRows(dir / ("pet_tbpetattr" + ext), [&](TableFile& r) {
+  ReadRows(dir / ("pet_tbpetattr" + ext), [&](wire::TableDecoder& r) {
     const int32_t key = r.ReadInt();
     r.ReadString();
     const int32_t level = r.ReadInt();
@@ -66,22 +65,24 @@ std::shared_ptr<const GameData> GameData::Load(const std::filesystem::path& dir,
     row.ability.effects = r.ReadIntListList();
     row.ability.targets = r.ReadIntList();
     r.ReadString();
+    if (!r.ok()) return;
     uint32_t pet_id = 0;
     if (!SplitPetAttrKey(data->pets, key, level, pet_id)) {
       throw GameDataError("pet level row " + std::to_string(key) + " names no pet");
     }
     data->pets[pet_id].levels[level] = row;
   });
-  ReadRows(dir / ("prop_tbprop" + ext), [&](TableFile& r) {
+  ReadRows(dir / ("prop_tbprop" + ext), [&](wire::TableDecoder& r) {
     GoodsKind goods;
     goods.id = static_cast<uint32_t>(r.ReadInt());
     goods.name = r.ReadString();
     goods.tier = r.ReadInt();
     goods.cost = r.ReadInt();
     goods.type = r.ReadInt();
+    if (!r.ok()) return;
     if (!data->goods.emplace(goods.id, goods).second) throw GameDataError("goods id twice: " + std::to_string(goods.id));
   });
-  ReadRows(dir / ("prop_tbpropattr" + ext), [&](TableFile& r) {
+  ReadRows(dir / ("prop_tbpropattr" + ext), [&](wire::TableDecoder& r) {
     const auto id = static_cast<uint32_t>(r.ReadInt());
     r.ReadString();
     const int32_t use_target = r.ReadInt();
@@ -91,17 +92,19 @@ std::shared_ptr<const GameData> GameData::Load(const std::filesystem::path& dir,
     effect.effects = r.ReadIntListList();
     effect.targets = r.ReadIntList();
     r.ReadString();
+    if (!r.ok()) return;
     auto it = data->goods.find(id);
     if (it == data->goods.end()) throw GameDataError("goods effect " + std::to_string(id) + " names no goods");
     it->second.use_target = use_target;
     it->second.effect = effect;
   });
-  ReadRows(dir / ("shop_tbshop" + ext), [&](TableFile& r) {
+  ReadRows(dir / ("shop_tbshop" + ext), [&](wire::TableDecoder& r) {
     Cosmetic c;
     c.id = static_cast<uint32_t>(r.ReadInt());
     r.ReadString();
     c.cost = r.ReadInt();
     c.type = r.ReadInt();
+    if (!r.ok()) return;
     data->cosmetics.push_back(c);
   });
   bool has_tier_one = false;

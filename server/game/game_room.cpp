@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <fstream>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/game/bot_brain.h"
 #include "server/game/record_writer.h"
+#include "server/game/recruit_messages.h"
 #include "server/server_log.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server::game {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 
 uint32_t HealthLoss(uint32_t round) { return round <= 2 ? 1 : round <= 4 ? 2 : 3; }
 
@@ -91,9 +92,9 @@ void GameRoom::Refuse(Seat& seat, uint32_t id, ErrorCode code) {
   Push(out, Protocol::S2C_ERROR_CODE, err);
   // Put back what the client changed on its own before asking.
   if (phase_ == Phase::Recruit && seat.in_game) {
-    if (id == Protocol::C2S_CHESS_USEGOODS) recruit_.AppendShop(seat.state, out);
+    if (id == Protocol::C2S_CHESS_USEGOODS) AppendShop(seat.state, out);
     if (id == Protocol::C2S_CHESS_FORMATION || id == Protocol::C2S_PET_LEVELUP || id == Protocol::C2S_CHESS_ENDTURN) {
-      recruit_.AppendPets(seat.state, out);
+      AppendPets(seat.state, out);
     }
   }
   Send(seat, out);
@@ -117,7 +118,7 @@ void GameRoom::StartRound() {
     turn.set_round(round_);
     Push(out, Protocol::S2C_CHESS_STARTTURN, turn);
     out.insert(out.end(), live.begin(), live.end());
-    recruit_.AppendState(seat.state, out);
+    AppendState(seat.state, out);
     Send(seat, out);
   }
   for (auto& seat : seats_) {
@@ -326,9 +327,9 @@ void GameRoom::Attach(const std::string& account) {
     turn.set_remain_time(static_cast<uint64_t>((left.count() + 999) / 1000));
     turn.set_round(round_);
     Push(out, Protocol::S2C_CHESS_STARTTURN, turn);
-    recruit_.AppendState(seat->state, out);
+    AppendState(seat->state, out);
   } else {
-    recruit_.AppendState(seat->state, out);
+    AppendState(seat->state, out);
     if (!seat->play_end) out.insert(out.end(), seat->battle_messages.begin(), seat->battle_messages.end());
   }
   Send(*seat, out);

@@ -7,15 +7,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/game/simulation.h"
 #include "server/game/test_game_data.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server::game {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 using std::chrono::milliseconds;
 
 TEST(GameRoomTest, EightBotsPlayToTheEndTheSameWayEveryTime) {

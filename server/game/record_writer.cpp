@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "client/net/Player.pb.h"
+#include "wire/Player.pb.h"
 
 namespace pawarena::server::game {
 

@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 
-#include "server/error_code.h"
 #include "server/game/ability_rules.h"
 #include "server/game/game_data.h"
 #include "server/game/outbox.h"
 #include "server/game/player_state.h"
+#include "wire/error_code.h"
 
 class Shopping;
 class PlayerPet;
@@ -17,14 +17,16 @@ class PetsFormation;
 
 namespace pawarena::server::game {
 
+using wire::ErrorCode;
+
 struct ActionResult {
   ErrorCode error = ErrorCode::OK;
   Outbox out;  // on success: the answer, live commands, then the changed state
 };
 
-// The rules of the recruit phase for one player: the shop, the actions and the abilities
-// they trigger. Every check is made before anything changes, so a refused action changes
-// nothing.
+// The rules of the recruit phase for one player: the shop, the actions (recruit.cpp) and the
+// abilities they trigger (recruit_abilities.cpp); its messages are in recruit_messages.h.
+// Every check is made before anything changes, so a refused action changes nothing.
 class Recruit {
  public:
   using GuidSource = std::function<std::string()>;
@@ -35,8 +37,6 @@ class Recruit {
 
   // A new round: coins, the shop (frozen offers stay), start-of-turn abilities.
   Outbox StartRound(PlayerState& p, uint32_t round);
-  // Every state message, in the order a turn start sends them.
-  void AppendState(const PlayerState& p, Outbox& out) const;
 
   ActionResult Buy(PlayerState& p, const Shopping& request);
   ActionResult Sell(PlayerState& p, const PlayerPet& request);
@@ -46,11 +46,6 @@ class Recruit {
   ActionResult Merge(PlayerState& p, const Shopping& request);
   ActionResult Formation(PlayerState& p, const PetsFormation& request, uint32_t answer_id);
   ActionResult EndTurn(PlayerState& p, const PetsFormation& request);
-
-  void AppendInfo(const PlayerState& p, Outbox& out) const;
-  void AppendPets(const PlayerState& p, Outbox& out) const;
-  void AppendShop(const PlayerState& p, Outbox& out) const;
-  void AppendFreeze(const PlayerState& p, Outbox& out) const;
 
   int32_t PetCost(const PlayerState& p, uint32_t kind) const;
   int32_t GoodsCost(const PlayerState& p, uint32_t kind) const;

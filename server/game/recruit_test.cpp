@@ -4,14 +4,14 @@
 
 #include <functional>
 
-#include "client/net/Player.pb.h"
-#include "client/net/protocol.h"
 #include "server/game/test_game_data.h"
+#include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server::game {
 namespace {
 
-using net::Protocol;
+using wire::Protocol;
 
 class RecruitTest : public ::testing::Test {
  protected:
@@ -236,6 +236,33 @@ TEST_F(RecruitTest, ActionsByTable) {
        },
        [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); }, ErrorCode::NotEnoughCoin,
        [](const PlayerState& p) { EXPECT_EQ(p.army[2]->atk, 2); }, {}},
+      {"merge two pets at the top level",
+       [&](PlayerState& p) {
+         army(p, 1, kPlain, "a");
+         army(p, 2, kPlain, "b");
+         p.army[1]->level = kMaxLevel;
+         p.army[2]->level = kMaxLevel;
+       },
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); }, ErrorCode::Unknown,
+       [](const PlayerState& p) {
+         ASSERT_TRUE(p.army[1] && p.army[2]);
+         EXPECT_EQ(p.army[2]->level, kMaxLevel);
+       },
+       {}},
+      {"buy into a full army of other kinds",
+       [&](PlayerState& p) {
+         for (uint32_t s = 1; s <= 5; ++s) army(p, s, kWall, "w" + std::to_string(s));
+       },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); }, ErrorCode::Unknown,
+       [](const PlayerState& p) {
+         EXPECT_EQ(p.coins, 10u);
+         EXPECT_EQ(p.army[1]->guid, "w1");
+         EXPECT_TRUE(p.shop[1]);
+       },
+       {}},
+      {"goods with the guid of another offer", [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g2", 2, 1)); }, ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
       {"anything after the end of the turn", [](PlayerState& p) { p.turn_ended = true; },
        [&](PlayerState& p) { return recruit_.Roll(p); }, ErrorCode::Unknown,
        [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
@@ -253,6 +280,45 @@ TEST_F(RecruitTest, ActionsByTable) {
     if (!c.ids.empty()) {
       EXPECT_EQ(Ids(result.out), c.ids);
     }
+  }
+}
+
+TEST_F(RecruitTest, EveryActionIsRefusedOnceTheTurnHasEnded) {
+  PetsFormation formation;
+  (*formation.mutable_pets())["a"] = 2;
+  PlayerPet sell;
+  sell.mutable_pet()->set_guid("a");
+  sell.mutable_pet()->set_slot(1);
+  const std::vector<std::pair<std::string, std::function<ActionResult(PlayerState&)>>> actions = {
+      {"buy", [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 3, 1)); }},
+      {"buy onto the same kind", [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); }},
+      {"sell", [&](PlayerState& p) { return recruit_.Sell(p, sell); }},
+      {"roll", [&](PlayerState& p) { return recruit_.Roll(p); }},
+      {"freeze", [&](PlayerState& p) { return recruit_.Freeze(p, Shop("s2", 0, 0)); }},
+      {"goods", [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 1, 1)); }},
+      {"merge", [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 4, 1)); }},
+      {"formation", [&](PlayerState& p) { return recruit_.Formation(p, formation, Protocol::C2S_CHESS_FORMATION); }},
+  };
+  for (const auto& [name, act] : actions) {
+    SCOPED_TRACE(name);
+    PlayerState p = Fresh();
+    p.army[1] = MakePet(kPlain, "a");
+    p.army[4] = MakePet(kPlain, "b");
+    p.turn_ended = true;
+    ActionResult result = act(p);
+    EXPECT_NE(result.error, ErrorCode::OK);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(p.coins, 10u);
+    ASSERT_TRUE(p.army[1] && p.army[4]);
+    EXPECT_EQ(p.army[1]->guid, "a");
+    EXPECT_EQ(p.army[1]->exp, 0u);
+    EXPECT_FALSE(p.army[2] || p.army[3]);
+    for (uint32_t s = 1; s <= 5; ++s) {
+      ASSERT_TRUE(p.shop[s]);
+      EXPECT_EQ(p.shop[s]->pet.guid, "s" + std::to_string(s));
+      EXPECT_FALSE(p.shop[s]->frozen);
+    }
+    EXPECT_TRUE(p.goods[1] && p.goods[2]);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "client/pages/lobby/game_login.h"
 
 #include "client/audio/audio_manager.h"
-#include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/page_type.h"
@@ -14,6 +13,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "wire/Player.pb.h"
 
 namespace lobby {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/pages/lobby/page_type.h"
 #include "client/ui/ui_base.h"
+#include "wire/Player.pb.h"
 
 namespace ui {
 class CountDownTime;

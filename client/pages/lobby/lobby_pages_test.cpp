@@ -2,21 +2,21 @@
 
 #include "client/content/ko_loader.h"
 #include "client/foundation/timer.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_login.h"
 #include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/reconnect_panel.h"
 #include "client/ui/ui_panle_name.h"
-#include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/time.h"
 #include "engine/resources/resources.h"
+#include "wire/Player.pb.h"
 
 namespace lobby {
 namespace {

@@ -6,21 +6,20 @@
 #include "client/content/ko_loader.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
-#include "client/net/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_main.h"
 #include "client/pages/lobby/game_setting.h"
+#include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/pages/lobby/versus_match_panel.h"
 #include "client/pages/lobby/versus_panel.h"
-#include "client/pages/lobby/lobby_pages.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/count_down_time.h"
 #include "client/ui/ui_panle_name.h"
-#include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/time.h"
@@ -28,6 +27,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/layout_rebuilder.h"
 #include "engine/ui/ui_camera.h"
+#include "wire/Player.pb.h"
 
 namespace lobby {
 namespace {
@@ -90,16 +90,33 @@ class GameMainTest : public ::testing::Test {
     Frames(1);
   }
 
-  // What the client sent; waits until `n` frames arrived.
+  // What the client sent, without the sentinels; waits until `n` frames arrived.
   std::vector<net::loopback::ClientFrame> Sent(std::size_t n) {
-    server_.WaitForFrames(0, n, std::chrono::seconds(5));
-    return server_.Frames(0);
+    server_.WaitForFrames(0, n + sentinels_, std::chrono::seconds(5));
+    std::vector<net::loopback::ClientFrame> frames;
+    for (auto& f : server_.Frames(0)) {
+      if (f.id != kSentinel) frames.push_back(std::move(f));
+    }
+    return frames;
   }
-  // Frames that can still come are in flight; a second wait would find them.
+  // Sends a sentinel behind whatever the page sent: frames leave in order, so once the sentinel
+  // has arrived everything sent before it has too, and the count is final.
   std::size_t SentSoFar() {
-    server_.WaitForFrames(0, server_.FrameCount(0) + 1, std::chrono::milliseconds(50));
-    return server_.FrameCount(0);
+    net::ZoNetwork::Instance()->SendMsg(kSentinel, std::vector<std::uint8_t>());
+    ++sentinels_;
+    for (;;) {
+      const auto frames = server_.Frames(0);
+      std::size_t sentinels = 0;
+      for (const auto& f : frames) sentinels += f.id == kSentinel;
+      if (sentinels == sentinels_) return frames.size() - sentinels;
+      if (!server_.WaitForFrames(0, frames.size() + 1, std::chrono::seconds(5))) {
+        ADD_FAILURE() << "the sentinel never arrived";
+        return frames.size() - sentinels;
+      }
+    }
   }
+  static constexpr std::uint32_t kSentinel = 0x7FFE;
+  std::size_t sentinels_ = 0;
 
   bool SelectionShown() const { return main_->selectModeRoot->activeSelf() && !main_->matchModeRoot->activeSelf(); }
   static bool OnTop(const ui::UIBase* page) {

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
 #include "client/ui/count_down_time.h"
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/log.h"
+#include "wire/Player.pb.h"
 
 namespace lobby {
 

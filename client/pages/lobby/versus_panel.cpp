@@ -1,6 +1,5 @@
 #include "client/pages/lobby/versus_panel.h"
 
-#include "client/net/Player.pb.h"
 #include "client/net/protocol.h"
 #include "client/pages/lobby/page_type.h"
 #include "client/ui/ui_manager.h"
@@ -8,6 +7,7 @@
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/ui/button.h"
+#include "wire/Player.pb.h"
 
 namespace lobby {
 

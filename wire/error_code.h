@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-namespace pawarena::server {
+namespace wire {
 
 // The values of ErrCode::code that the client knows.
-enum class ErrorCode : uint32_t {
+enum class ErrorCode : std::uint32_t {
   OK = 0,
   Unknown = 1,
   SysError = 2,
@@ -25,4 +25,7 @@ enum class ErrorCode : uint32_t {
   RepeatLogin = 16,
 };
 
-}  // namespace pawarena::server
+// ErrCode::code is a plain uint32 field: it compares with the code it carries.
+constexpr bool operator==(ErrorCode code, std::uint32_t value) { return static_cast<std::uint32_t>(code) == value; }
+
+}  // namespace wire
