@@ -7,7 +7,7 @@
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
-#include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/page_groups.h"
 #include "client/session/data_manager.h"
 #include "client/ui/msg_alert.h"
 #include "client/ui/privacy_panel.h"
@@ -37,7 +37,7 @@ void AppInit::Awake() {
   BootManagers::InitAudio();
   ui::UIManager::Instance()->Init();
   foundation::Timer::Instance()->Init();
-  lobby::ProvideLobbyPages();
+  pages::ProvideAllPages();
   ui::UIPanleName::Init();
   net::Protocol::InitProtoMsg();
 }

@@ -21,6 +21,11 @@ void InstallAppServices() {
     ui::UIBase* page = ui::UIManager::Instance()->Find(std::string(key));
     return page ? page->gameObject : nullptr;
   });
+  // No control opens some pages (the cosmetics shops); a script can, by key.
+  engine::ScriptDriver::SetPageOpener([](std::string_view key) {
+    if (!ui::UIManager::HasInstance() || !ui::UIManager::Instance()->Find(std::string(key))) return false;
+    return ui::UIManager::Instance()->OpenPageBase(std::string(key), {}, {}) != nullptr;
+  });
 }
 
 }  // namespace app

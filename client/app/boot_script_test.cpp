@@ -40,7 +40,7 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   testing::LocalHttpServer http;
   const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
   const std::string body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION +
-                           "\", \"notice\": \"欢迎来到宠物竞技场！本周末双倍积分。\"}}";
+                           "\", \"notice\": \"欢迎来到萌宠竞技场！本周末双倍积分。\"}}";
   http.Get("/ServerConfig.json", [body](const httplib::Request&, httplib::Response& res) {
     res.set_content(body, "application/json");
   });

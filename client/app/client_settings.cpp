@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/reset_registry.h"
+
 namespace app {
 namespace {
 
@@ -13,6 +15,11 @@ ClientSettings& Stored() {
   static ClientSettings settings;
   return settings;
 }
+
+const engine::ResetOnShutdown resetSettings{"app.ClientSettings", [] {
+  std::lock_guard lock(g_lock);
+  Stored() = ClientSettings{};
+}};
 
 template <typename T>
 void Read(const nlohmann::json& document, const char* name, T& field) {

@@ -130,6 +130,17 @@ void ActionQueue::RunPending() {
   }
 }
 
+void ActionQueue::DropPending() {
+  Node* last = tail_.load(std::memory_order_acquire);
+  while (head_ != last) {
+    Node* next = head_->next.load(std::memory_order_acquire);
+    if (!next) return;
+    Recycle(head_);
+    head_ = next;
+    next->action = nullptr;
+  }
+}
+
 std::size_t ActionQueue::Size() const {
   std::size_t count = 0;
   for (Node* node = head_->next.load(std::memory_order_acquire); node;

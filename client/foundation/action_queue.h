@@ -25,6 +25,10 @@ class ActionQueue {
   // error reaches the caller and the actions after it stay queued.
   void RunPending();
 
+  // Takes the actions that were fully posted when the call began off the queue without running
+  // them; consumer thread only.
+  void DropPending();
+
   // Counts the queued actions; consumer thread only.
   std::size_t Size() const;
 

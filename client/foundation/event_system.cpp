@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/reset_registry.h"
+
 namespace foundation {
 
 void EventImpl::Add(const EventDispatcher& handler) {
@@ -67,5 +69,9 @@ std::size_t EventSystem::HandlerCount(const std::string& eventName) {
 }
 
 void EventSystem::Clear() { event_dict().clear(); }
+
+namespace {
+const engine::ResetOnShutdown resetEventBus{"foundation.EventSystem", &EventSystem::Clear};
+}  // namespace
 
 }  // namespace foundation

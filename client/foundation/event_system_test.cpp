@@ -18,7 +18,6 @@ class Listener {
 
 class EventSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override { EventSystem::Clear(); }
   std::vector<std::string> calls;
 };
 

@@ -12,6 +12,7 @@
 
 #include "client/foundation/action_queue.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/core/time.h"
 
 namespace foundation {
@@ -43,6 +44,17 @@ LoomState& State() {
   static LoomState state;
   return state;
 }
+
+// Work posted for an engine that has shut down must not reach the next one.
+const engine::ResetOnShutdown resetLoom{"foundation.Loom", [] {
+  auto& s = State();
+  s.actions.DropPending();
+  s.reentrant.clear();
+  s.carryOver.clear();
+  std::lock_guard lock(s.delayedLock);
+  s.delayed.clear();
+  s.hasDelayed.store(false, std::memory_order_release);
+}};
 
 asio::thread_pool& Pool() {
   static asio::thread_pool pool(Loom::maxThreads);

@@ -23,6 +23,7 @@ class SampleManager : public MonoSingleton<SampleManager> {
 };
 
 TEST(MonoSingletonTest, CreatedOnceOnANamedPersistentObjectAndClearedOnDestroy) {
+  const int destroyedBefore = SampleManager::destroyed;
   SampleManager* first = SampleManager::Instance();
   EXPECT_EQ(SampleManager::Instance(), first);
   auto* object = engine::GameObject::FindRoot("(singleton)SampleManager");
@@ -34,7 +35,7 @@ TEST(MonoSingletonTest, CreatedOnceOnANamedPersistentObjectAndClearedOnDestroy) 
   EXPECT_TRUE(SampleManager::HasInstance());
 
   engine::Engine::Shutdown();  // quit destroys it and the hook clears the instance
-  EXPECT_EQ(SampleManager::destroyed, 1);
+  EXPECT_EQ(SampleManager::destroyed, destroyedBefore + 1);
   EXPECT_FALSE(SampleManager::HasInstance());
 }
 

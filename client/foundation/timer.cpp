@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/core/time.h"
 
 namespace foundation {
@@ -20,6 +21,9 @@ TimerLists& Lists() {
   static TimerLists lists;
   return lists;
 }
+
+// Ids start at one again with the next engine.
+const engine::ResetOnShutdown resetTimers{"foundation.Timer", [] { Lists() = TimerLists{}; }};
 
 // The clocks do not move within a pass, so they are read once for all records.
 struct PassClocks {

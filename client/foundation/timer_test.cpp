@@ -20,7 +20,6 @@ class TimerTest : public ::testing::Test {
   void SetUp() override {
     Time::SetFixedStep(0.01f);
     Time::Reset();
-    Timer::DeleteAll();
   }
   void TearDown() override { engine::Engine::Shutdown(); }
 

@@ -10,6 +10,7 @@
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 
 namespace net {
 namespace {
@@ -25,6 +26,11 @@ std::unordered_map<std::uint32_t, std::shared_ptr<const HandlerList>>& RspCallba
 }
 
 std::atomic<bool> receiveLog{true};
+
+const engine::ResetOnShutdown resetBridge{"net.NetworkBridge", [] {
+  RspCallback().clear();
+  receiveLog.store(true, std::memory_order_relaxed);
+}};
 
 void LogSend(std::uint32_t cmd) { engine::Log::Info("send cmd   {:06X}", cmd); }
 

@@ -37,16 +37,11 @@ struct Recorder {
 class NetworkBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PBReflector::Clear();
     Protocol::InitProtoMsg();
-    NetworkBridge::Clear();
     engine::Log::AddSink(sink);
   }
   void TearDown() override {
     engine::Log::RemoveSink(sink);
-    NetworkBridge::Clear();
-    PBReflector::Clear();
-    foundation::Loom::Drain();
     engine::Engine::Shutdown();
   }
   Recorder Make(std::string name) { return Recorder{std::move(name), &calls, &seen}; }

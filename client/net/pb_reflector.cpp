@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 
 namespace net {
 namespace {
@@ -24,6 +25,8 @@ std::unordered_map<std::uint32_t, PBReflector::Creator>& Map() {
   }();
   return *map;
 }
+
+const engine::ResetOnShutdown resetReflector{"net.PBReflector", [] { Map().clear(); }};
 
 // libprotobuf reports some parse failures (invalid UTF-8 in a string field, for one) only through
 // its log. While a body is parsed on this thread those lines are kept as the failure's text;

@@ -17,14 +17,10 @@ namespace {
 class PBReflectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PBReflector::Clear();
     Protocol::InitProtoMsg();
     engine::Log::AddSink(sink_);
   }
-  void TearDown() override {
-    engine::Log::RemoveSink(sink_);
-    PBReflector::Clear();
-  }
+  void TearDown() override { engine::Log::RemoveSink(sink_); }
   std::shared_ptr<engine::MemoryLogSink> sink_ = std::make_shared<engine::MemoryLogSink>();
 };
 

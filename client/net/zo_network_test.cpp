@@ -138,10 +138,7 @@ class ZoNetworkTest : public ::testing::Test {
   void SetUp() override {
     engine::Log::ClearSinks();
     engine::Log::AddSink(log);
-    PBReflector::Clear();
     Protocol::InitProtoMsg();
-    NetworkBridge::Clear();
-    foundation::EventSystem::Clear();
     foundation::EventSystem::AddListener("NETWORK_DISCONNECT",
                                          foundation::EventDispatcher([this](foundation::EventParams) { ++losses; }));
     network = ZoNetwork::Instance();
@@ -150,8 +147,6 @@ class ZoNetworkTest : public ::testing::Test {
     network->Close();
     foundation::Loom::Drain();
     engine::Engine::Shutdown();
-    foundation::EventSystem::Clear();
-    NetworkBridge::Clear();
     engine::Log::RemoveSink(log);
   }
 

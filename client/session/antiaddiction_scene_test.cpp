@@ -63,12 +63,6 @@ class AntiaddictionSceneTest : public ::testing::Test {
     engine::Log::RemoveSink(log_);
     engine::Screen::SetSize(1920, 1080);
     engine::Engine::Shutdown();
-    engine::SceneManager::Reset();
-    engine::Resources::ClearCache();
-    LoginImpl::Reset();
-    store::StoreSdk::Reset();
-    store::AntiAddiction::Reset();
-    net::NetworkBridge::Clear();
   }
 
   static store::StoreSettings Settings(int antiAddiction = 500, std::string account = "pawfan") {

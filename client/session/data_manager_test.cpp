@@ -31,7 +31,6 @@ class SessionData : public ::testing::Test, public ui::testing::UIFixture {
       ++toasts;
       return ui::InstantiateView(path, parent);
     };
-    net::NetworkBridge::Clear();
     net::Protocol::InitProtoMsg();
     for (const char* key : {"game.comm_mask", "game.game_battle", "game.battle_main", "game.battle_settle"}) {
       auto page = std::make_unique<ProbePage>(std::string("UI/") + key,
@@ -41,7 +40,6 @@ class SessionData : public ::testing::Test, public ui::testing::UIFixture {
     }
     manager->Init();
   }
-  ~SessionData() override { net::NetworkBridge::Clear(); }
 
   void Receive(std::uint32_t cmd, const google::protobuf::Message& message, int code = 0) {
     net::NetworkBridge::Receive(cmd, code, net::NetworkBridge::Encode(message));

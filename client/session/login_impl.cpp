@@ -5,6 +5,7 @@
 #include "client/net/zo_network.h"
 #include "client/session/login_steps.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/store_sdk.h"
 #include "wire/Player.pb.h"
@@ -103,5 +104,9 @@ void LoginImpl::Reset() {
   theStoreUser.reset();
   theCurrent = nullptr;
 }
+
+namespace {
+const engine::ResetOnShutdown resetLogin{"session.LoginImpl", &LoginImpl::Reset};
+}  // namespace
 
 }  // namespace session

@@ -58,10 +58,6 @@ class LoginImplTest : public ::testing::Test {
   void TearDown() override {
     engine::Log::RemoveSink(log_);
     engine::Engine::Shutdown();
-    LoginImpl::Reset();
-    store::StoreSdk::Reset();
-    store::AntiAddiction::Reset();
-    net::NetworkBridge::Clear();
     std::filesystem::remove_all(dir_);
   }
 

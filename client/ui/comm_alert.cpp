@@ -11,12 +11,13 @@ CommAlert::CommAlert() {
   uiType = UIType::Pop;
 }
 
+std::vector<WidgetBinding> CommAlert::Widgets() {
+  return {
+      {"_txt_title", &txt_title}, {"_txt", &txt}, {"_bt_yes", &bt_yes}, {"_bt_no", &bt_no}, {"_bt_ok", &bt_ok},
+  };
+}
+
 void CommAlert::Init() {
-  txt_title = gameObject->Find("_txt_title");
-  txt = gameObject->Find("_txt");
-  bt_yes = gameObject->Find("_bt_yes");
-  bt_no = gameObject->Find("_bt_no");
-  bt_ok = gameObject->Find("_bt_ok");
   AddClickListener(bt_yes, [this] { OnYes(); });
   AddClickListener(bt_no, [this] { OnNo(); });
   AddClickListener(bt_ok, [this] { OnOK(); });

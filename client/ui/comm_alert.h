@@ -21,6 +21,7 @@ class CommAlert : public UIBase {
   std::function<void()> callYES;
   std::function<void()> callNO;
 
+  std::vector<WidgetBinding> Widgets() override;
   void Init() override;
   void Refresh(const std::any& data) override;
 

@@ -8,6 +8,7 @@
 #include "client/ui/ui_panle_name.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
+#include "engine/core/application.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_camera.h"
@@ -19,9 +20,13 @@ using testing::Click;
 
 class CommonPages : public ::testing::Test, public testing::UIFixture {
  protected:
+  // The page groups stand above this layer and are not linked here: their keys are logged as
+  // missing instead of stopping the start.
   CommonPages() {
     engine::Time::SetFixedStep(0.1f);
+    engine::Application::SetStrictStart(false);
     UIPanleName::Init();
+    engine::Application::SetStrictStart(true);
   }
   ~CommonPages() override { engine::Time::SetFixedStep(0); }
   template <typename T>

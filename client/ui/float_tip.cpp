@@ -5,6 +5,7 @@
 #include "engine/core/rect_transform.h"
 #include "engine/core/time.h"
 #include "engine/tween/value_tweens.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 
 namespace ui {
@@ -17,6 +18,14 @@ void FloatTip::Init(float delay, const std::string& tip) {
   const float to = rect->anchoredPosition().y + kRise;
   engine::tween::FloatTo([rect] { return rect->anchoredPosition().y; },
                          [rect](float y) { rect->SetAnchoredPosition({rect->anchoredPosition().x, y}); }, to, delay)
+      .SetLink(gameObject());
+  // Fades over the last part of its life, so it leaves rather than vanishes.
+  auto* group = gameObject()->GetComponent<engine::CanvasGroup>();
+  if (!group) group = gameObject()->AddComponent<engine::CanvasGroup>();
+  engine::tween::FloatTo([group] { return group->alpha(); }, [group](float a) { group->SetAlpha(a); }, 0,
+                         delay * kFadeShare)
+      .SetDelay(delay * (1 - kFadeShare))
+      .SetTarget(group)
       .SetLink(gameObject());
 }
 

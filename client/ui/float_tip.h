@@ -10,10 +10,12 @@ class Text;
 
 namespace ui {
 
-// The toast: shows its text, rises 50 units over its life and then destroys its view.
+// The toast: shows its text, rises 50 units over its life, fading over the last part of it, and
+// then destroys its view.
 class FloatTip : public UIComponent {
  public:
   static constexpr float kRise = 50;
+  static constexpr float kFadeShare = 0.35f;
 
   float liveTime = 0;
   // The text widget, wired in the view (the first text below the toast when not).

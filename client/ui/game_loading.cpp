@@ -8,7 +8,6 @@
 namespace ui {
 
 void GameLoading::Init() {
-  slider = gameObject->Find("Slider");
   SetSliderValue(slider, 0);
 }
 

@@ -17,6 +17,7 @@ class GameLoading : public UIBase {
 
   engine::GameObject* slider = nullptr;
 
+  std::vector<WidgetBinding> Widgets() override { return {{"Slider", &slider}}; }
   void Init() override;
   void OnShow() override;
   void OnHide() override;

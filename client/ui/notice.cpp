@@ -7,9 +7,11 @@
 
 namespace ui {
 
+std::vector<WidgetBinding> Notice::Widgets() {
+  return {{"bg/Scroll View/gonggao_1", &txt_content}, {"bg/btn_back", &btn_close1}};
+}
+
 void Notice::Init() {
-  txt_content = gameObject->Find("bg/Scroll View/gonggao_1");
-  btn_close1 = gameObject->Find("bg/btn_back");
   AddClickListener(btn_close1, [this] { OnBack(); });
 }
 

@@ -12,6 +12,7 @@ class Notice : public UIBase {
   engine::GameObject* txt_content = nullptr;
   engine::GameObject* btn_close1 = nullptr;
 
+  std::vector<WidgetBinding> Widgets() override;
   void Init() override;
   void Refresh(const std::any& data) override;
   void OnBack();

@@ -6,13 +6,18 @@
 
 namespace ui {
 
+std::vector<WidgetBinding> PrivacyPanel::Widgets() {
+  return {
+      {"alert", &alertRoot},
+      {"privacyroot", &privacyroot},
+      {"alert/_bt_yes", &btn_yes},
+      {"alert/_bt_no", &btn_no},
+      {"alert/_bt_yinsi", &btn_yinsi},
+      {"privacyroot/btn_back", &btn_close1},
+  };
+}
+
 void PrivacyPanel::Init() {
-  alertRoot = gameObject->Find("alert");
-  privacyroot = gameObject->Find("privacyroot");
-  btn_yes = gameObject->Find("alert/_bt_yes");
-  btn_no = gameObject->Find("alert/_bt_no");
-  btn_yinsi = gameObject->Find("alert/_bt_yinsi");
-  btn_close1 = gameObject->Find("privacyroot/btn_back");
   AddClickListener(btn_yes, [this] { OnYes(); });
   AddClickListener(btn_no, [this] { OnNo(); });
   AddClickListener(btn_yinsi, [this] { ShowPrivacyText(); });

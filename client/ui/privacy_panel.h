@@ -19,6 +19,7 @@ class PrivacyPanel : public UIBase {
   engine::GameObject* btn_close1 = nullptr;
   std::function<void()> yesCallback;
 
+  std::vector<WidgetBinding> Widgets() override;
   void Init() override;
   void OnShow() override;
 

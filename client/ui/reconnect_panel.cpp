@@ -14,12 +14,7 @@
 
 namespace ui {
 
-void ReconnectPanel::Init() { txt_label = gameObject->Find("txt_label"); }
-
-void ReconnectPanel::InitEvent() {
-  net::NetworkBridge::Register(net::Protocol::S2C_ENTER_GAME,
-                               net::MsgHandler(this, &ReconnectPanel::OnEnterGame));
-}
+void ReconnectPanel::InitEvent() { AddMsgHandler(net::Protocol::S2C_ENTER_GAME, &ReconnectPanel::OnEnterGame); }
 
 void ReconnectPanel::Refresh(const std::any&) {
   session::DataManager::Instance()->isReconnecting = true;

@@ -23,7 +23,8 @@ class ReconnectPanel : public UIBase {
   float countdown = 0;
   engine::GameObject* txt_label = nullptr;
 
-  void Init() override;
+  std::vector<WidgetBinding> Widgets() override { return {{"txt_label", &txt_label}}; }
+  void Init() override {}
   void InitEvent() override;
   void Refresh(const std::any& data) override;
   void Update(float dt) override;

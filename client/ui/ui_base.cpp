@@ -6,12 +6,46 @@
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/log.h"
+#include "engine/tween/tweens.h"
+#include "engine/tween/value_tweens.h"
+#include "engine/ui/canvas_group.h"
 
 namespace ui {
+namespace {
+
+constexpr float kFadeInSeconds = 0.2f;
+
+// Drawing only: the page is in place and takes clicks from its first frame.
+void FadeIn(engine::GameObject* view) {
+  auto* group = view->GetComponent<engine::CanvasGroup>();
+  if (!group) group = view->AddComponent<engine::CanvasGroup>();
+  engine::tween::Tweens::Kill(group);
+  group->SetAlpha(0);
+  engine::tween::FloatTo([group] { return group->alpha(); }, [group](float a) { group->SetAlpha(a); }, 1,
+                         kFadeInSeconds)
+      .SetTarget(group)
+      .SetLink(view)
+      .SetUpdate(true);
+}
+
+}  // namespace
+
+UIBase::~UIBase() { RemoveMsgHandlers(); }
+
+void UIBase::AddMsgHandler(std::uint32_t id, const net::MsgHandler& handler) {
+  net::NetworkBridge::Register(id, handler);
+  msgHandlers_.emplace_back(id, handler);
+}
+
+void UIBase::RemoveMsgHandlers() {
+  for (const auto& [id, handler] : msgHandlers_) net::NetworkBridge::Unregister(id, handler);
+  msgHandlers_.clear();
+}
 
 void UIBase::Initialize() {
   if (isInit) return;
   isInit = true;
+  for (const auto& widget : Widgets()) *widget.member = gameObject->Find(widget.path);
   Init();
   EventStart();
   auto* view = gameObject;
@@ -67,6 +101,7 @@ void UIBase::Active() {
   if (gameObject) {
     gameObject->SetActive(true);
     gameObject->SetAsLastSibling();
+    FadeIn(gameObject);
   }
   OnShow();
 }

@@ -1,17 +1,27 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/foundation/event_dispatcher.h"
+#include "client/net/network_bridge.h"
 #include "client/ui/ui_type.h"
 #include "engine/core/game_object.h"
 
 namespace ui {
 
 class UIButtonHook;
+
+// One widget of a page's view: its path inside the view and the member that holds it.
+struct WidgetBinding {
+  const char* path;
+  engine::GameObject** member;
+};
 
 // A page: created once at boot and kept for the run. Its view is built at the first opening,
 // hidden by a plain close and destroyed by a close with release.
@@ -20,7 +30,8 @@ class UIBase {
   UIBase() = default;
   UIBase(const UIBase&) = delete;
   UIBase& operator=(const UIBase&) = delete;
-  virtual ~UIBase() = default;
+  // Unregisters the page's network handlers.
+  virtual ~UIBase();
 
   std::string uiPath;
   UIType uiType = UIType::Normal;
@@ -42,8 +53,11 @@ class UIBase {
   virtual void Refresh(const std::any& /*data*/) {}
   virtual void InitEvent() {}
   virtual void RemoveEvent() {}
-  // Looks up the page's widgets in its view and wires its controls.
+  // Wires the page's controls; the widgets of Widgets() are found by then.
   virtual void Init() = 0;
+  // The widgets the page finds in its view, by path. Initialize fills the members before Init,
+  // and the build checks every path against the view at uiPath (client/pages/README.md).
+  virtual std::vector<WidgetBinding> Widgets() { return {}; }
 
   void Initialize();
   // Builds the view if needed, shows it and refreshes it; false when the view cannot be made.
@@ -59,12 +73,24 @@ class UIBase {
   // The close button.
   void OnClose();
 
+  // Registers a network handler of the page (from InitEvent) and keeps it in the page's table,
+  // so that the page's destruction unregisters it.
+  template <typename Page>
+  void AddMsgHandler(std::uint32_t id, void (Page::*method)(int code, const net::MessagePtr& message)) {
+    AddMsgHandler(id, net::MsgHandler(static_cast<Page*>(this), method));
+  }
+  void AddMsgHandler(std::uint32_t id, const net::MsgHandler& handler);
+  // Unregisters every handler of the table.
+  void RemoveMsgHandlers();
+  std::size_t msgHandlerCount() const { return msgHandlers_.size(); }
+
  private:
   void AttachClose();
   void DetachClose();
 
   int closeListener_ = 0;
   engine::GameObject* closeListenerOn_ = nullptr;
+  std::vector<std::pair<std::uint32_t, net::MsgHandler>> msgHandlers_;
 };
 
 }  // namespace ui

@@ -13,13 +13,23 @@
 namespace ui {
 namespace {
 
-engine::GameObject* Child(engine::GameObject* root, const char* path) {
-  auto* found = root ? root->Find(path) : nullptr;
-  if (!found) engine::Log::Error("UIManager: UIMain/{} is missing", path);
-  return found;
-}
+struct RootPart {
+  const char* path;
+  engine::GameObject* UIManager::*member;
+};
+
+constexpr RootPart kRootParts[] = {
+    {"Camera", &UIManager::UICamera},     {"Canvas", &UIManager::mRoot},       {"Canvas/Fixed", &UIManager::mBottom},
+    {"Canvas/Normal", &UIManager::mNormal}, {"Canvas/Pop", &UIManager::mPop}, {"Canvas/Fore", &UIManager::mFore},
+};
 
 }  // namespace
+
+std::vector<std::string> UIManager::RootPaths() {
+  std::vector<std::string> paths;
+  for (const auto& part : kRootParts) paths.emplace_back(part.path);
+  return paths;
+}
 
 void UIManager::Init() {
   UIMain = engine::GameObject::FindRoot("UIMain");
@@ -27,12 +37,10 @@ void UIManager::Init() {
     engine::Log::Error("UIManager: the scene has no UIMain");
     return;
   }
-  UICamera = Child(UIMain, "Camera");
-  mRoot = Child(UIMain, "Canvas");
-  mBottom = Child(UIMain, "Canvas/Fixed");
-  mNormal = Child(UIMain, "Canvas/Normal");
-  mPop = Child(UIMain, "Canvas/Pop");
-  mFore = Child(UIMain, "Canvas/Fore");
+  for (const auto& part : kRootParts) {
+    this->*part.member = UIMain->Find(part.path);
+    if (!(this->*part.member)) engine::Log::Error("UIManager: UIMain/{} is missing", part.path);
+  }
   if (!disconnectListening_) {
     disconnectListening_ = true;
     foundation::EventSystem::AddListener("NETWORK_DISCONNECT", foundation::EventDispatcher(this, &UIManager::OnNetworkDisconnect));

@@ -32,6 +32,9 @@ class UIManager : public foundation::MonoSingleton<UIManager> {
 
   // Finds "UIMain" and its "Camera", "Canvas" and layer children.
   void Init() override;
+  // Those children's paths under "UIMain", the root of the view "UI/ui_root".
+  static std::vector<std::string> RootPaths();
+  static constexpr const char* kRootView = "UI/ui_root";
 
   // Registers a page and runs its InitEvent at once; a key is registered once only.
   void AddUICache(const std::string& panelname, std::unique_ptr<UIBase> ui);

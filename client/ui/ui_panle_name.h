@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -26,13 +28,26 @@ struct UIPanleName {
   static constexpr const char* notice = "ui.notice";
   static constexpr const char* privacy_panel = "ui.privacy_panel";
 
-  // Pages of the layers above this one (the lobby, the recruit and battle pages) are provided
-  // by them before Init, which registers every page in the order of the keys above. The first
-  // provision of a key wins, so a test can put a page of its own in place.
+  // Pages of the layers above this one (the page groups under client/pages) are provided by
+  // them before Init, through pages::ProvideAllPages. The first provision of a key wins, so a
+  // test can put a page of its own in place.
   using PageFactory = std::function<std::unique_ptr<class UIBase>()>;
   static void Provide(const std::string& key, PageFactory factory);
+  // What has been provided so far, by key.
+  static std::vector<std::pair<std::string, PageFactory>> Provisions();
 
-  // Creates and registers every page that exists, in the order of the keys above.
+  // The keys above in registration order, and those of them whose pages are not built yet.
+  static const std::vector<std::string>& Keys();
+  static const std::vector<std::string>& NotBuiltYet();
+
+  // This layer's own pages: the wait mask, the alert, the loading screen, the notice, the
+  // privacy page.
+  static void ProvideOwnPages();
+
+  // Provides this layer's own pages, then creates and registers the page of every key in the
+  // order of Keys(). A key that nothing provided (and that is not on NotBuiltYet), or a provided
+  // key that is not among Keys(), is an error: logged, and thrown as std::logic_error when
+  // engine::Application::strictStart() is on (the test programs).
   static void Init();
 };
 

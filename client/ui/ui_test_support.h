@@ -66,7 +66,6 @@ class UIFixture {
     UIManager::Instance()->Init();
   }
   ~UIFixture() {
-    UIServices::Get() = {};
     engine::Engine::Shutdown();
     engine::Log::RemoveSink(log);
   }

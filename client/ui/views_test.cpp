@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/ui_components.h"
+#include "client/ui/ui_panle_name.h"
 #include "client/ui/ui_test_support.h"
 #include "engine/resources/resources.h"
 #include "engine/view/view_asset.h"
@@ -14,16 +15,21 @@ TEST(Views, EveryShippedViewLoadsCleanlyWithItsWidgetPaths) {
   RegisterUIComponents();
   auto log = std::make_shared<engine::MemoryLogSink>();
   engine::Log::AddSink(log);
-  const std::map<std::string, std::vector<std::string>> views = {
-      {"UI/ui_root", {"Camera", "Canvas", "Canvas/Fixed", "Canvas/Normal", "Canvas/Pop", "Canvas/Fore"}},
-      {"UI/comm_alert", {"_txt_title", "_txt", "_bt_yes", "_bt_no", "_bt_ok"}},
+  // The pages' own widget tables, the UI root's parts and the toast's label.
+  std::map<std::string, std::vector<std::string>> views = {
+      {UIManager::kRootView, UIManager::RootPaths()},
       {"UI/comm_mask", {""}},
       {"UI/comm_toast", {"label"}},
-      {"UI/game_loading", {"Slider"}},
-      {"UI/notice_panel", {"bg/Scroll View/gonggao_1", "bg/btn_back"}},
-      {"UI/privacy_panel",
-       {"alert", "privacyroot", "alert/_bt_yes", "alert/_bt_no", "alert/_bt_yinsi", "privacyroot/btn_back"}},
   };
+  UIPanleName::ProvideOwnPages();
+  for (const auto& [key, factory] : UIPanleName::Provisions()) {
+    auto page = factory();
+    auto& paths = views[page->uiPath];
+    for (const auto& widget : page->Widgets()) paths.emplace_back(widget.path);
+  }
+  for (const char* path : {"UI/comm_alert", "UI/game_loading", "UI/notice_panel", "UI/privacy_panel"}) {
+    EXPECT_FALSE(views[path].empty()) << path;
+  }
   for (const auto& [path, widgets] : views) {
     SCOPED_TRACE(path);
     auto view = engine::Resources::Load<engine::ViewAsset>(path);

@@ -70,4 +70,22 @@ inline std::shared_ptr<Texture> HalvesTexture() {
   return Texture::FromPng("halves", std::move(png));
 }
 
+// A 30 x 30 texture cut in thirds: red corners, green edges, a blue centre (a nine-slice
+// sprite with 10-pixel borders).
+inline std::shared_ptr<Texture> NineTexture() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      const SDL_Rect part{i * 10, j * 10, 10, 10};
+      const int edges = (i == 1) + (j == 1);
+      SDL_FillRect(s, &part, edges == 0   ? SDL_MapRGBA(s->format, 255, 0, 0, 255)
+                             : edges == 1 ? SDL_MapRGBA(s->format, 0, 255, 0, 255)
+                                          : SDL_MapRGBA(s->format, 0, 0, 255, 255));
+    }
+  }
+  auto png = EncodePng(s);
+  SDL_FreeSurface(s);
+  return Texture::FromPng("nine", std::move(png));
+}
+
 }  // namespace engine

@@ -15,6 +15,7 @@ struct AppState {
   std::filesystem::path dataPath;
   std::string version = "0.0.0";
   std::shared_ptr<FileLogSink> fileLog;
+  bool strictStart = false;
 };
 
 AppState& State() {
@@ -73,5 +74,8 @@ std::filesystem::path Application::DefaultDataPath() {
 
 const std::string& Application::version() { return State().version; }
 void Application::SetVersion(std::string version) { State().version = std::move(version); }
+
+void Application::SetStrictStart(bool on) { State().strictStart = on; }
+bool Application::strictStart() { return State().strictStart; }
 
 }  // namespace engine

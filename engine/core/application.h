@@ -5,7 +5,8 @@
 
 namespace engine {
 
-// Process-wide facts: the writable data folder and the application's version string.
+// Process-wide facts: the writable data folder, the application's version string and how
+// strictly start-up faults are taken.
 class Application {
  public:
   // Creates the folder when missing. False (with an error line) when it cannot be created or
@@ -19,6 +20,11 @@ class Application {
 
   static const std::string& version();
   static void SetVersion(std::string version);
+
+  // Start-up faults that the game logs and lives with (a registered page that nothing
+  // provides) throw instead while this is on; the test programs turn it on.
+  static void SetStrictStart(bool on);
+  static bool strictStart();
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -285,6 +286,7 @@ void Engine::Shutdown() {
   w.quitRequested = false;
   w.quit = false;
   Time::Reset();
+  ResetRegistry::ResetAll();
 }
 
 }  // namespace engine

@@ -51,7 +51,8 @@ class Engine {
   // Destroys every root of the current scene at once (scene loads); persistent ones stay.
   static void DestroySceneRoots();
 
-  // Destroys everything at once and resets the clocks: a clean engine for the next test or run.
+  // Destroys everything at once, resets the clocks and then every holder of static state that
+  // joined the ResetRegistry: a clean engine for the next test or run.
   static void Shutdown();
 
  private:

@@ -78,6 +78,7 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
       {"hover", K::Hover},         {"type", K::Type},              {"dump", K::Dump},
       {"shot", K::Shot},           {"expect-text", K::ExpectText}, {"expect-active", K::ExpectActive},
       {"expect-inactive", K::ExpectInactive}, {"wait-file", K::WaitFile}, {"expect-log-error", K::ExpectLogError},
+      {"open", K::Open},
       {"quit", K::Quit},
   };
   int number = 0;
@@ -172,6 +173,10 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
       case K::ExpectLogError:
         if (args < 1) return fail("usage: expect-log-error TEXT");
         c.text = Rest(line, words, 1);
+        break;
+      case K::Open:
+        if ((bad = needs(1, 1, "open PAGE_KEY"))) return bad;
+        c.path = words[1].text;
         break;
       case K::Quit:
         if ((bad = needs(0, 0, "quit"))) return bad;

@@ -11,12 +11,12 @@ namespace engine {
 struct ScriptCommand {
   enum class Kind {
     Wait, WaitFor, WaitLog, Click, ClickAt, Drag, Hover, Type, Dump, Shot,
-    ExpectText, ExpectActive, ExpectInactive, WaitFile, ExpectLogError, Quit,
+    ExpectText, ExpectActive, ExpectInactive, WaitFile, ExpectLogError, Open, Quit,
   };
   Kind kind = Kind::Wait;
   int line = 0;
   std::string source;  // the line as written
-  std::string path;    // the object, or the first of a drag
+  std::string path;    // the object, or the first of a drag; the page key of open
   std::string path2;   // the drop target of a drag
   std::string text;    // typed, expected or awaited text; the file of a shot or of wait-file
   float seconds = 0;   // wait length or time-out

@@ -31,6 +31,11 @@ ScriptDriver::PageResolver& Resolver() {
   return resolver;
 }
 
+ScriptDriver::PageOpener& Opener() {
+  static ScriptDriver::PageOpener opener;
+  return opener;
+}
+
 // Every log line since the driver started, for wait-log.
 class LogTail : public LogSink {
  public:
@@ -79,6 +84,8 @@ constexpr int kDragSteps = 10;
 }  // namespace
 
 void ScriptDriver::SetPageResolver(PageResolver resolver) { Resolver() = std::move(resolver); }
+
+void ScriptDriver::SetPageOpener(PageOpener opener) { Opener() = std::move(opener); }
 
 ScriptDriver::ScriptDriver(std::FILE* out) : out_(out) {
   if (!Tail()) {
@@ -362,6 +369,11 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
     }
     case K::ExpectLogError:
       return -1;  // read before the script starts
+    case K::Open:
+      if (!Opener() || !Opener()(c.path)) return Fail(c, "a page " + Quote(c.path) + " opened", "no such page");
+      // The page's view is built and shown within this frame.
+      if (!Frame()) return 0;
+      return -1;
     case K::Quit:
       Engine::Quit();
       Frame();

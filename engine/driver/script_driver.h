@@ -24,6 +24,9 @@ class ScriptDriver {
   // layer installs it.
   using PageResolver = std::function<GameObject*(std::string_view key)>;
   static void SetPageResolver(PageResolver resolver);
+  // Opens a page by its key for `open`; false when there is no such page. The UI layer installs it.
+  using PageOpener = std::function<bool(std::string_view key)>;
+  static void SetPageOpener(PageOpener opener);
 
   // `out` receives dumps and the driver's messages.
   explicit ScriptDriver(std::FILE* out = stdout);

@@ -43,6 +43,9 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
       {"wait-file ready later\n", 1, "time-out must be a number"},
       {"expect-log-error 找不到 game.battle\n", 0, ""},
       {"expect-log-error\n", 1, "usage: expect-log-error TEXT"},
+      {"open game.game_hat\n", 0, ""},
+      {"open\n", 1, "usage: open PAGE_KEY"},
+      {"open a b\n", 1, "usage: open PAGE_KEY"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptCommand> commands;
@@ -77,8 +80,6 @@ class ScriptDriverTest : public ::testing::Test {
   void TearDown() override {
     std::fclose(out_);
     Engine::Shutdown();
-    SceneManager::Reset();
-    Resources::ClearCache();
   }
   int Run(const std::string& script) { return ScriptDriver(out_).RunText(script); }
   std::string Output() {
@@ -158,7 +159,8 @@ TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
     EXPECT_EQ(Run(c.script), c.status) << c.script;
     EXPECT_NE(Output().find(c.said), std::string::npos) << c.script << Output();
     if (Engine::hasQuit()) {
-      Engine::Shutdown();
+      Engine::Shutdown();  // the build's scenes go with it
+      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
@@ -193,7 +195,8 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
       EXPECT_NE(Output().find("  tables: pet_tbpet is cut"), std::string::npos) << Output();
     }
     if (Engine::hasQuit()) {
-      Engine::Shutdown();
+      Engine::Shutdown();  // the build's scenes go with it
+      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
@@ -209,6 +212,22 @@ TEST_F(ScriptDriverTest, PageKeyPathsGoThroughThePageResolver) {
   ScriptDriver::SetPageResolver(nullptr);
   EXPECT_EQ(ScriptDriver::Resolve("game.sample:_bt_ok"), nullptr);
   EXPECT_EQ(ScriptDriver::Resolve("engine_sample/_bt_ok"), GameObject::FindRoot("engine_sample")->Find("_bt_ok"));
+}
+
+TEST_F(ScriptDriverTest, OpenAsksThePageOpenerAndFailsForAnUnknownKey) {
+  std::vector<std::string> opened;
+  ScriptDriver::SetPageOpener([&](std::string_view key) {
+    opened.emplace_back(key);
+    if (key != "game.sample") return false;
+    GameObject::FindRoot("engine_sample")->Find("_txt_status")->SetActive(false);
+    return true;
+  });
+  EXPECT_EQ(Run("open game.sample\nexpect-inactive engine_sample/_txt_status\n"), 0) << Output();
+  EXPECT_EQ(Run("open game.nowhere\n"), 1);
+  EXPECT_NE(Output().find("no such page"), std::string::npos) << Output();
+  EXPECT_EQ(opened, (std::vector<std::string>{"game.sample", "game.nowhere"}));
+  ScriptDriver::SetPageOpener(nullptr);
+  EXPECT_EQ(Run("open game.sample\n"), 1);
 }
 
 TEST_F(ScriptDriverTest, ShotWritesAPngOfTheWindowAndWaitsRunFixedFrames) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <mutex>
 
+#include "engine/core/reset_registry.h"
+
 namespace engine {
 namespace {
 
@@ -101,5 +103,9 @@ void Input::Reset() {
   S().position = {};
   S().buttons = {};
 }
+
+namespace {
+const ResetOnShutdown resetInput{"engine.Input", &Input::Reset};
+}  // namespace
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/graphics.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reset_registry.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_rebuilder.h"
@@ -21,6 +22,15 @@ State& S() {
   static State s;
   return s;
 }
+
+// The renderer of the last engine must not be reached by the next one. World drawers stay: the
+// subsystems that add them do so once per process.
+const ResetOnShutdown resetGraphics{"engine.Graphics", [] {
+  auto& s = S();
+  s.renderer = nullptr;
+  s.frame.Clear();
+  s.clear = Color::black();
+}};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/resources/audio_clip.h"
 #include "engine/resources/sprite_atlas.h"
 #include "engine/resources/text_asset.h"
@@ -204,5 +205,9 @@ void Resources::UnloadUnusedAssets() {
 }
 
 void Resources::ClearCache() { S().cache.clear(); }
+
+namespace {
+const ResetOnShutdown resetCache{"engine.Resources", &Resources::ClearCache};
+}  // namespace
 
 }  // namespace engine

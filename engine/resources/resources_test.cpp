@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -58,7 +59,8 @@ class ResourcesTest : public ::testing::Test {
     Time::SetFixedStep(0.02f);
     dir_.Write("textures/single/bg.png", Png(64, 32));
     dir_.Write("atlas/pet.png", Png(128, 64));
-    dir_.Write("atlas/pet.json", R"({"sprites": {"1001": [0, 0, 64, 64], "1002": [64, 0, 64, 32]}})");
+    dir_.Write("atlas/pet.json", R"({"sprites": {"1001": [0, 0, 64, 64], "1002": [64, 0, 64, 32]},
+                                     "borders": {"1001": [10, 12, 14, 16], "1002": [40, 0, 40, 0], "none": [1, 1, 1, 1]}})");
     dir_.Write("atlas/broken.png", Png(16, 16));
     dir_.Write("atlas/broken.json", R"({"sprites": {"x": [0, 0, 32, 32]}})");
     dir_.Write("Audio/anniu_button.wav", Wav(4000));
@@ -87,6 +89,10 @@ TEST_F(ResourcesTest, LoadsEachTypeByPathWithoutExtension) {
   EXPECT_EQ(sprite->size(), (Vector2{64, 32}));
   EXPECT_EQ(sprite->uv(), (Rect{0.5f, 0, 0.5f, 0.5f}));
   EXPECT_EQ(Resources::LoadSprite("atlas/pet:1001")->name(), "1001");
+  // Borders: left, top, right, bottom; one wider than its sprite and one of no sprite are left out.
+  const SpriteBorder b = atlas->GetSprite("1001")->border();
+  EXPECT_EQ((std::array{b.left, b.top, b.right, b.bottom}), (std::array{10.0f, 12.0f, 14.0f, 16.0f}));
+  EXPECT_TRUE(sprite->border().empty());
   EXPECT_EQ(Resources::LoadSprite("atlas/pet:9999"), nullptr);
 
   auto clip = Resources::Load<AudioClip>("Audio/anniu_button");

@@ -9,6 +9,13 @@
 
 namespace engine {
 
+// Nine-slice borders in the sprite's pixels: the strips that keep their size when the sprite is
+// stretched (all zero for a plain sprite).
+struct SpriteBorder {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return left <= 0 && top <= 0 && right <= 0 && bottom <= 0; }
+};
+
 // A named rectangle of a texture. `rect` is in the texture's pixels with the origin at the
 // image's top-left corner, as an atlas lists it.
 class Sprite {
@@ -25,6 +32,8 @@ class Sprite {
   Vector2 size() const { return rect_.size(); }
   // `rect` in 0..1 texture units, top-left origin.
   Rect uv() const;
+  const SpriteBorder& border() const { return border_; }
+  void SetBorder(SpriteBorder border) { border_ = border; }
 
   // A sprite covering a whole texture.
   static std::shared_ptr<Sprite> Whole(std::shared_ptr<Texture> texture);
@@ -34,6 +43,7 @@ class Sprite {
   std::string atlas_;
   std::shared_ptr<Texture> texture_;
   Rect rect_;
+  SpriteBorder border_;
 };
 
 }  // namespace engine

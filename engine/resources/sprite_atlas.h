@@ -11,8 +11,10 @@
 namespace engine {
 
 // One texture and its named sprites. The descriptor is JSON:
-//   {"sprites": {"1001": [x, y, width, height], ...}}
-// with rectangles in the texture's pixels, origin at the image's top-left corner.
+//   {"sprites": {"1001": [x, y, width, height], ...},
+//    "borders": {"panel": [left, top, right, bottom], ...}}
+// with rectangles in the texture's pixels, origin at the image's top-left corner; "borders"
+// (optional) gives the nine-slice borders of the sprites that stretch.
 class SpriteAtlas {
  public:
   const std::string& name() const { return name_; }

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/resources/text_asset.h"
 #include "engine/view/view_asset.h"
@@ -148,5 +149,9 @@ void SceneManager::AddSceneLoadedListener(std::function<void(const Scene&)> list
 }
 
 void SceneManager::Reset() { S() = State{}; }
+
+namespace {
+const ResetOnShutdown resetScenes{"engine.SceneManager", &SceneManager::Reset};
+}  // namespace
 
 }  // namespace engine

@@ -25,11 +25,7 @@ class SceneManagerTest : public ::testing::Test {
     Resources::SetRoot(dir_.path());
     ASSERT_TRUE(SceneManager::LoadBuildSettings());
   }
-  void TearDown() override {
-    Engine::Shutdown();
-    SceneManager::Reset();
-    Resources::ClearCache();
-  }
+  void TearDown() override { Engine::Shutdown(); }
   testing::TempDir dir_;
 };
 

@@ -33,6 +33,9 @@ class Tween {
   // `loops` -1 runs for ever (no completion); 0 and 1 both mean a single play.
   Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
   Tween& SetDelay(float seconds);
+  // With `unscaled`, the tween advances by the unscaled delta (interface feedback that must
+  // not freeze when the game's time scale is 0).
+  Tween& SetUpdate(bool unscaled);
   Tween& OnComplete(std::function<void()> callback);
   // What Kill(target) matches; transform and graphic tweens set it themselves.
   Tween& SetTarget(const void* target);

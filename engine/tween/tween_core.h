@@ -31,6 +31,7 @@ struct TweenCore {
   std::int64_t createdFrame = 0;
   bool begun = false;
   bool alive = true;
+  bool unscaled = false;  // runs on the unscaled clock (a time scale of 0 does not stop it)
 };
 
 // A plan has Begin() and Apply(float).

@@ -24,7 +24,7 @@ struct Runner {
   // that moved to another key, are pruned lazily.
   std::unordered_map<const void*, std::vector<std::shared_ptr<TweenCore>>> byKey;
   std::mt19937_64 random{0x7733'5eed};
-  InstalledHook hook{FramePhase::Tweens, [] { Tweens::Step(Time::deltaTime()); }, [] { TheRunner().Clear(); }};
+  InstalledHook hook{FramePhase::Tweens, [] { Tweens::Step(Time::deltaTime(), Time::unscaledDeltaTime()); }, [] { TheRunner().Clear(); }};
   // What is destroyed takes its tweens along, without their completions.
   InstalledDestroyListeners listeners{[](GameObject* o) { Tweens::KillLinked(o); },
                                       [](Component* c) { TheRunner().Drop(c, /*asLink=*/false); }};
@@ -210,6 +210,11 @@ Tween& Tween::SetDelay(float seconds) {
   return *this;
 }
 
+Tween& Tween::SetUpdate(bool unscaled) {
+  if (core_) core_->unscaled = unscaled;
+  return *this;
+}
+
 Tween& Tween::OnComplete(std::function<void()> callback) {
   if (core_ && core_->alive) core_->onComplete = std::move(callback);
   return *this;
@@ -262,7 +267,7 @@ Tween Tweens::Adopt(std::shared_ptr<TweenCore> core, float duration) {
   return Tween(std::move(core));
 }
 
-void Tweens::Step(float deltaTime) {
+void Tweens::Step(float deltaTime, float unscaledDeltaTime) {
   auto& r = TheRunner();
   const auto frame = Time::frameCount();
   // Tweens made by a completion join the list and wait for the next frame.
@@ -271,7 +276,8 @@ void Tweens::Step(float deltaTime) {
     TweenCore* core = r.tweens[i].get();
     if (!core->alive || core->createdFrame >= frame) continue;
     auto keep = r.tweens[i];  // a completion may clear the list
-    Guarded(*core, [deltaTime](TweenCore& t) { Advance(t, deltaTime); });
+    const float dt = core->unscaled ? unscaledDeltaTime : deltaTime;
+    Guarded(*core, [dt](TweenCore& t) { Advance(t, dt); });
   }
   r.Compact();
 }

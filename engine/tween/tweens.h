@@ -40,8 +40,10 @@ class Tweens {
   static std::mt19937_64& random();
   static void Seed(std::uint64_t seed);
 
-  // One step of every tween by `deltaTime`; the frame loop calls it with the scaled delta.
-  static void Step(float deltaTime);
+  // One step of every tween by `deltaTime` (the unscaled ones by `unscaledDeltaTime`); the
+  // frame loop calls it with the frame's deltas.
+  static void Step(float deltaTime, float unscaledDeltaTime);
+  static void Step(float deltaTime) { Step(deltaTime, deltaTime); }
 };
 
 }  // namespace engine::tween

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/graphics.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/ui_camera.h"
@@ -76,23 +77,28 @@ void Canvas::Place() {
   gameObject()->transform().SetRootPlacement(Matrix4x4::TRS({0, 0, kPlaneZ}, {}, {k, k, k}), kReferenceSize);
 }
 
-void Canvas::CollectFrom(const GameObject& object, int mask, bool top) const {
+void Canvas::CollectFrom(const GameObject& object, int mask, int group, bool top) const {
   if (!object.activeInHierarchy() || (!top && IsNestedCanvas(object))) return;
   if (auto* m = object.GetComponent<RectMask>(); m && m->enabled()) {
     masks_.push_back({&object, mask});
     mask = static_cast<int>(masks_.size()) - 1;
   }
-  for (const auto& c : object.components()) {
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) graphics_.push_back({g, mask});
+  if (auto* g = object.GetComponent<CanvasGroup>(); g && g->enabled()) {
+    groups_.push_back({g, group});
+    group = static_cast<int>(groups_.size()) - 1;
   }
-  for (int i = 0; i < object.childCount(); ++i) CollectFrom(*object.GetChild(i), mask, false);
+  for (const auto& c : object.components()) {
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) graphics_.push_back({g, mask, group});
+  }
+  for (int i = 0; i < object.childCount(); ++i) CollectFrom(*object.GetChild(i), mask, group, false);
 }
 
 void Canvas::Refresh() const {
   if (cachedVersion_ == GameObject::hierarchyVersion()) return;
   masks_.clear();
+  groups_.clear();
   graphics_.clear();
-  CollectFrom(*gameObject(), -1, true);
+  CollectFrom(*gameObject(), -1, -1, true);
   cachedVersion_ = GameObject::hierarchyVersion();
 }
 
@@ -108,12 +114,24 @@ std::vector<DrawContext> Canvas::MaskContexts() const {
   return contexts;
 }
 
+std::vector<float> Canvas::GroupAlphas() const {
+  // Parents come before their children, so one pass multiplies down the tree.
+  std::vector<float> alphas(groups_.size());
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    const int parent = groups_[i].parent;
+    alphas[i] = groups_[i].group->alpha() * (parent >= 0 ? alphas[static_cast<std::size_t>(parent)] : 1.0f);
+  }
+  return alphas;
+}
+
 void Canvas::Populate(DrawList& list) const {
   Refresh();
   const auto contexts = MaskContexts();
-  const DrawContext none;
+  const auto alphas = GroupAlphas();
   for (const auto& entry : graphics_) {
-    entry.graphic->Populate(entry.mask >= 0 ? contexts[static_cast<std::size_t>(entry.mask)] : none, list);
+    DrawContext context = entry.mask >= 0 ? contexts[static_cast<std::size_t>(entry.mask)] : DrawContext{};
+    if (entry.group >= 0) context.alpha = alphas[static_cast<std::size_t>(entry.group)];
+    entry.graphic->Populate(context, list);
   }
 }
 

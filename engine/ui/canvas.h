@@ -53,19 +53,26 @@ class Canvas : public Component {
     const GameObject* object;
     int parent;
   };
+  struct CachedGroup {
+    const class CanvasGroup* group;
+    int parent;
+  };
   struct CachedGraphic {
     Graphic* graphic;
     int mask;
+    int group;
   };
   void Refresh() const;
-  void CollectFrom(const GameObject& object, int mask, bool top) const;
+  void CollectFrom(const GameObject& object, int mask, int group, bool top) const;
   std::vector<DrawContext> MaskContexts() const;
+  std::vector<float> GroupAlphas() const;
 
   void Place();
   int sortingOrder_ = 0;
   long enableSerial_ = 0;
   mutable std::uint64_t cachedVersion_ = 0;
   mutable std::vector<CachedMask> masks_;
+  mutable std::vector<CachedGroup> groups_;
   mutable std::vector<CachedGraphic> graphics_;
 };
 

@@ -20,7 +20,14 @@ bool Graphic::ContainsScreenPoint(Vector2 screen) const {
 
 void Graphic::AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const Texture* texture,
                       Color color) const {
-  if (color.a <= 0) return;
+  AddQuad(context, list, local, uv, texture, color, color);
+}
+
+void Graphic::AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const Texture* texture,
+                      Color color, Color bottom) const {
+  color.a *= context.alpha;
+  bottom.a *= context.alpha;
+  if (color.a <= 0 && bottom.a <= 0) return;
   const Matrix4x4 m = UICamera::worldToScreenMatrix() * rectTransform().localToWorldMatrix();
   auto toScreen = [&m](float x, float y) { return m.MultiplyPoint({x, y, 0}).xy(); };
   DrawQuad q;
@@ -29,6 +36,8 @@ void Graphic::AddQuad(const DrawContext& context, DrawList& list, Rect local, Re
   q.texture = texture;
   q.uv = uv;
   q.color = color;
+  q.gradient = !(bottom == color);
+  q.bottomColor = bottom;
   q.clipped = context.clipped;
   q.clip = context.clip;
   list.commands.emplace_back(std::move(q));

@@ -11,9 +11,11 @@ class RectTransform;
 struct DrawList;
 
 // Where a graphic is drawn: the clip rectangle in window pixels from the masks above it.
+// `alpha` scales every colour drawn (the canvas groups above it).
 struct DrawContext {
   bool clipped = false;
   Rect clip;
+  float alpha = 1;
 };
 
 // Anything drawn on a canvas: a colour with alpha and a flag saying whether it takes
@@ -45,6 +47,9 @@ class Graphic : public Component {
   // Appends a quad over the local rectangle `local` (in the object's units).
   void AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const class Texture* texture,
                Color color) const;
+  // The same with `top` along the upper edge and `bottom` along the lower one.
+  void AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const class Texture* texture,
+               Color top, Color bottom) const;
 
   Color color_ = Color::white();
   bool raycastTarget_ = true;

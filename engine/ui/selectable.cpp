@@ -3,6 +3,7 @@
 #include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
 
 namespace engine {
 
@@ -14,11 +15,28 @@ void Selectable::Awake() {
 void Selectable::SetInteractable(bool on) {
   interactable_ = on;
   ApplyTint();
+  ApplySprite();
 }
 
 void Selectable::SetPressed(bool pressed) {
   pressed_ = pressed;
   ApplyTint();
+  ApplySprite();
+}
+
+void Selectable::ApplySprite() {
+  auto* image = dynamic_cast<Image*>(targetGraphic_);
+  if (!image || (!pressedSprite_ && !showsPressedSprite_)) return;
+  const bool want = pressed_ && interactable_ && pressedSprite_;
+  if (want == showsPressedSprite_) return;
+  if (want) {
+    normalSprite_ = image->sprite();
+    image->SetSprite(pressedSprite_);
+  } else if (image->sprite() == pressedSprite_) {
+    // A sprite set by code while pressed stays.
+    image->SetSprite(normalSprite_);
+  }
+  showsPressedSprite_ = want;
 }
 
 void Selectable::ApplyTint() {
@@ -41,6 +59,7 @@ void Selectable::Fields(FieldVisitor& v) {
   v.Field("normalColor", normalColor_);
   v.Field("pressedColor", pressedColor_);
   v.Field("disabledColor", disabledColor_);
+  v.Field("pressedSprite", pressedSprite_);
 }
 
 }  // namespace engine

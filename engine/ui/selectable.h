@@ -1,15 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/core/component.h"
 #include "engine/math/color.h"
 
 namespace engine {
 
 class Graphic;
+class Sprite;
 
 // Base of the controls: an interactable flag and the graphic that shows the control. A view
 // may give state tints (normal, pressed, disabled); by default there are none, so fades and
-// colours set by code stay as they are.
+// colours set by code stay as they are. With a `pressedSprite`, an image as the target graphic
+// shows that sprite while pressed (the kit's sunk buttons) and its own sprite otherwise.
 class Selectable : public Component {
  public:
   bool interactable() const { return interactable_; }
@@ -18,6 +22,10 @@ class Selectable : public Component {
   void SetTargetGraphic(Graphic* graphic) { targetGraphic_ = graphic; }
   // Interactable and live.
   bool IsInteractable() const { return interactable_ && isActiveAndEnabled(); }
+
+  const std::shared_ptr<Sprite>& pressedSprite() const { return pressedSprite_; }
+  void SetPressedSprite(std::shared_ptr<Sprite> sprite) { pressedSprite_ = std::move(sprite); }
+  bool pressed() const { return pressed_; }
 
   void Fields(FieldVisitor& v) override;
 
@@ -34,6 +42,12 @@ class Selectable : public Component {
   Color disabledColor_ = Color::white();
   Color baseColor_ = Color::white();  // the graphic's own colour, which the tint multiplies
   bool baseColorKnown_ = false;
+  std::shared_ptr<Sprite> pressedSprite_;
+  std::shared_ptr<Sprite> normalSprite_;  // the image's sprite, kept while the pressed one shows
+  bool showsPressedSprite_ = false;
+
+ private:
+  void ApplySprite();
 };
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include "engine/render/draw_list.h"
 #include "engine/render/graphics.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/outline.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/ui_camera.h"
 
 namespace engine {
@@ -57,22 +59,40 @@ float Text::preferredHeight() const {
 }
 
 void Text::Populate(const DrawContext& context, DrawList& list) const {
-  if (color_.a <= 0 || text_.empty()) return;
+  const Color color = color_.WithAlpha(color_.a * context.alpha);
+  if (color.a <= 0 || text_.empty()) return;
   const RectTransform& t = rectTransform();
   const Matrix4x4& m = t.localToWorldMatrix();
   const Vector3 scale = t.lossyScale();
+  // lossyScale is in world units per local unit; a world unit is 100 canvas units.
+  const float pixelsPerUnit = std::fabs(scale.y) * Canvas::kUnitsPerWorldUnit * UICamera::scaleFactor();
+  const auto* outline = gameObject()->GetComponent<Outline>();
+  if (outline && !outline->isActiveAndEnabled()) outline = nullptr;
+  const auto* shadow = gameObject()->GetComponent<Shadow>();
+  if (shadow && !shadow->isActiveAndEnabled()) shadow = nullptr;
+  auto scaled = [&color](Color c) { return c.WithAlpha(c.a * color.a); };
   for (auto& placed : Layout()) {
     if (placed.line.text.empty()) continue;
     DrawTextLine d;
     d.text = placed.line.text;
     d.origin = UICamera::WorldToScreenPoint(m.MultiplyPoint({placed.topLeft.x, placed.topLeft.y, 0})).xy();
-    // lossyScale is in world units per local unit; a world unit is 100 canvas units.
-    d.pixelSize = static_cast<float>(fontSize_) * std::fabs(scale.y) * Canvas::kUnitsPerWorldUnit * UICamera::scaleFactor();
+    d.pixelSize = static_cast<float>(fontSize_) * pixelsPerUnit;
     d.rotation = t.worldRotationZ();
     d.scaleX = scale.x < 0 ? -1.0f : 1.0f;
-    d.color = color_;
+    d.color = color;
+    if (outline) {
+      d.outlineWidth = outline->width() * pixelsPerUnit;
+      d.outlineColor = scaled(outline->effectColor());
+    }
     d.clipped = context.clipped;
     d.clip = context.clip;
+    if (shadow) {
+      DrawTextLine s = d;
+      s.origin = s.origin + shadow->effectDistance() * pixelsPerUnit;
+      s.color = scaled(shadow->effectColor());
+      s.outlineColor = s.color;
+      list.commands.emplace_back(std::move(s));
+    }
     list.commands.emplace_back(std::move(d));
   }
 }

@@ -7,13 +7,16 @@
 #include "engine/input/event_trigger.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/layout_element.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/outline.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -40,9 +43,12 @@ Registry& R() {
   static Registry r = [] {
     Registry r;
     Builtin<Canvas>(r, "Canvas");
+    Builtin<CanvasGroup>(r, "CanvasGroup");
     Builtin<Image>(r, "Image");
     Builtin<RawImage>(r, "RawImage");
     Builtin<Text>(r, "Text");
+    Builtin<Outline>(r, "Outline");
+    Builtin<Shadow>(r, "Shadow");
     Builtin<Button>(r, "Button");
     Builtin<Toggle>(r, "Toggle");
     Builtin<Slider>(r, "Slider");

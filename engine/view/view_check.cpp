@@ -1,5 +1,6 @@
 #include "engine/view/view_check.h"
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -22,9 +23,11 @@ bool ReadViewPathLists(const std::filesystem::path& file, std::vector<ViewPaths>
     ++number;
     if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
-    std::string view, path, extra;
+    std::string view, path;
     if (!(words >> view)) continue;
-    if (!(words >> path) || (words >> extra)) {
+    std::getline(words >> std::ws, path);
+    while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back()))) path.pop_back();
+    if (path.empty()) {
       error = file.string() + ":" + std::to_string(number) + ": expected \"VIEW PATH\"";
       return false;
     }

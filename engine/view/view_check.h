@@ -12,8 +12,8 @@ struct ViewPaths {
   std::vector<std::string> paths;
 };
 
-// Reads lists of "VIEW PATH" lines ('#' starts a comment); false with `error` set when a line
-// is malformed.
+// Reads lists of "VIEW PATH" lines, the path being the rest of the line, spaces included ('#'
+// starts a comment); false with `error` set when a line is malformed.
 bool ReadViewPathLists(const std::filesystem::path& file, std::vector<ViewPaths>& out, std::string& error);
 
 // One line per problem, naming the view file and the missing path; empty when all is there.

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "engine/core/application.h"
+#include "engine/core/reset_registry.h"
 
 namespace sdk::crash {
 namespace {
@@ -181,6 +182,17 @@ const char* SignalName(int sig) {
 }
 
 constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Back to the state of a fresh process: no sink in the log, the default handlers.
+const engine::ResetOnShutdown resetCrashReport{"sdk.CrashReport", [] {
+  auto& s = S();
+  if (s.sink) engine::Log::RemoveSink(s.sink);
+  if (s.handlerEnabled) {
+    std::set_terminate(nullptr);
+    for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+  }
+  s = State{};
+}};
 
 // Allocates nothing: the signal may have come from inside the allocator.
 // Returns the length of the report's path (0: none written), copied to `pathOut` when given.

@@ -1,6 +1,7 @@
 #include "sdk/store/anti_addiction.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "sdk/store/main_thread_queue.h"
 #include "sdk/store/store_sdk.h"
 
@@ -92,5 +93,9 @@ void AntiAddiction::CheckPayLimit(long amount, std::function<void(bool)> done,
 }
 
 void AntiAddiction::Reset() { State() = ServiceState{}; }
+
+namespace {
+const engine::ResetOnShutdown resetAntiAddiction{"store.AntiAddiction", &AntiAddiction::Reset};
+}  // namespace
 
 }  // namespace store

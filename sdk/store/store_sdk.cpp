@@ -7,6 +7,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "sdk/store/main_thread_queue.h"
 #include "sdk/store/store_error.h"
 
@@ -174,5 +175,9 @@ void StoreSdk::Reset() {
   State() = SdkState{};
   MainThreadQueue::Clear();
 }
+
+namespace {
+const engine::ResetOnShutdown resetStore{"store.StoreSdk", &StoreSdk::Reset};
+}  // namespace
 
 }  // namespace store

@@ -45,11 +45,15 @@ void AddIcons(AtlasBuilder& comm, const SpritePainter& paint) {
       {"icon_shop", "\xF0\x9F\x8F\xAA"},        {"icon_play", "\xE2\x96\xB6\xEF\xB8\x8F"},
       {"icon_pause", "\xE2\x8F\xB8\xEF\xB8\x8F"}, {"icon_paw", "\xF0\x9F\x90\xBE"},
       {"icon_flag", "\xF0\x9F\x8F\xB3\xEF\xB8\x8F"}, {"icon_level_up", "\xE2\x9C\xA8"},
+      {"icon_back", "\xE2\xAC\x85\xEF\xB8\x8F"},   {"icon_more", "\xF0\x9F\x93\x9C"},
+      {"icon_user", "\xF0\x9F\x91\xA4"},      {"icon_key", "\xF0\x9F\x94\x91"},
+      {"icon_door", "\xF0\x9F\x9A\xAA"},      {"icon_plus", "\xE2\x9E\x95"},
   };
   for (const Icon& icon : kIcons) comm.Add(icon.name, paint.EmojiOnly(icon.emoji, 64));
 }
 
-void BuildComm(const SpritePainter& paint, const std::filesystem::path& out, ArtOutput& result) {
+void BuildComm(const SpritePainter& paint, const std::string& gameName, const std::filesystem::path& out,
+               ArtOutput& result) {
   AtlasBuilder comm("comm");
   for (int tier = 1; tier <= 6; ++tier) comm.Add("1201" + std::to_string(tier), paint.NumberBadge(tier, TierColour(tier), 56));
   for (int level = 1; level <= 3; ++level) comm.Add("1203" + std::to_string(level), paint.StarBadge(level, 64));
@@ -72,7 +76,27 @@ void BuildComm(const SpritePainter& paint, const std::filesystem::path& out, Art
                                     {"button_orange", "#f08a24"}, {"button_red", "#e0474c"},
                                     {"button_grey", "#9aa4ad"},   {"button_yellow", "#f2c230"},
                                     {"button_purple", "#9b5de5"}};
-  for (const Colour& b : kButtons) comm.Add(b.name, paint.Button(120, 72, Hex(b.hex), ""), buttonBorder);
+  for (const Colour& b : kButtons) {
+    comm.Add(b.name, paint.Button(120, 72, Hex(b.hex), ""), buttonBorder);
+    comm.Add(std::string(b.name) + "_pressed", paint.ButtonPressed(120, 72, Hex(b.hex)), buttonBorder);
+  }
+  for (const Colour& b : {Colour{"round_blue", "#3d9be9"}, Colour{"round_orange", "#f08a24"},
+                          Colour{"round_grey", "#7d8a99"}, Colour{"round_green", "#3cb55a"}}) {
+    comm.Add(b.name, paint.RoundButton(112, Hex(b.hex), false));
+    comm.Add(std::string(b.name) + "_pressed", paint.RoundButton(112, Hex(b.hex), true));
+  }
+  comm.Add("inset", paint.Inset(64, 64, Hex("#f3e2c6"), 16), Border{20, 20, 20, 20});
+  comm.Add("inset_dark", paint.Inset(64, 64, Hex("#1d2338"), 16), Border{20, 20, 20, 20});
+  comm.Add("pill", paint.Bar(96, 56, Hex("#2d3142d0")), Border{28, 0, 28, 0});
+  comm.Add("badge_attack", paint.BadgeCircle(72, Hex("#f08a24")));
+  comm.Add("badge_health", paint.BadgeCircle(72, Hex("#e0474c")));
+  comm.Add("badge_shield", paint.BadgeShield(72, Hex("#3d9be9")));
+  comm.Add("ice", paint.Ice(96, 96, 22), Border{30, 30, 30, 30});
+  comm.Add("glow", paint.GlowFrame(160, 160, Hex("#ffd43bd0"), 24, 28), Border{60, 60, 60, 60});
+  comm.Add("shadow", paint.SoftShadow(96, 96, 24, 16), Border{44, 44, 44, 44});
+  comm.Add("vignette", paint.Vignette(256, 0.55));
+  comm.Add("ribbon", paint.Banner("", Hex("#f6a23b"), 420, 120), Border{96, 0, 96, 0});
+  comm.Add("ribbon_blue", paint.Banner("", Hex("#3d9be9"), 420, 120), Border{96, 0, 96, 0});
   comm.Add("button_close", paint.Button(72, 72, Hex("#e0474c"), "", "\xE2\x9C\x96\xEF\xB8\x8F"));
   comm.Add("slot_bg", paint.Panel(140, 140, Hex("#ffffff66"), Hex("#ffffffa0"), 24), Border{32, 32, 32, 32});
   comm.Add("slot_frame", paint.Frame(140, 140, Hex("#ffffffd0"), 4, 24), Border{32, 32, 32, 32});
@@ -88,7 +112,7 @@ void BuildComm(const SpritePainter& paint, const std::filesystem::path& out, Art
   comm.Add("banner_win", paint.Banner("\xE8\x83\x9C\xE5\x88\xA9", Hex("#f2b630"), 420, 140));
   comm.Add("banner_fail", paint.Banner("\xE5\xA4\xB1\xE8\xB4\xA5", Hex("#7a8797"), 420, 140));
   comm.Add("banner_draw", paint.Banner("\xE5\xB9\xB3\xE5\xB1\x80", Hex("#3bb0a8"), 420, 140));
-  comm.Add("logo", paint.Banner("\xE7\x88\xAA\xE7\x88\xAA\xE7\xAB\x9E\xE6\x8A\x80\xE5\x9C\xBA", Hex("#ff8a5c"), 640, 180));
+  comm.Add("logo", paint.Logo(gameName, 760, 220));
   AddIcons(comm, paint);
   Finish(comm, out, result);
 }
@@ -124,13 +148,27 @@ ArtOutput GenerateArt(const ArtRecipe& recipe, const Glyphs& glyphs, const std::
   face.Add("12045", paint.EmojiCard("\xF0\x9F\x98\xBA", 160, PastelAt(1), 78));
   Finish(face, out, result);
 
-  BuildComm(paint, out, result);
+  BuildComm(paint, recipe.gameName, out, result);
 
   AtlasBuilder effect("effect");
   effect.Add("CFX4_Sparks_Explosion_B", paint.Sparkle(64, Rgba{255, 190, 60, 255}));
   effect.Add("CFX3_Hit_SmokePuff", paint.Glow(64, Rgba{220, 220, 225, 200}, Rgba{160, 160, 170, 0}, 0.8));
   effect.Add("CFX3_Hit_Light_C_Air", paint.Glow(64, Rgba{255, 255, 240, 255}, Rgba{255, 220, 120, 0}, 0.45));
   Finish(effect, out, result);
+
+  // Soft patterns that tile over a scene's ground; the view tints them.
+  const auto patterns = out / "textures" / "bg";
+  std::filesystem::create_directories(patterns);
+  static const std::pair<const char*, const char*> kPatterns[] = {
+      {"lobby_1", "paws"}, {"lobby_2", "dots"},     {"recruit_1", "grass"},
+      {"recruit_2", "planks"}, {"battle_1", "stones"}, {"battle_2", "sand"}};
+  for (const auto& [name, kind] : kPatterns) {
+    std::string error;
+    if (!paint.Pattern(kind, 256).SavePng((patterns / (std::string(name) + ".png")).string(), &error)) {
+      throw std::runtime_error(error);
+    }
+    result.textures.push_back(std::string("textures/bg/") + name);
+  }
 
   const auto textures = out / "textures" / "single";
   std::filesystem::create_directories(textures);

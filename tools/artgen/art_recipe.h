@@ -23,6 +23,7 @@ struct IdSet {
 
 struct ArtRecipe {
   IdSet pets, goods, hats, backgrounds;
+  std::string gameName = "\xE8\x90\x8C\xE5\xAE\xA0\xE7\xAB\x9E\xE6\x8A\x80\xE5\x9C\xBA";  // on the logo
 };
 
 // Reads assets/art/art.json and the table sources in assets/tables. Throws

@@ -17,11 +17,13 @@ int main(int argc, char** argv) {
   std::string emojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
   std::string textFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   std::string stamp;
+  std::string gameName;
   app.add_option("--assets", assets, "the assets folder (art/art.json, tables/)");
   app.add_option("--out", out, "the Resources folder to write into");
   app.add_option("--emoji-font", emojiFont);
   app.add_option("--text-font", textFont);
   app.add_option("--stamp", stamp, "a file touched when everything was written");
+  app.add_option("--game-name", gameName, "the game's name on the logo");
   CLI11_PARSE(app, argc, argv);
 
   SDL_SetMainReady();
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   try {
-    const artgen::ArtRecipe recipe = artgen::LoadRecipe(assets);
+    artgen::ArtRecipe recipe = artgen::LoadRecipe(assets);
+    if (!gameName.empty()) recipe.gameName = gameName;
     artgen::Glyphs glyphs(emojiFont, textFont);
     const artgen::ArtOutput result = artgen::GenerateArt(recipe, glyphs, out);
     std::size_t sprites = 0;

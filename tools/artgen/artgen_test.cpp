@@ -114,7 +114,10 @@ TEST_F(ArtgenTest, ShippedRecipeDrawsEveryNamedSpriteAndTexture) {
   std::vector<std::string> comm = Range(12011, 12016);
   for (auto& n : Range(12031, 12033)) comm.push_back(n);
   for (const char* n : {"dongjie", "jiedong", "12076", "12077", "panel", "button_green", "slot_frame", "select",
-                        "bar_bg", "bar_green", "white", "banner_win", "banner_fail", "banner_draw", "icon_coin"}) {
+                        "bar_bg", "bar_green", "white", "banner_win", "banner_fail", "banner_draw", "icon_coin",
+                        "button_green_pressed", "button_red_pressed", "round_blue", "round_blue_pressed", "inset",
+                        "inset_dark", "pill", "badge_attack", "badge_health", "badge_shield", "ice", "glow",
+                        "shadow", "vignette", "ribbon", "ribbon_blue", "logo"}) {
     comm.push_back(n);
   }
   const struct {
@@ -140,6 +143,38 @@ TEST_F(ArtgenTest, ShippedRecipeDrawsEveryNamedSpriteAndTexture) {
   const std::string firstBackground = "textures/single/" + std::to_string(recipe.backgrounds.ids.front());
   EXPECT_NE(engine::Resources::LoadSprite(firstBackground + "_small"), nullptr);
   engine::Resources::ClearCache();
+
+  // Every stretched shape carries its border; a pressed button slices like its normal one.
+  {
+    auto atlas = ReadAtlas(out, "comm");
+    ASSERT_NE(atlas, nullptr);
+    const auto& borders = atlas->doc["borders"];
+    for (const char* n : {"panel", "inset", "ice", "glow", "shadow", "ribbon", "pill", "button_green_pressed"}) {
+      EXPECT_TRUE(borders.contains(n)) << n;
+    }
+    EXPECT_EQ(borders["button_green_pressed"], borders["button_green"]);
+  }
+
+  // The patterns tile: the last column runs on into the first, the last row into the top one.
+  for (const char* name : {"lobby_1", "lobby_2", "recruit_1", "recruit_2", "battle_1", "battle_2"}) {
+    SCOPED_TRACE(name);
+    SDL_Surface* loaded = IMG_Load((out / "textures" / "bg" / (std::string(name) + ".png")).string().c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_EQ(image->w, 256);
+    auto at = [image](int x, int y) { return static_cast<const Uint8*>(image->pixels) + y * image->pitch + x * 4; };
+    double seam = 0, inside = 0;
+    for (int k = 0; k < 256; ++k) {
+      for (int c = 0; c < 3; ++c) {
+        seam += std::abs(at(255, k)[c] - at(0, k)[c]) + std::abs(at(k, 255)[c] - at(k, 0)[c]);
+        inside += std::abs(at(127, k)[c] - at(128, k)[c]) + std::abs(at(k, 127)[c] - at(k, 128)[c]);
+      }
+    }
+    // A seam is no harsher than neighbouring columns inside the tile (with some slack).
+    EXPECT_LE(seam, inside * 2 + 256 * 6 * 4);
+    SDL_FreeSurface(image);
+  }
 
   for (int id : recipe.backgrounds.ids) {
     for (const auto& [suffix, width] : {std::pair{"", 960}, std::pair{"_small", 240}}) {

@@ -31,6 +31,27 @@ class SpritePainter {
   // A soft round glow: bright centre fading to nothing (effect particles).
   Canvas Glow(int size, Rgba centre, Rgba edge, double hardness) const;
   Canvas Sparkle(int size, Rgba colour) const;
+  // The game's name on a plate: a rounded gradient board with a rim, a paw and a ribbon glint.
+  Canvas Logo(const std::string& name, int w, int h) const;
+  // The same button held down: the face sunk onto its lip, a shade darker.
+  Canvas ButtonPressed(int w, int h, Rgba fill) const;
+  // A round icon button (no label), up or held down.
+  Canvas RoundButton(int size, Rgba fill, bool pressed) const;
+  // A recessed field (text inputs, counters): darker than its panel, shadowed along the top.
+  Canvas Inset(int w, int h, Rgba fill, double radius) const;
+  // A number badge without a number: a circle, or a shield, with a white rim and a gloss.
+  Canvas BadgeCircle(int size, Rgba fill) const;
+  Canvas BadgeShield(int size, Rgba fill) const;
+  // Frost over a frozen card: translucent ice with streaks and a bright rim.
+  Canvas Ice(int w, int h, double radius) const;
+  // A soft halo around a rounded rectangle (selection); the inside stays clear.
+  Canvas GlowFrame(int w, int h, Rgba colour, double radius, double spread) const;
+  // A blurred rounded rectangle to lift a card or panel off its ground.
+  Canvas SoftShadow(int w, int h, double radius, double blur) const;
+  // Transparent in the middle, darker towards the edges (depth over any ground).
+  Canvas Vignette(int size, double strength) const;
+  // A square pattern that tiles seamlessly; `kind` picks the motif (see the source).
+  Canvas Pattern(const std::string& kind, int size) const;
   // A landscape picture; `theme` picks the scene, the size is the picture's.
   Canvas Background(int theme, int w, int h) const;
 

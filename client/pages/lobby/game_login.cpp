@@ -25,46 +25,29 @@ void ClearClicks(engine::GameObject* button) {
 
 }  // namespace
 
-const std::vector<std::string>& GameLogin::ViewPaths() {
-  static const std::vector<std::string> paths = {
-      "login_panel/login/server_list/Template/Viewport/_svr_content",
-      "login_panel/login/server_list/Template/Viewport/_svr_content/_srv_item",
-      "login_panel/login/_input_user",
-      "login_panel/login/_input_pass",
-      "login_panel/login/_bt_login",
-      "login_panel/login/_bt_reg",
-      "login_panel/login/_bt_goto_reg",
-      "login_panel/login/_bt_goto_login",
-      "login_panel/login/_tg_agree",
-      "login_panel/login/_bt_argee",
-      "_txt_version",
-      "login_panel/login",
+std::vector<ui::WidgetBinding> GameLogin::Widgets() {
+  return {
+      {"login_panel/login/server_list/Template/Viewport/_svr_content", &svr_content},
+      {"login_panel/login/server_list/Template/Viewport/_svr_content/_srv_item", &svr_item},
+      {"login_panel/login/_input_user", &input_user},
+      {"login_panel/login/_input_pass", &input_pwd},
+      {"login_panel/login/_bt_login", &btn_login},
+      {"login_panel/login/_bt_reg", &btn_reg},
+      {"login_panel/login/_bt_goto_reg", &btn_goto_reg},
+      {"login_panel/login/_bt_goto_login", &btn_goto_login},
+      {"login_panel/login/_tg_agree", &tg_agree},
+      {"login_panel/login/_bt_argee", &btn_agree},
+      {"_txt_version", &txt_version},
+      {"login_panel/login", &img_login},
   };
-  return paths;
 }
 
 void GameLogin::InitEvent() {
-  net::NetworkBridge::Register(net::Protocol::C2S_LOGIN,
-                               net::MsgHandler(this, &GameLogin::OnLoginAnswer));
-  net::NetworkBridge::Register(net::Protocol::S2C_ENTER_GAME,
-                               net::MsgHandler(this, &GameLogin::OnEnterGame));
+  AddMsgHandler(net::Protocol::C2S_LOGIN, &GameLogin::OnLoginAnswer);
+  AddMsgHandler(net::Protocol::S2C_ENTER_GAME, &GameLogin::OnEnterGame);
 }
 
 void GameLogin::Init() {
-  const auto& paths = ViewPaths();
-  svr_content = gameObject->Find(paths[0]);
-  svr_item = gameObject->Find(paths[1]);
-  input_user = gameObject->Find(paths[2]);
-  input_pwd = gameObject->Find(paths[3]);
-  btn_login = gameObject->Find(paths[4]);
-  btn_reg = gameObject->Find(paths[5]);
-  btn_goto_reg = gameObject->Find(paths[6]);
-  btn_goto_login = gameObject->Find(paths[7]);
-  tg_agree = gameObject->Find(paths[8]);
-  btn_agree = gameObject->Find(paths[9]);
-  txt_version = gameObject->Find(paths[10]);
-  img_login = gameObject->Find(paths[11]);
-
   ui::SetLabel(txt_version, "v" + engine::Application::version());
   ui::AddClickListener(btn_login, [this] { OnLogin(); });
   ui::AddClickListener(btn_goto_login, [this] { OnGo2Login(); });

@@ -28,8 +28,7 @@ class GameLogin : public ui::UIBase {
   engine::GameObject* img_login = nullptr;
   bool isReg = false;
 
-  // Every view path the page looks up, for the build's view check.
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
 
   void InitEvent() override;
   void Init() override;

@@ -25,48 +25,34 @@ void SetShown(engine::GameObject* go, bool shown) {
 
 }  // namespace
 
-const std::vector<std::string>& GameMain::ViewPaths() {
-  static const std::vector<std::string> paths = {
-      "select_mode/_bt_arena",
-      "select_mode/_bt_versus",
-      "_bt_menu",
-      "_bt_shop",
-      "_bt_pet",
-      "_bt_more",
-      "versus_match_panel/txt_matchCountDown",
-      "versus_match_panel/txt_currentPlayerDes",
-      "versus_match_panel/txt_currentPlayer",
-      "select_mode",
-      "versus_match_panel",
-      "versus_match_panel/btn_back",
+std::vector<ui::WidgetBinding> GameMain::Widgets() {
+  return {
+      {"select_mode/_bt_arena", &btn_arena},
+      {"select_mode/_bt_versus", &btn_versus},
+      {"_bt_menu", &btn_menu},
+      {"_bt_shop", &btn_shop},
+      {"_bt_pet", &btn_hat},
+      {"_bt_more", &btn_more},
+      {"versus_match_panel/txt_matchCountDown", &txt_matchCountDown},
+      {"versus_match_panel/txt_currentPlayerDes", &txt_currentPlayerDes},
+      {"versus_match_panel/txt_currentPlayer", &txt_currentPlayer},
+      {"select_mode", &selectModeRoot},
+      {"versus_match_panel", &matchModeRoot},
+      // Not the page base's close button: closing the only page on the back-stack would leave
+      // the player facing an empty screen. The back button only cancels the match.
+      {"versus_match_panel/btn_back", &btn_back},
   };
-  return paths;
 }
 
 void GameMain::InitEvent() {
-  net::NetworkBridge::Register(net::Protocol::C2S_NEW_GAME, net::MsgHandler(this, &GameMain::OnNewGame));
-  net::NetworkBridge::Register(net::Protocol::S2C_ENTER_CHESS, net::MsgHandler(this, &GameMain::OnEnterChess));
-  net::NetworkBridge::Register(net::Protocol::S2C_MATCH_UPDATE, net::MsgHandler(this, &GameMain::OnMatchUpdate));
-  net::NetworkBridge::Register(net::Protocol::S2C_ERROR_CODE, net::MsgHandler(this, &GameMain::OnErrorCode));
+  AddMsgHandler(net::Protocol::C2S_NEW_GAME, &GameMain::OnNewGame);
+  AddMsgHandler(net::Protocol::S2C_ENTER_CHESS, &GameMain::OnEnterChess);
+  AddMsgHandler(net::Protocol::S2C_MATCH_UPDATE, &GameMain::OnMatchUpdate);
+  AddMsgHandler(net::Protocol::S2C_ERROR_CODE, &GameMain::OnErrorCode);
 }
 
 void GameMain::Init() {
-  const auto& paths = ViewPaths();
-  btn_arena = gameObject->Find(paths[0]);
-  btn_versus = gameObject->Find(paths[1]);
-  btn_menu = gameObject->Find(paths[2]);
-  btn_shop = gameObject->Find(paths[3]);
-  btn_hat = gameObject->Find(paths[4]);
-  btn_more = gameObject->Find(paths[5]);
-  txt_matchCountDown = gameObject->Find(paths[6]);
-  txt_currentPlayerDes = gameObject->Find(paths[7]);
-  txt_currentPlayer = gameObject->Find(paths[8]);
   cdt = txt_matchCountDown ? txt_matchCountDown->GetComponent<ui::CountDownTime>() : nullptr;
-  selectModeRoot = gameObject->Find(paths[9]);
-  matchModeRoot = gameObject->Find(paths[10]);
-  // Not the page base's close button: closing the only page on the back-stack would leave the
-  // player facing an empty screen. The back button only cancels the match.
-  btn_back = gameObject->Find(paths[11]);
 
   ui::AddClickListener(btn_back, [this] { OnClose2(); });
   ui::AddClickListener(btn_arena, [this] { OnArena(); });

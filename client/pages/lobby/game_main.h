@@ -41,7 +41,7 @@ class GameMain : public ui::UIBase {
   PageType pageType = PageType::gamemain;
   std::optional<::MatchUpdate> MatchUpdateData;
 
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
 
   void InitEvent() override;
   void Init() override;

@@ -10,18 +10,11 @@
 
 namespace lobby {
 
-const std::vector<std::string>& GameSetting::ViewPaths() {
-  static const std::vector<std::string> paths = {"_bt_back", "_bt_giveup"};
-  return paths;
-}
+std::vector<ui::WidgetBinding> GameSetting::Widgets() { return {{"_bt_back", &bt_back}, {"_bt_giveup", &bt_giveup}}; }
 
-void GameSetting::InitEvent() {
-  net::NetworkBridge::Register(net::Protocol::C2S_CHESS_GIVEUP, net::MsgHandler(this, &GameSetting::OnGiveUpAnswer));
-}
+void GameSetting::InitEvent() { AddMsgHandler(net::Protocol::C2S_CHESS_GIVEUP, &GameSetting::OnGiveUpAnswer); }
 
 void GameSetting::Init() {
-  bt_back = gameObject->Find(ViewPaths()[0]);
-  bt_giveup = gameObject->Find(ViewPaths()[1]);
   ui::AddClickListener(bt_back, [this] { OnBackClick(); });
   ui::AddClickListener(bt_giveup, [this] { OnGiveUp(); });
 }

@@ -19,7 +19,7 @@ class GameSetting : public ui::UIBase {
   engine::GameObject* bt_back = nullptr;
   engine::GameObject* bt_giveup = nullptr;
 
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
 
   void InitEvent() override;
   void Init() override;

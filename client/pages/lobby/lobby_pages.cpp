@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "client/pages/lobby/game_bg.h"
+#include "client/pages/lobby/game_hat.h"
 #include "client/pages/lobby/game_login.h"
 #include "client/pages/lobby/game_main.h"
 #include "client/pages/lobby/game_setting.h"
@@ -16,6 +18,8 @@ void ProvideLobbyPages() {
   using ui::UIPanleName;
   UIPanleName::Provide(UIPanleName::game_login, [] { return std::make_unique<GameLogin>(); });
   UIPanleName::Provide(UIPanleName::game_main, [] { return std::make_unique<GameMain>(); });
+  UIPanleName::Provide(UIPanleName::game_bg, [] { return std::make_unique<GameBg>(); });
+  UIPanleName::Provide(UIPanleName::game_hat, [] { return std::make_unique<GameHat>(); });
   UIPanleName::Provide(UIPanleName::game_setting, [] { return std::make_unique<GameSetting>(); });
   UIPanleName::Provide(UIPanleName::versus_panel, [] { return std::make_unique<VersusPanel>(); });
   UIPanleName::Provide(UIPanleName::versus_match_panel, [] { return std::make_unique<VersusMatchPanel>(); });

@@ -6,12 +6,11 @@
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_login.h"
-#include "client/pages/lobby/lobby_pages.h"
-#include "client/pages/lobby/lobby_test_support.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/reconnect_panel.h"
 #include "client/ui/ui_panle_name.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/time.h"
@@ -27,13 +26,7 @@ using ui::UIPanleName;
 // The UI root with the real views of the build's resource store and every page registered.
 class LobbyPagesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::RegisterPagesOnRealViews();
-  }
-  void TearDown() override {
-    net::NetworkBridge::Clear();
-    foundation::Timer::DeleteAll();
-  }
+  void SetUp() override { testing::RegisterPagesOnRealViews(); }
 
   static void EnterGame(std::uint32_t state) {
     GameInfo info;
@@ -54,8 +47,8 @@ class LobbyPagesTest : public ::testing::Test {
 TEST_F(LobbyPagesTest, LoginViewHoldsEveryPathThePageLooksUp) {
   auto* login = UIManager::Instance()->OpenPage<GameLogin>(UIPanleName::game_login);
   ASSERT_NE(login, nullptr);
-  for (const auto& path : GameLogin::ViewPaths()) {
-    EXPECT_NE(login->gameObject->Find(path), nullptr) << path;
+  for (const auto& widget : login->Widgets()) {
+    EXPECT_NE(login->gameObject->Find(widget.path), nullptr) << widget.path;
   }
   EXPECT_NE(login->input_user, nullptr);
   EXPECT_NE(login->btn_login, nullptr);

@@ -5,7 +5,7 @@
 #include "client/content/ko_loader.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
-#include "client/pages/lobby/lobby_pages.h"
+#include "client/pages/page_groups.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/ui_panle_name.h"
@@ -26,7 +26,7 @@ inline void RegisterPagesOnRealViews() {
   session::DataManager::Instance();
   net::Protocol::InitProtoMsg();
   foundation::Timer::Instance();
-  ProvideLobbyPages();
+  pages::ProvideAllPages();
   ui::UIPanleName::Init();
   session::LoginImpl::SetCurrent(nullptr);
 }

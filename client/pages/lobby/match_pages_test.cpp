@@ -59,8 +59,6 @@ class GameMainTest : public ::testing::Test {
   void TearDown() override {
     net::ZoNetwork::Instance()->Close();
     foundation::Loom::Drain();
-    net::NetworkBridge::Clear();
-    foundation::Timer::DeleteAll();
   }
 
   static void Frames(int n) {
@@ -134,7 +132,9 @@ class GameMainTest : public ::testing::Test {
 };
 
 TEST_F(GameMainTest, ViewHoldsEveryPathThePageLooksUp) {
-  for (const auto& path : GameMain::ViewPaths()) EXPECT_NE(main_->gameObject->Find(path), nullptr) << path;
+  for (const auto& widget : main_->Widgets()) {
+    EXPECT_NE(main_->gameObject->Find(widget.path), nullptr) << widget.path;
+  }
   EXPECT_NE(main_->cdt, nullptr);
   EXPECT_TRUE(SelectionShown());
   EXPECT_EQ(main_->pageType, PageType::gamemain);
@@ -256,22 +256,13 @@ TEST_F(GameMainTest, EnterChessIsOnlyLogged) {
 }
 
 TEST_F(GameMainTest, EveryLobbyViewHoldsThePathsItsPageLooksUp) {
-  struct Case {
-    const char* key;
-    const std::vector<std::string>& paths;
-  };
-  const Case cases[] = {
-      {UIPanleName::versus_panel, VersusPanel::ViewPaths()},
-      {UIPanleName::versus_match_panel, VersusMatchPanel::ViewPaths()},
-      {UIPanleName::game_setting, GameSetting::ViewPaths()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    auto* page = UIManager::Instance()->OpenPage(c.key);
+  for (const char* key : {UIPanleName::versus_panel, UIPanleName::versus_match_panel, UIPanleName::game_setting}) {
+    SCOPED_TRACE(key);
+    auto* page = UIManager::Instance()->OpenPage(key);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->gameObject, nullptr);
-    for (const auto& path : c.paths) EXPECT_NE(page->gameObject->Find(path), nullptr) << path;
-    UIManager::Instance()->ClosePage(c.key);
+    for (const auto& widget : page->Widgets()) EXPECT_NE(page->gameObject->Find(widget.path), nullptr) << widget.path;
+    UIManager::Instance()->ClosePage(key);
   }
 }
 

@@ -11,19 +11,17 @@
 
 namespace lobby {
 
-const std::vector<std::string>& VersusMatchPanel::ViewPaths() {
-  static const std::vector<std::string> paths = {"txt_matchCountDown", "txt_currentPlayerDes", "txt_currentPlayer",
-                                                 "btn_back"};
-  return paths;
+std::vector<ui::WidgetBinding> VersusMatchPanel::Widgets() {
+  return {
+      {"txt_matchCountDown", &txt_matchCountDown},
+      {"txt_currentPlayerDes", &txt_currentPlayerDes},
+      {"txt_currentPlayer", &txt_currentPlayer},
+      {"btn_back", &btn_close},
+  };
 }
 
 void VersusMatchPanel::Init() {
-  const auto& paths = ViewPaths();
-  txt_matchCountDown = gameObject->Find(paths[0]);
-  txt_currentPlayerDes = gameObject->Find(paths[1]);
-  txt_currentPlayer = gameObject->Find(paths[2]);
   cdt = txt_matchCountDown ? txt_matchCountDown->GetComponent<ui::CountDownTime>() : nullptr;
-  btn_close = gameObject->Find(paths[3]);
   // Added before the page base's close, so the cancel goes out first.
   ui::AddClickListener(btn_close, [this] { OnClose2(); });
 }

@@ -27,7 +27,7 @@ class VersusMatchPanel : public ui::UIBase {
   engine::GameObject* txt_currentPlayer = nullptr;
   ui::CountDownTime* cdt = nullptr;
 
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
 
   void Init() override;
   // Data: a MatchUpdate.

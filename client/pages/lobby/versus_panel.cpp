@@ -11,18 +11,16 @@
 
 namespace lobby {
 
-const std::vector<std::string>& VersusPanel::ViewPaths() {
-  static const std::vector<std::string> paths = {"btn_match", "btn_private_room", "btn_cteate_private_room",
-                                                 "btn_back"};
-  return paths;
+std::vector<ui::WidgetBinding> VersusPanel::Widgets() {
+  return {
+      {"btn_match", &btn_joinPublicRoom},
+      {"btn_private_room", &btn_private_room},
+      {"btn_cteate_private_room", &btn_cteate_private_room},
+      {"btn_back", &btn_close},
+  };
 }
 
 void VersusPanel::Init() {
-  const auto& paths = ViewPaths();
-  btn_joinPublicRoom = gameObject->Find(paths[0]);
-  btn_private_room = gameObject->Find(paths[1]);
-  btn_cteate_private_room = gameObject->Find(paths[2]);
-  btn_close = gameObject->Find(paths[3]);
   ui::AddClickListener(btn_joinPublicRoom, [this] { OnJoinPublicRoom(); });
   ui::AddClickListener(btn_private_room, [this] { OnPrivateRoom(); });
   ui::AddClickListener(btn_cteate_private_room, [this] { OnCteatePprivateRoom(); });

@@ -22,7 +22,7 @@ class VersusPanel : public ui::UIBase {
   engine::GameObject* btn_private_room = nullptr;
   engine::GameObject* btn_cteate_private_room = nullptr;
 
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
 
   void Init() override;
   void RemoveEvent() override;

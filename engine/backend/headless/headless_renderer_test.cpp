@@ -14,9 +14,12 @@
 #include "engine/resources/sprite.h"
 #include "engine/resources/texture.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/outline.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -246,6 +249,143 @@ TEST_F(HeadlessRendererTest, BrokenImageBytesAreLoggedOnceAndDrawNothing) {
   Log::RemoveSink(sink);
   ExpectNear(p.At(960, 540), {0, 0, 0}, "nothing drawn");
   EXPECT_EQ(sink->Count("cannot decode texture broken"), 1);
+}
+
+TEST_F(HeadlessRendererTest, SlicedImageKeepsItsCornersAndStretchesEachEdgeOneWay) {
+  auto nine = std::make_shared<Sprite>("nine", NineTexture(), Rect{0, 0, 30, 30});
+  nine->SetBorder({10, 10, 10, 10});
+  // 300 x 120 at the centre: x 810..1110, rows 480..600. With slice scale 2 the corners are 20.
+  auto* image = AddImage("sliced", {0, 0}, {300, 120}, Color::white(), false);
+  image->SetSprite(nine);
+  image->SetType(Image::Type::Sliced);
+  image->SetSliceScale(2);
+  // A rectangle narrower than its two corners shrinks them: 30 wide, corners 15 each.
+  auto* narrow = AddImage("narrow", {-600, 0}, {30, 120}, Color::white(), false);
+  narrow->SetSprite(nine);
+  narrow->SetType(Image::Type::Sliced);
+  narrow->SetSliceScale(2);
+  const Picture p = Shoot();
+  ASSERT_TRUE(p.ok());
+  const Pixel red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
+  const struct {
+    const char* what;
+    int x, y;
+    Pixel want;
+  } kProbes[] = {
+      {"top-left corner", 812, 482, red},       {"corner's inner edge", 827, 497, red},
+      {"bottom-right corner", 1107, 597, red},  {"past the corner along the top", 832, 490, green},
+      {"top edge far along", 1085, 490, green}, {"left edge", 820, 540, green},
+      {"left edge beyond its width", 832, 540, blue}, {"centre", 960, 540, blue},
+      {"right edge", 1100, 540, green},        {"outside", 800, 540, black},
+      {"narrow: left corner", 347, 490, red}, {"narrow: right corner", 368, 490, red},
+      {"narrow: left edge", 350, 540, green},
+  };
+  for (const auto& probe : kProbes) ExpectNear(p.At(probe.x, probe.y), probe.want, probe.what, 40);
+}
+
+TEST_F(HeadlessRendererTest, TiledImageRepeatsAtItsSizeAndCropsTheLastTiles) {
+  // Halves: 64 x 32, red then blue. A 160 x 48 rectangle: x 880..1040, rows 516..564.
+  auto* image = AddImage("tiled", {0, 0}, {160, 48}, Color::white(), true);
+  image->SetType(Image::Type::Tiled);
+  const Picture p = Shoot();
+  ASSERT_TRUE(p.ok());
+  const Pixel red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
+  const struct {
+    const char* what;
+    int x, y;
+    Pixel want;
+  } kProbes[] = {
+      {"first tile red", 890, 560, red},  {"first tile blue", 930, 560, blue},
+      {"second tile red", 954, 560, red}, {"second tile blue", 994, 560, blue},
+      {"third tile, cropped: red only", 1030, 560, red}, {"past the rectangle", 1046, 560, black},
+      {"upper row, cropped from the top", 890, 520, red},
+  };
+  for (const auto& probe : kProbes) ExpectNear(p.At(probe.x, probe.y), probe.want, probe.what, 40);
+}
+
+TEST_F(HeadlessRendererTest, GradientRunsFromTheColourAtTheTopToTheBottomTint) {
+  // 100 x 400 at the centre: rows 340..740; sliced too, so every band follows the whole.
+  auto* plain = AddImage("plain", {-200, 0}, {100, 400}, Color::white(), false);
+  plain->SetGradient(Color::black());
+  auto nine = std::make_shared<Sprite>("nine", NineTexture(), Rect{0, 0, 30, 30});
+  nine->SetBorder({10, 10, 10, 10});
+  auto* sliced = AddImage("sliced", {200, 0}, {100, 400}, Color::white(), false);
+  sliced->SetSprite(nine);
+  sliced->SetType(Image::Type::Sliced);
+  sliced->SetGradient(Color::black());
+  const Picture p = Shoot();
+  ASSERT_TRUE(p.ok());
+  ExpectNear(p.At(760, 342), {255, 255, 255}, "top", 12);
+  ExpectNear(p.At(760, 540), {128, 128, 128}, "middle", 12);
+  ExpectNear(p.At(760, 738), {0, 0, 0}, "bottom", 12);
+  // The sliced centre is blue; its brightness halves at mid height too.
+  ExpectNear(p.At(1160, 540), {0, 0, 128}, "sliced middle", 12);
+  EXPECT_GT(p.At(1160, 400).b, p.At(1160, 700).b + 100) << "sliced, brighter above";
+}
+
+TEST_F(HeadlessRendererTest, OutlineAndShadowDrawBehindTheText) {
+  const struct {
+    const char* what;
+    bool outline, shadow;
+  } kCases[] = {{"plain", false, false}, {"outline", true, false}, {"shadow", false, true}, {"both", true, true}};
+  int plainWhite = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // White text on a grey ground, 400 x 100 at the centre: x 760..1160, rows 490..590.
+    auto* ground = AddImage("ground", {0, 0}, {600, 300}, Color(0.5f, 0.5f, 0.5f), false)->gameObject();
+    auto* o = Place("label", {0, 0}, {400, 100});
+    auto* text = o->AddComponent<Text>();
+    text->SetText("萌宠 123");
+    text->SetFontSize(64);
+    text->SetAlignment(TextAnchor::MiddleCenter);
+    text->SetColor(Color::white());
+    if (c.outline) {
+      auto* outline = o->AddComponent<Outline>();
+      outline->SetEffectColor(Color::black());
+      outline->SetWidth(4);
+    }
+    if (c.shadow) {
+      auto* shadow = o->AddComponent<Shadow>();
+      shadow->SetEffectColor(Color(0, 1, 0));
+      shadow->SetEffectDistance({8, -8});
+    }
+    const Picture p = Shoot();
+    ASSERT_TRUE(p.ok());
+    int dark = 0, green = 0, white = 0;
+    for (int y = 470; y < 610; ++y) {
+      for (int x = 740; x < 1180; ++x) {
+        const Pixel px = p.At(x, y);
+        dark += px.r < 40 && px.g < 40 && px.b < 40;
+        green += px.g > 200 && px.r < 60 && px.b < 60;
+        white += px.r > 230 && px.g > 230 && px.b > 230;
+      }
+    }
+    if (!c.outline && !c.shadow) plainWhite = white;
+    EXPECT_EQ(dark > 300, c.outline) << dark << " black pixels";
+    EXPECT_EQ(green > 300, c.shadow) << green << " green pixels";
+    // The text itself stays on top of its effects.
+    EXPECT_GT(white, plainWhite * 8 / 10);
+    GameObject::Destroy(o);
+    GameObject::Destroy(ground);
+    Engine::RunFrame();
+  }
+}
+
+TEST_F(HeadlessRendererTest, CanvasGroupScalesTheAlphaOfEverythingBelowIt) {
+  auto* page = Place("page", {0, 0}, {400, 400});
+  auto* outer = page->AddComponent<CanvasGroup>();
+  outer->SetAlpha(0.5f);
+  auto* inner = Place("inner", {100, 0}, {100, 100}, page);
+  inner->AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+  Place("left", {-100, 0}, {100, 100}, page)->AddComponent<Image>()->SetColor(Color::white());
+  Place("fill", {0, 0}, {100, 100}, inner)->AddComponent<Image>()->SetColor(Color::white());
+  const Picture p = Shoot();
+  ASSERT_TRUE(p.ok());
+  ExpectNear(p.At(860, 540), {128, 128, 128}, "half", 12);
+  ExpectNear(p.At(1060, 540), {64, 64, 64}, "a quarter", 12);
+  outer->SetAlpha(1);
+  const Picture full = Shoot();
+  ExpectNear(full.At(860, 540), {255, 255, 255}, "back to full", 12);
 }
 
 TEST(HeadlessRendererNoFontTest, MissingFontLogsAndDrawsBoxes) {

@@ -67,9 +67,6 @@ TEST(SampleViewTest, EveryTextOfTheSampleShowsInItsRectangle) {
   });
   EXPECT_GE(checked, 5);
   Engine::Shutdown();
-  SceneManager::Reset();
-  Resources::ClearCache();
-  Graphics::SetRenderer(nullptr);
 }
 
 }  // namespace

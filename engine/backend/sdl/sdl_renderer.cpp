@@ -96,7 +96,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool readsBack, const std::stri
 
 SdlRenderer::~SdlRenderer() {
   ClearCaches();
-  for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+  for (auto& [key, font] : fonts_) {
+    if (font) TTF_CloseFont(font);
+  }
 }
 
 void SdlRenderer::ClearCaches() {
@@ -167,16 +169,18 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& texture) {
 
 void SdlRenderer::DrawQuadCommand(const DrawQuad& q, int height) {
   const SDL_Color c = ToSdl(q.color);
-  if (c.a == 0) return;
+  const SDL_Color bottom = q.gradient ? ToSdl(q.bottomColor) : c;
+  if (c.a == 0 && bottom.a == 0) return;
   SetClip(q.clipped, q.clip, height);
   const Placement place = Place(q, height);
   SDL_Texture* texture = q.texture ? TextureFor(*q.texture) : nullptr;
   if (q.texture && !texture) return;  // an image that cannot be decoded draws nothing
-  if (place.kind == Placement::Kind::Triangles || (!texture && place.kind == Placement::Kind::Turned)) {
+  if (q.gradient || place.kind == Placement::Kind::Triangles || (!texture && place.kind == Placement::Kind::Turned)) {
     const float u0 = q.uv.x, u1 = q.uv.x + q.uv.width, v0 = q.uv.y, v1 = q.uv.y + q.uv.height;
     const SDL_FPoint tex[4] = {{u0, v1}, {u0, v0}, {u1, v0}, {u1, v1}};
+    const SDL_Color tint[4] = {bottom, c, c, bottom};
     SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {place.p[i], c, tex[i]};
+    for (int i = 0; i < 4; ++i) v[i] = {place.p[i], tint[i], tex[i]};
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
     if (!texture) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(renderer_, texture, v, 4, kIndices, 6);
@@ -204,22 +208,28 @@ void SdlRenderer::DrawQuadCommand(const DrawQuad& q, int height) {
   }
 }
 
-TTF_Font* SdlRenderer::FontAt(int pixelSize) {
-  auto it = fonts_.find(pixelSize);
+TTF_Font* SdlRenderer::FontAt(int pixelSize, int outline) {
+  const int key = pixelSize * 64 + outline;
+  auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   TTF_Font* font = TTF_OpenFont(fontPath_.c_str(), pixelSize);
-  fonts_.emplace(pixelSize, font);
+  if (font && outline > 0) TTF_SetFontOutline(font, outline);
+  fonts_.emplace(key, font);
   return font;
 }
 
-const SdlRenderer::CachedTexture* SdlRenderer::TextFor(const std::string& text, int pixelSize) {
+const SdlRenderer::CachedTexture* SdlRenderer::TextFor(const std::string& text, int pixelSize, int outline) {
   std::string key = text;
   key += '\x1f';
   key += std::to_string(pixelSize);
+  if (outline > 0) {
+    key += '\x1f';
+    key += std::to_string(outline);
+  }
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     CachedTexture entry;
-    if (TTF_Font* font = FontAt(pixelSize)) {
+    if (TTF_Font* font = FontAt(pixelSize, outline)) {
       // Drawn white once; the line's colour is a modulation, so a fade never re-renders it.
       if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
         entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -235,6 +245,24 @@ const SdlRenderer::CachedTexture* SdlRenderer::TextFor(const std::string& text, 
   return it->second.texture ? &it->second : nullptr;
 }
 
+void SdlRenderer::CopyLine(const CachedTexture& text, const DrawTextLine& line, float shift, int height) {
+  const bool mirrored = line.scaleX < 0;
+  const int size = std::clamp(static_cast<int>(std::lround(line.pixelSize)), 1, 512);
+  // Drawn at a whole pixel size, shown at the exact one, so a line is as wide as its layout.
+  const float fit = line.pixelSize / static_cast<float>(size);
+  const float w = static_cast<float>(text.width) * fit, h = static_cast<float>(text.height) * fit;
+  const float top = static_cast<float>(height) - line.origin.y - shift;
+  const SDL_FRect dst{mirrored ? line.origin.x - w + shift : line.origin.x - shift, top, w, h};
+  if (line.rotation == 0 && !mirrored) {
+    SDL_RenderCopyF(renderer_, text.texture, nullptr, &dst);
+    return;
+  }
+  // Rotation is about the line's origin, counter-clockwise; SDL turns clockwise.
+  const SDL_FPoint pivot{mirrored ? w - shift : shift, shift};
+  SDL_RenderCopyExF(renderer_, text.texture, nullptr, &dst, -line.rotation, &pivot,
+                    mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
 void SdlRenderer::DrawTextCommand(const DrawTextLine& line, int height) {
   const SDL_Color c = ToSdl(line.color);
   if (c.a == 0 || line.text.empty()) return;
@@ -245,22 +273,18 @@ void SdlRenderer::DrawTextCommand(const DrawTextLine& line, int height) {
     DrawMissingGlyphs(line, height);
     return;
   }
-  const bool mirrored = line.scaleX < 0;
-  // Drawn at a whole pixel size, shown at the exact one, so a line is as wide as its layout.
-  const float fit = line.pixelSize / static_cast<float>(size);
-  const float w = static_cast<float>(text->width) * fit, h = static_cast<float>(text->height) * fit;
-  const float top = static_cast<float>(height) - line.origin.y;
-  const SDL_FRect dst{mirrored ? line.origin.x - w : line.origin.x, top, w, h};
+  const int outline = std::clamp(static_cast<int>(std::lround(line.outlineWidth * size / line.pixelSize)), 0, 32);
+  const SDL_Color oc = ToSdl(line.outlineColor);
+  if (outline > 0 && oc.a > 0) {
+    if (const CachedTexture* wide = TextFor(line.text, size, outline)) {
+      SDL_SetTextureColorMod(wide->texture, oc.r, oc.g, oc.b);
+      SDL_SetTextureAlphaMod(wide->texture, oc.a);
+      CopyLine(*wide, line, static_cast<float>(outline) * line.pixelSize / static_cast<float>(size), height);
+    }
+  }
   SDL_SetTextureColorMod(text->texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(text->texture, c.a);
-  if (line.rotation == 0 && !mirrored) {
-    SDL_RenderCopyF(renderer_, text->texture, nullptr, &dst);
-    return;
-  }
-  // Rotation is about the line's origin, counter-clockwise; SDL turns clockwise.
-  const SDL_FPoint pivot{mirrored ? w : 0.0f, 0.0f};
-  SDL_RenderCopyExF(renderer_, text->texture, nullptr, &dst, -line.rotation, &pivot,
-                    mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  CopyLine(*text, line, 0, height);
 }
 
 void SdlRenderer::DrawMissingGlyphs(const DrawTextLine& line, int height) {

@@ -52,8 +52,10 @@ class SdlRenderer : public Renderer {
   void DrawMissingGlyphs(const struct DrawTextLine& line, int height);
   void SetClip(bool clipped, const struct Rect& clip, int height);
   SDL_Texture* TextureFor(const class Texture& texture);
-  const CachedTexture* TextFor(const std::string& text, int pixelSize);
-  TTF_Font* FontAt(int pixelSize);
+  // `outline` > 0: the glyphs widened by that many pixels (the picture grows by it on each side).
+  const CachedTexture* TextFor(const std::string& text, int pixelSize, int outline = 0);
+  TTF_Font* FontAt(int pixelSize, int outline = 0);
+  void CopyLine(const CachedTexture& text, const struct DrawTextLine& line, float shift, int height);
   void Evict();
 
   SDL_Renderer* renderer_;
@@ -63,7 +65,7 @@ class SdlRenderer : public Renderer {
   std::int64_t frame_ = 0;
   std::unordered_map<std::uint64_t, CachedTexture> textures_;
   std::unordered_map<std::string, CachedTexture> texts_;
-  std::unordered_map<int, TTF_Font*> fonts_;
+  std::unordered_map<int, TTF_Font*> fonts_;  // by pixel size * 64 + outline
   std::unique_ptr<DrawList> last_;  // for captures of a target that forgets its pixels
 };
 

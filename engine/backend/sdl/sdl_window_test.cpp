@@ -109,7 +109,6 @@ class SdlWindowTest : public ::testing::Test {
   void TearDown() override {
     Engine::Shutdown();
     Platform::Stop();
-    Input::Reset();
   }
 
   Xvfb xvfb_;

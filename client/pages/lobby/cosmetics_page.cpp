@@ -1,0 +1,189 @@
+#include "client/pages/lobby/cosmetics_page.h"
+
+#include <set>
+
+#include "client/config/table_manager.h"
+#include "client/content/ko_loader.h"
+#include "client/net/protocol.h"
+#include "client/session/data_manager.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_services.h"
+#include "client/ui/ui_widgets.h"
+#include "engine/core/log.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/view/instantiate.h"
+
+namespace lobby {
+namespace {
+
+constexpr const char* kWorn = "已装配";
+constexpr const char* kBought = "已购买";
+
+void SetShown(engine::GameObject* go, bool shown) {
+  if (go) go->SetActive(shown);
+}
+
+void ClearClicks(engine::GameObject* button) {
+  if (!button) return;
+  if (auto* b = button->GetComponent<engine::Button>()) b->onClick().RemoveAllListeners();
+}
+
+}  // namespace
+
+CosmeticsPage::CosmeticsPage(const CosmeticsKind& kind) : kind_(kind) {
+  uiPath = kind.view;
+  uiType = ui::UIType::Normal;
+}
+
+const std::vector<std::string>& CosmeticsPage::ViewPaths() {
+  static const std::vector<std::string> paths = {
+      "bg/_bt_close", "bg/_bt_buy", "bg/_bt_change", "bg/star/_txt_star", "bg/_scroll",
+      "bg/_scroll/view/content/_item_bg",
+  };
+  return paths;
+}
+
+void CosmeticsPage::InitEvent() {
+  net::NetworkBridge::Register(net::Protocol::C2S_EXCHANGE, net::MsgHandler(this, &CosmeticsPage::OnExchangeAnswer));
+  net::NetworkBridge::Register(kind_.wearRequest, net::MsgHandler(this, &CosmeticsPage::OnChangeAnswer));
+}
+
+void CosmeticsPage::RemoveEvent() {
+  for (auto* button : {btn_close, bt_buy, bt_change}) ClearClicks(button);
+  net::NetworkBridge::Unregister(net::Protocol::C2S_EXCHANGE, net::MsgHandler(this, &CosmeticsPage::OnExchangeAnswer));
+  net::NetworkBridge::Unregister(kind_.wearRequest, net::MsgHandler(this, &CosmeticsPage::OnChangeAnswer));
+}
+
+void CosmeticsPage::Init() {
+  const auto& paths = ViewPaths();
+  btn_close = gameObject->Find(paths[0]);
+  bt_buy = gameObject->Find(paths[1]);
+  bt_change = gameObject->Find(paths[2]);
+  txt_star = gameObject->Find(paths[3]);
+  img_change = bt_change ? bt_change->GetComponent<engine::Image>() : nullptr;
+  scroll_ = gameObject->Find(paths[4]);
+  item_ = gameObject->Find(paths[5]);
+  engine::Log::Info("{}", kind_.initLog);
+  ui::AddClickListener(bt_buy, [this] { OnBuy(); });
+  ui::AddClickListener(bt_change, [this] { OnChange(); });
+}
+
+const Skins& CosmeticsPage::CurrentSkins() { return session::DataManager::Instance()->playerData->charSkins; }
+
+bool CosmeticsPage::FirstMissing(const std::string& what) {
+  static std::set<std::string> logged;
+  return logged.insert(what).second;
+}
+
+void CosmeticsPage::Refresh(const std::any&) {
+  if (isRefresh) {
+    for (int i = 0; i < static_cast<int>(all_.size()); ++i) RefreshItem(ItemAt(i), i);
+    return;
+  }
+  for (const cfg::shop::Shop& row : config::TableManager::Instance()->Config().TbShop().DataList()) {
+    if (row.Type() == kind_.shopType) all_.push_back(&row);
+  }
+  const Skins& skins = CurrentSkins();
+  for (std::uint32_t id : Owned(skins)) has_[static_cast<int>(id)] = 1;
+  ui::SetLabel(txt_star, std::to_string(skins.points()));
+  SetShown(scroll_, true);
+  engine::GameObject* parent = item_ ? item_->parent() : nullptr;
+  for (int i = 0; i < static_cast<int>(all_.size()) && item_; ++i) {
+    engine::GameObject* item = item_;
+    if (i > 0) item = ui::UIManager::Instance()->SetAnchor(engine::Instantiate(item_, parent), parent);
+    if (item) item->SetName(item_->name());
+    RefreshItem(item, i);
+  }
+  isRefresh = true;
+}
+
+engine::GameObject* CosmeticsPage::ItemAt(int index) const {
+  engine::GameObject* content = item_ ? item_->parent() : nullptr;
+  return content && index < content->childCount() ? content->GetChild(index) : nullptr;
+}
+
+void CosmeticsPage::RefreshItem(engine::GameObject* item, int index) {
+  if (!item || index < 0 || index >= static_cast<int>(all_.size())) return;
+  const cfg::shop::Shop& row = *all_[static_cast<std::size_t>(index)];
+  const Skins& skins = CurrentSkins();
+  const bool worn = Worn(skins) == static_cast<std::uint32_t>(row.Id());
+  if (worn) curSelect = index;
+  SetShown(item->Find("select"), worn);
+  ui::SetLabel(item->Find("star/txt"), std::to_string(row.Cost()));
+  ui::SetLabel(item->Find("txt"), worn ? kWorn : has_.contains(row.Id()) ? kBought : "");
+  DrawIcon(item->Find("icon"), row.Id());
+  ClearClicks(item);
+  const int id = row.Id();
+  ui::AddClickListener(item, [this, index, id] { onClickItem(index, id); });
+}
+
+void CosmeticsPage::ShowChangeSprite() {
+  if (!img_change) return;
+  const bool worn = Worn(CurrentSkins()) == static_cast<std::uint32_t>(curId);
+  if (auto sprite = content::KoLoader::Instance()->GetSprite(worn ? "12077" : "12076", "comm")) {
+    img_change->SetSprite(sprite);
+  }
+}
+
+void CosmeticsPage::onClickItem(int index, int id) {
+  curIndex = index;
+  curId = id;
+  for (int i = 0; i < static_cast<int>(all_.size()); ++i) {
+    if (auto* item = ItemAt(i)) SetShown(item->Find("select"), all_[static_cast<std::size_t>(i)]->Id() == id);
+  }
+  const bool owned = has_.contains(id);
+  SetShown(bt_buy, !owned);
+  SetShown(bt_change, owned);
+  ShowChangeSprite();
+}
+
+void CosmeticsPage::OnBuy() {
+  ui::PlaySoundEffect("anniu_button");
+  if (has_.contains(curId)) {
+    ui::UIManager::Instance()->OpenCommTips("您已经购买此物品");
+    return;
+  }
+  ui::UIManager::Instance()->OpenWaitPage();
+  ::Exchange exchange;
+  exchange.set_id(static_cast<std::uint32_t>(curId));
+  net::NetworkBridge::Send(net::Protocol::C2S_EXCHANGE, exchange);
+}
+
+void CosmeticsPage::OnChange() {
+  ui::PlaySoundEffect("anniu_button");
+  ui::UIManager::Instance()->OpenWaitPage();
+  ::SkinChange change;
+  change.set_id(WearId(CurrentSkins()));
+  net::NetworkBridge::Send(kind_.wearRequest, change);
+}
+
+void CosmeticsPage::OnExchangeAnswer(int code, const net::MessagePtr&) {
+  ui::UIManager::Instance()->CloseWaitPage();
+  // Both pages hear every purchase answer; one whose view was never built has nothing to draw.
+  if (!gameObject) return;
+  if (code != 0) {
+    ui::UIManager::Instance()->OpenCommTips("购买失败,点券不足");
+    return;
+  }
+  ui::SetLabel(txt_star, std::to_string(CurrentSkins().points()));
+  const cfg::shop::Shop* row = config::TableManager::Instance()->Config().TbShop().GetOrDefault(curId);
+  if (!row || row->Type() != kind_.shopType) return;
+  has_[curId] = 1;
+  RefreshItem(ItemAt(curIndex), curIndex);
+  SetShown(bt_buy, false);
+  SetShown(bt_change, true);
+  ShowChangeSprite();
+}
+
+void CosmeticsPage::OnChangeAnswer(int code, const net::MessagePtr&) {
+  ui::UIManager::Instance()->CloseWaitPage();
+  if (code != 0 || !gameObject) return;
+  const int before = curSelect;
+  RefreshItem(ItemAt(before), before);
+  RefreshItem(ItemAt(curIndex), curIndex);
+  SetShown(bt_change, has_.contains(curId));
+  ShowChangeSprite();
+}
+
+}  // namespace lobby
