@@ -1,6 +1,7 @@
 #include "engine/settings/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -23,8 +24,10 @@ namespace fs = std::filesystem;
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of the suite in other checkouts out of this folder.
     folder = fs::path(::testing::TempDir()) /
-             ("settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("settings_" + std::to_string(::getpid()) + "_" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
     ASSERT_TRUE(Application::SetDataPath(folder));
     SettingsStore::Reload();
