@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "bench/client_process.h"
-#include "client/net/protocol.h"
 #include "engine/core/application.h"
 #include "engine/settings/settings_store.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
 #include "server/server_log.h"
 #include "wire/Player.pb.h"
+#include "wire/frame_codec.h"
+#include "wire/protocol.h"
 
 namespace {
 
@@ -33,11 +34,9 @@ std::string LoginFrame(const std::string& account) {
   Login login;
   login.set_account(account);
   login.set_channel("tap");
-  const std::string body = login.SerializeAsString();
-  const size_t length = body.size() + 2;
-  std::string out = {static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
-                     static_cast<char>(net::Protocol::C2S_LOGIN & 0xFF), static_cast<char>(net::Protocol::C2S_LOGIN >> 8)};
-  return out + body;
+  std::string out;
+  wire::EncodeClientFrame(wire::Protocol::C2S_LOGIN, login.SerializeAsString(), out);
+  return out;
 }
 
 struct Session : std::enable_shared_from_this<Session> {
@@ -66,9 +65,11 @@ struct Session : std::enable_shared_from_this<Session> {
         const auto* b = reinterpret_cast<const uint8_t*>(self->buffer.data());
         const size_t length = b[0] | (b[1] << 8);
         if (self->buffer.size() < length) break;
-        const uint16_t id = static_cast<uint16_t>(b[2] | (b[3] << 8));
+        wire::ServerFrame frame;
+        if (wire::DecodeServerFrame({b, length}, frame) != wire::FrameStatus::Ok) return;
+        const uint16_t id = frame.id;
         self->buffer.erase(0, length);
-        if (id == net::Protocol::S2C_ENTER_GAME) {
+        if (id == wire::Protocol::S2C_ENTER_GAME) {
           self->done = Clock::now();
           self->entered = true;
           return;

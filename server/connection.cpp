@@ -101,7 +101,7 @@ void Connection::Read() {
       return;
     }
     self->ArmIdle();
-    if (const auto status = self->reader_.Feed(self->buffer_.data(), n); status != wire::FrameStatus::ok) {
+    if (const auto status = self->reader_.Feed(self->buffer_.data(), n); status != wire::FrameStatus::Ok) {
       LogError("malformed frame from {} ({}): {}, closing", self->peer_, self->account, wire::Describe(status));
       self->Close();
       return;
@@ -117,7 +117,7 @@ void Connection::Send(uint16_t id, uint16_t code, const google::protobuf::Messag
 void Connection::SendRaw(uint16_t id, uint16_t code, std::string_view body) {
   if (!open_ || Muted()) return;
   std::string frame;
-  if (wire::EncodeServerFrame(id, code, body, frame) != wire::FrameStatus::ok) {
+  if (wire::EncodeServerFrame(id, code, body, frame) != wire::FrameStatus::Ok) {
     LogError("frame {} of {} bytes is too long, dropped", id, body.size());
     return;
   }

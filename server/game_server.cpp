@@ -219,7 +219,7 @@ void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std:
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
-  if (status != wire::FrameStatus::ok) {
+  if (status != wire::FrameStatus::Ok) {
     LogError("frame {:04x} from {} ({}): {}, closing", id, c->peer(), c->account, wire::Describe(status));
     c->CloseAfterFlush();
   }

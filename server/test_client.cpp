@@ -19,7 +19,7 @@ TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) : socke
 
 std::string TestClient::ClientFrame(uint16_t id, const std::string& body) {
   std::string out;
-  if (wire::EncodeClientFrame(id, body, out) != wire::FrameStatus::ok) ADD_FAILURE() << "body too long to frame";
+  if (wire::EncodeClientFrame(id, body, out) != wire::FrameStatus::Ok) ADD_FAILURE() << "body too long to frame";
   return out;
 }
 
@@ -60,7 +60,7 @@ std::optional<TestClient::Frame> TestClient::Next() {
       const size_t length = b[0] | (b[1] << 8);
       if (buffer_.size() >= length) {
         wire::ServerFrame decoded;
-        if (wire::DecodeServerFrame({b, length}, decoded) != wire::FrameStatus::ok) {
+        if (wire::DecodeServerFrame({b, length}, decoded) != wire::FrameStatus::Ok) {
           ADD_FAILURE() << "the server sent a frame of length " << length;
           closed_ = true;
           return std::nullopt;

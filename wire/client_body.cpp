@@ -9,7 +9,7 @@ namespace {
 template <typename M>
 FrameStatus Check(std::string_view body) {
   M message;
-  return message.ParseFromArray(body.data(), static_cast<int>(body.size())) ? FrameStatus::ok : FrameStatus::badBody;
+  return message.ParseFromArray(body.data(), static_cast<int>(body.size())) ? FrameStatus::Ok : FrameStatus::BadBody;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ FrameStatus CheckClientBody(std::uint16_t id, std::string_view body) {
     case Protocol::C2S_MATCH_CANCEL:
       return Check<MatchCancel>(body);
     default:
-      return FrameStatus::ok;
+      return FrameStatus::Ok;
   }
 }
 

@@ -13,11 +13,11 @@ FrameStatus ClientFrameReader::Feed(const std::uint8_t* data, std::size_t size) 
       if (header_used_ < 2) continue;
       frame_length_ = (static_cast<std::size_t>(header_[0]) << 8) | header_[1];
       if (frame_length_ < kClientHeadLength - 2) {
-        status_ = FrameStatus::shortLength;
+        status_ = FrameStatus::ShortLength;
         return status_;
       }
       if (frame_length_ > max_length_) {
-        status_ = FrameStatus::longLength;
+        status_ = FrameStatus::LongLength;
         return status_;
       }
       frame_.clear();
@@ -35,7 +35,7 @@ FrameStatus ClientFrameReader::Feed(const std::uint8_t* data, std::size_t size) 
       on_frame_(id, std::string_view(frame).substr(2));
     }
   }
-  return FrameStatus::ok;
+  return FrameStatus::Ok;
 }
 
 }  // namespace wire

@@ -23,7 +23,7 @@ class ClientFrameReader {
   // Feeds bytes; the frames completed so far reach the handler first. Once a length is
   // refused the reader stays failed, returns that status and delivers nothing more.
   FrameStatus Feed(const std::uint8_t* data, std::size_t size);
-  bool failed() const { return status_ != FrameStatus::ok; }
+  bool failed() const { return status_ != FrameStatus::Ok; }
   FrameStatus status() const { return status_; }
   // Bytes of an unfinished frame held back.
   std::size_t pending() const { return header_used_ + frame_.size(); }
@@ -35,7 +35,7 @@ class ClientFrameReader {
   std::size_t header_used_ = 0;
   std::size_t frame_length_ = 0;  // identifier + body
   std::string frame_;
-  FrameStatus status_ = FrameStatus::ok;
+  FrameStatus status_ = FrameStatus::Ok;
 };
 
 }  // namespace wire

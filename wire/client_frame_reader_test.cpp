@@ -16,7 +16,7 @@ struct Frame {
 
 std::string ClientFrame(uint16_t id, const std::string& body) {
   std::string out;
-  EXPECT_EQ(EncodeClientFrame(id, body, out), FrameStatus::ok);
+  EXPECT_EQ(EncodeClientFrame(id, body, out), FrameStatus::Ok);
   return out;
 }
 
@@ -38,7 +38,7 @@ TEST(ClientFrameReaderTest, AnySplitOfTheStreamGivesTheSameFrames) {
     while (pos < stream.size()) {
       size_t chunk = trial == 0 ? 1 : std::uniform_int_distribution<size_t>(1, 700)(random);
       chunk = std::min(chunk, stream.size() - pos);
-      ASSERT_EQ(reader.Feed(reinterpret_cast<const uint8_t*>(stream.data() + pos), chunk), FrameStatus::ok);
+      ASSERT_EQ(reader.Feed(reinterpret_cast<const uint8_t*>(stream.data() + pos), chunk), FrameStatus::Ok);
       pos += chunk;
     }
     EXPECT_EQ(got, frames) << "trial " << trial;
@@ -54,10 +54,10 @@ TEST(ClientFrameReaderTest, ARefusedLengthFailsForGood) {
     FrameStatus status;
   };
   const std::vector<Case> cases = {
-      {"length zero", std::string("\x00\x00", 2), kMaxFrameLength, FrameStatus::shortLength},
-      {"length one", std::string("\x00\x01", 2), kMaxFrameLength, FrameStatus::shortLength},
-      {"above the largest frame", std::string("\x01\x01", 2), 0x100, FrameStatus::longLength},
-      {"largest 16-bit length above a lower limit", std::string("\xff\xff", 2), 4096, FrameStatus::longLength},
+      {"length zero", std::string("\x00\x00", 2), kMaxFrameLength, FrameStatus::ShortLength},
+      {"length one", std::string("\x00\x01", 2), kMaxFrameLength, FrameStatus::ShortLength},
+      {"above the largest frame", std::string("\x01\x01", 2), 0x100, FrameStatus::LongLength},
+      {"largest 16-bit length above a lower limit", std::string("\xff\xff", 2), 4096, FrameStatus::LongLength},
   };
   for (const auto& c : cases) {
     int delivered = 0;
@@ -75,7 +75,7 @@ TEST(ClientFrameReaderTest, ARefusedLengthFailsForGood) {
 TEST(ClientFrameReaderTest, TheLargestLengthTakenIsAFrame) {
   std::vector<Frame> got;
   ClientFrameReader reader([&](uint16_t id, std::string_view body) { got.push_back({id, std::string(body)}); }, 0x100);
-  EXPECT_EQ(Feed(reader, ClientFrame(9, std::string(0x100 - 2, 'b'))), FrameStatus::ok);
+  EXPECT_EQ(Feed(reader, ClientFrame(9, std::string(0x100 - 2, 'b'))), FrameStatus::Ok);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].body.size(), 0x100u - 2);
 }
@@ -118,7 +118,7 @@ TEST(ClientFrameReaderTest, RandomStreamsGiveTheSameFramesUnderEverySplit) {
       });
       for (size_t pos = 0; pos < stream.size();) {
         const size_t chunk = std::min(std::uniform_int_distribution<size_t>(1, 64)(random), stream.size() - pos);
-        const bool ok = reader.Feed(bytes + pos, chunk) == FrameStatus::ok;
+        const bool ok = reader.Feed(bytes + pos, chunk) == FrameStatus::Ok;
         EXPECT_EQ(ok, !reader.failed());
         failed = failed || reader.failed();
         pos += chunk;
@@ -133,7 +133,6 @@ TEST(ClientFrameReaderTest, RandomStreamsGiveTheSameFramesUnderEverySplit) {
   EXPECT_LT(failedStreams, 500);
   EXPECT_GT(deliveredFrames, 500);
 }
-
 
 }  // namespace
 }  // namespace wire

@@ -4,17 +4,17 @@ namespace wire {
 
 const char* Describe(FrameStatus status) {
   switch (status) {
-    case FrameStatus::ok:
+    case FrameStatus::Ok:
       return "ok";
-    case FrameStatus::shortLength:
+    case FrameStatus::ShortLength:
       return "length below the header";
-    case FrameStatus::longLength:
+    case FrameStatus::LongLength:
       return "length above the largest frame";
-    case FrameStatus::lengthMismatch:
+    case FrameStatus::LengthMismatch:
       return "length field disagrees with the frame";
-    case FrameStatus::bodyTooLong:
+    case FrameStatus::BodyTooLong:
       return "body too long to frame";
-    case FrameStatus::badBody:
+    case FrameStatus::BadBody:
       return "body is not the message of its identifier";
   }
   return "unknown";
@@ -34,42 +34,42 @@ void AppendClientHeader(std::uint16_t id, std::size_t body_size, Out& out) {
 }  // namespace
 
 FrameStatus EncodeClientFrame(std::uint16_t id, std::span<const std::uint8_t> body, std::vector<std::uint8_t>& out) {
-  if (body.size() > kMaxClientBody) return FrameStatus::bodyTooLong;
+  if (body.size() > kMaxClientBody) return FrameStatus::BodyTooLong;
   out.reserve(out.size() + kClientHeadLength + body.size());
   AppendClientHeader(id, body.size(), out);
   out.insert(out.end(), body.begin(), body.end());
-  return FrameStatus::ok;
+  return FrameStatus::Ok;
 }
 
 FrameStatus EncodeClientFrame(std::uint16_t id, std::string_view body, std::string& out) {
-  if (body.size() > kMaxClientBody) return FrameStatus::bodyTooLong;
+  if (body.size() > kMaxClientBody) return FrameStatus::BodyTooLong;
   out.reserve(out.size() + kClientHeadLength + body.size());
   AppendClientHeader(id, body.size(), out);
   out.append(body);
-  return FrameStatus::ok;
+  return FrameStatus::Ok;
 }
 
 FrameStatus EncodeServerFrame(std::uint16_t id, std::uint16_t code, std::string_view body, std::string& out) {
-  if (body.size() > kMaxServerBody) return FrameStatus::bodyTooLong;
+  if (body.size() > kMaxServerBody) return FrameStatus::BodyTooLong;
   const auto total = static_cast<std::uint16_t>(body.size() + kServerHeadLength);
   const char header[kServerHeadLength] = {
       static_cast<char>(total & 0xFF), static_cast<char>(total >> 8), static_cast<char>(id & 0xFF),
       static_cast<char>(id >> 8),      static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
   out.append(header, kServerHeadLength);
   out.append(body);
-  return FrameStatus::ok;
+  return FrameStatus::Ok;
 }
 
 FrameStatus DecodeServerFrame(std::span<const std::uint8_t> frame, ServerFrame& out) {
-  if (frame.size() < kServerHeadLength) return FrameStatus::shortLength;
-  if (frame.size() > kMaxFrameLength) return FrameStatus::longLength;
+  if (frame.size() < kServerHeadLength) return FrameStatus::ShortLength;
+  if (frame.size() > kMaxFrameLength) return FrameStatus::LongLength;
   const std::size_t length = frame[0] | (frame[1] << 8);
-  if (length < kServerHeadLength) return FrameStatus::shortLength;
-  if (length != frame.size()) return FrameStatus::lengthMismatch;
+  if (length < kServerHeadLength) return FrameStatus::ShortLength;
+  if (length != frame.size()) return FrameStatus::LengthMismatch;
   out.id = static_cast<std::uint16_t>(frame[2] | (frame[3] << 8));
   out.code = static_cast<std::uint16_t>(frame[4] | (frame[5] << 8));
   out.body = frame.subspan(kServerHeadLength);
-  return FrameStatus::ok;
+  return FrameStatus::Ok;
 }
 
 }  // namespace wire

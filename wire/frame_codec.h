@@ -22,12 +22,12 @@ inline constexpr std::size_t kMaxServerBody = 0xFFFF - kServerHeadLength;
 inline constexpr std::size_t kMaxFrameLength = 0xFFFF;
 
 enum class FrameStatus {
-  ok,
-  shortLength,    // a length below the header
-  longLength,     // a length above the largest frame
-  lengthMismatch, // a whole frame whose length field disagrees with its size
-  bodyTooLong,    // a body too long to frame
-  badBody,        // a body that is not the message its identifier carries
+  Ok,
+  ShortLength,     // a length below the header
+  LongLength,      // a length above the largest frame
+  LengthMismatch,  // a whole frame whose length field disagrees with its size
+  BodyTooLong,     // a body too long to frame
+  BadBody,         // a body that is not the message its identifier carries
 };
 
 // The reason, for a log line.

@@ -33,7 +33,7 @@ std::string LocalClock() {
 std::vector<std::uint8_t> ZoNetwork::ProcessSendMsg(std::uint32_t id, const std::uint8_t* body, std::size_t size) {
   if (!body) size = 0;
   std::vector<std::uint8_t> frame;
-  if (wire::EncodeClientFrame(static_cast<std::uint16_t>(id), {body, size}, frame) != wire::FrameStatus::ok) {
+  if (wire::EncodeClientFrame(static_cast<std::uint16_t>(id), {body, size}, frame) != wire::FrameStatus::Ok) {
     throw std::overflow_error("frame body of " + std::to_string(size) + " bytes does not fit a 16-bit length");
   }
   engine::Log::Write(engine::LogLevel::Info, "NET",
@@ -44,10 +44,10 @@ std::vector<std::uint8_t> ZoNetwork::ProcessSendMsg(std::uint32_t id, const std:
 std::optional<ReceivedFrame> ZoNetwork::ProcessReceivedMessage(const std::vector<std::uint8_t>& frame) {
   wire::ServerFrame decoded;
   const wire::FrameStatus status = wire::DecodeServerFrame(frame, decoded);
-  if (status == wire::FrameStatus::shortLength && frame.size() < static_cast<std::size_t>(headLength)) {
+  if (status == wire::FrameStatus::ShortLength && frame.size() < static_cast<std::size_t>(headLength)) {
     throw FrameError("frame of " + std::to_string(frame.size()) + " bytes is shorter than its 6-byte header");
   }
-  if (status != wire::FrameStatus::ok) return std::nullopt;
+  if (status != wire::FrameStatus::Ok) return std::nullopt;
   ReceivedFrame parsed;
   parsed.id = decoded.id;
   parsed.code = decoded.code;

@@ -26,7 +26,7 @@ struct Frame {
 
 struct Run {
   std::vector<Frame> frames;
-  wire::FrameStatus status = wire::FrameStatus::ok;
+  wire::FrameStatus status = wire::FrameStatus::Ok;
   std::size_t pending = 0;
 };
 
@@ -38,7 +38,7 @@ Run Feed(const std::uint8_t* stream, std::size_t size, const std::vector<std::ui
   });
   std::size_t at = 0;
   std::size_t next = 0;
-  while (at < size && run.status == wire::FrameStatus::ok) {
+  while (at < size && run.status == wire::FrameStatus::Ok) {
     std::size_t chunk = cuts.empty() ? size : cuts[next++ % cuts.size()] + 1u;
     if (chunk > size - at) chunk = size - at;
     run.status = reader.Feed(stream + at, chunk);
@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run cut = Feed(stream, streamSize, cuts);
   const Run whole = Feed(stream, streamSize, {});
   if (cut.frames != whole.frames || cut.status != whole.status) __builtin_trap();
-  if (whole.status == wire::FrameStatus::ok) {
+  if (whole.status == wire::FrameStatus::Ok) {
     std::string again;
     for (const Frame& f : whole.frames) {
-      if (wire::EncodeClientFrame(f.id, f.body, again) != wire::FrameStatus::ok) __builtin_trap();
+      if (wire::EncodeClientFrame(f.id, f.body, again) != wire::FrameStatus::Ok) __builtin_trap();
     }
     if (again.size() + whole.pending != streamSize || again != std::string(reinterpret_cast<const char*>(stream), again.size())) {
       __builtin_trap();

@@ -55,6 +55,15 @@ Pet Recruit::NewPet(uint32_t kind) {
   return pet;
 }
 
+Pet Recruit::NewGoods(uint32_t kind) {
+  const GoodsKind& g = data_.goods.at(kind);
+  Pet item;
+  item.guid = new_guid_();
+  item.kind = g.id;
+  item.name = g.name;
+  return item;
+}
+
 void Recruit::Restock(PlayerState& p, bool keep_frozen) {
   const int32_t tier = TierForRound(p.round);
   std::vector<uint32_t> pets, goods;
@@ -73,12 +82,7 @@ void Recruit::Restock(PlayerState& p, bool keep_frozen) {
     if (keep_frozen && p.goods[s] && p.goods[s]->frozen) continue;
     p.goods[s].reset();
     if (goods.empty()) continue;
-    const GoodsKind& g = data_.goods.at(goods[rng_() % goods.size()]);
-    Pet item;
-    item.guid = new_guid_();
-    item.kind = g.id;
-    item.name = g.name;
-    p.goods[s] = Offer{item, false};
+    p.goods[s] = Offer{NewGoods(goods[rng_() % goods.size()]), false};
   }
 }
 

@@ -52,6 +52,7 @@ class Recruit {
 
  private:
   Pet NewPet(uint32_t kind);
+  Pet NewGoods(uint32_t kind);
   void Restock(PlayerState& p, bool keep_frozen);
   // Experience: every point adds 1 attack and 1 health; a full bar raises the level.
   bool GainExp(PlayerState& p, uint32_t slot, uint32_t amount, Outbox& live);

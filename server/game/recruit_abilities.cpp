@@ -236,12 +236,7 @@ void Recruit::ApplySkill(PlayerState& p, uint32_t owner, uint32_t target, const 
       }
       for (uint32_t s = 1; s <= kShopGoodsSlots && !goods.empty(); ++s) {
         if (p.goods[s] && p.goods[s]->frozen) continue;
-        const GoodsKind& g = data_.goods.at(goods[rng_() % goods.size()]);
-        Pet item;
-        item.guid = new_guid_();
-        item.kind = g.id;
-        item.name = g.name;
-        p.goods[s] = Offer{item, false};
+        p.goods[s] = Offer{NewGoods(goods[rng_() % goods.size()]), false};
       }
       break;
     }
