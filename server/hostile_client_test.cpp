@@ -7,6 +7,7 @@
 
 #include "server/game_server_fixture.h"
 #include "wire/Player.pb.h"
+#include "wire/protocol.h"
 
 namespace pawarena::server {
 namespace {
