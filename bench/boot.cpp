@@ -18,8 +18,9 @@ struct Start {
 };
 
 // One start of the client, until its boot opens the login page.
-Start BootOnce(const std::string& url, const std::filesystem::path& dataDir) {
-  bench::ClientProcess client({"--headless", "--data-dir", dataDir.string(), "--config-url", url});
+Start BootOnce(const bench::ConfigServer& server, const std::filesystem::path& dataDir) {
+  bench::ClientProcess client({"--headless", "--data-dir", dataDir.string(), "--config-url", server.Url(),
+                               "--hotfix-url", server.HotfixUrl()});
   auto opened = client.WaitFor("boot: opening game.game_login");
   if (!opened) return {};
   return {std::chrono::duration<double>(*opened - client.started()).count(), bench::ResidentKiB(client.pid())};
@@ -32,7 +33,7 @@ void BM_BootToLogin(benchmark::State& state) {
   engine::Application::SetDataPath(dataDir);
   engine::SettingsStore::SetInt("isready", 1);
   for (auto _ : state) {
-    Start start = BootOnce(server.Url(), dataDir);
+    Start start = BootOnce(server, dataDir);
     if (start.seconds == 0) {
       state.SkipWithError("the client did not reach the login page");
       break;

@@ -19,16 +19,23 @@ extern char** environ;
 
 namespace bench {
 
-// Serves ServerConfig.json admitting this build's version, with no notice.
+// Serves ServerConfig.json admitting this build's version, with no notice, and the packaged
+// content's manifest as the content server's, so the update page has nothing to fetch.
 class ConfigServer {
  public:
   ConfigServer() {
+    std::ifstream in(std::string(PAWARENA_STREAMING_DIR) + "/abversion");
+    std::string manifest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    http_.Get("/content/Android/abversion", [manifest](const httplib::Request&, httplib::Response& res) {
+      res.set_content(manifest, "application/json");
+    });
     const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
     http_.Get("/ServerConfig.json",
               [body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION + "\", \"notice\": \"\"}}"](
                   const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
   }
   std::string Url() const { return http_.Url("/ServerConfig.json"); }
+  std::string HotfixUrl() const { return http_.Url("/content/"); }
 
  private:
   app::testing::LocalHttpServer http_;

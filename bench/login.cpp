@@ -162,6 +162,7 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   engine::Application::SetDataPath(dir / "client");
   engine::SettingsStore::SetInt("isready", 1);
   std::vector<std::string> args = {"--headless", "--data-dir", (dir / "client").string(), "--config-url", config.Url(),
+                                   "--hotfix-url", config.HotfixUrl(),
                                    "--server", "127.0.0.1", "--port", std::to_string(server.port()),
                                    "--account", "bench-client"};
   if (!paced) args.insert(args.end(), {"--fixed-dt", "0.016"});

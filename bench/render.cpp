@@ -1,12 +1,14 @@
 // One 1280 x 720 frame in SDL's software renderer: 200 blended 96 x 96 images (some rotated,
-// some mirrored) and 50 unchanged texts, drawn through our scene and renderer, and the same
-// frame drawn with plain SDL calls as the floor.
+// some mirrored), 24 nine-sliced panels and 50 unchanged texts with an outline, drawn through
+// our scene and renderer, and the same frame drawn with plain SDL calls as the floor (the
+// panels cut into their nine pieces and the outlines drawn by hand).
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -22,12 +24,15 @@
 #include "engine/resources/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/outline.h"
 #include "engine/ui/text.h"
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
-constexpr int kImages = 200, kTexts = 50;
+constexpr int kImages = 200, kTexts = 50, kPanels = 24;
+constexpr int kPanelPixels = 48, kPanelBorder = 16, kOutlinePixels = 2;
+constexpr float kPanelW = 240, kPanelH = 120;
 constexpr int kImagePixels = 96;
 constexpr float kTextPixels = 24;
 
@@ -51,6 +56,29 @@ SDL_Surface* MakeSprite() {
   return s;
 }
 
+// A rounded panel: an opaque face inside a darker rim, transparent corners.
+SDL_Surface* MakePanel() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kPanelPixels, kPanelPixels, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* px = static_cast<Uint8*>(s->pixels);
+  for (int y = 0; y < kPanelPixels; ++y) {
+    for (int x = 0; x < kPanelPixels; ++x) {
+      const float cx = std::clamp(x + 0.5f, 14.0f, kPanelPixels - 14.0f), cy = std::clamp(y + 0.5f, 14.0f, kPanelPixels - 14.0f);
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      Uint8* p = px + y * s->pitch + x * 4;
+      const bool rim = d > 10;
+      p[0] = rim ? 150 : 255;
+      p[1] = rim ? 110 : 246;
+      p[2] = rim ? 70 : 228;
+      p[3] = static_cast<Uint8>(std::clamp((14 - d) * 255.0f, 0.0f, 255.0f));
+    }
+  }
+  return s;
+}
+
+SDL_FPoint PanelAt(int i) {
+  return {40.0f + static_cast<float>((i * 173) % (kWidth - 320)), 40.0f + static_cast<float>((i * 97) % (kHeight - 160))};
+}
+
 struct Layout {
   float x, y;      // centre, window pixels from the top left
   double angle;    // degrees
@@ -69,10 +97,25 @@ void BuildScene() {
   auto texture = engine::Texture::FromPng("disc", engine::EncodePng(sprite));
   SDL_FreeSurface(sprite);
   auto whole = engine::Sprite::Whole(texture);
+  SDL_Surface* panelPixels = MakePanel();
+  auto panelTexture = engine::Texture::FromPng("panel", engine::EncodePng(panelPixels));
+  SDL_FreeSurface(panelPixels);
+  auto panel = engine::Sprite::Whole(panelTexture);
+  panel->SetBorder({kPanelBorder, kPanelBorder, kPanelBorder, kPanelBorder});
   auto* root = engine::GameObject::Create("ui");
   root->AddComponent<engine::Canvas>();
   // Canvas units per window pixel at 1280 x 720.
   const float k = 1920.0f / kWidth;
+  for (int i = 0; i < kPanels; ++i) {
+    const SDL_FPoint at = PanelAt(i);
+    auto* o = engine::GameObject::Create("panel", root);
+    o->transform().SetAnchoredPosition({(at.x + kPanelW / 2 - kWidth / 2.0f) * k, (kHeight / 2.0f - at.y - kPanelH / 2) * k});
+    o->transform().SetSizeDelta({kPanelW * k, kPanelH * k});
+    auto* image = o->AddComponent<engine::Image>();
+    image->SetSprite(panel);
+    image->SetType(engine::Image::Type::Sliced);
+    image->SetSliceScale(k);
+  }
   for (int i = 0; i < kImages; ++i) {
     const Layout l = ImageAt(i);
     auto* o = engine::GameObject::Create("img", root);
@@ -90,6 +133,9 @@ void BuildScene() {
     auto* text = o->AddComponent<engine::Text>();
     text->SetText(TextAt(i));
     text->SetFontSize(static_cast<int>(kTextPixels * k));
+    auto* outline = o->AddComponent<engine::Outline>();
+    outline->SetEffectColor(engine::Color(0, 0, 0, 0.8f));
+    outline->SetWidth(kOutlinePixels * k);
   }
 }
 
@@ -145,20 +191,54 @@ void BM_PlainSdlFrame(benchmark::State& state) {
   SDL_FreeSurface(sprite);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  SDL_Surface* panelPixels = MakePanel();
+  SDL_Texture* panel = SDL_CreateTextureFromSurface(r, panelPixels);
+  SDL_FreeSurface(panelPixels);
+  SDL_SetTextureBlendMode(panel, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(panel, SDL_ScaleModeLinear);
   TTF_Init();
   TTF_Font* font = TTF_OpenFont(engine::HeadlessRenderer::DefaultFontPath(), static_cast<int>(kTextPixels));
-  std::vector<std::pair<SDL_Texture*, SDL_FRect>> texts;
+  TTF_Font* wide = TTF_OpenFont(engine::HeadlessRenderer::DefaultFontPath(), static_cast<int>(kTextPixels));
+  TTF_SetFontOutline(wide, kOutlinePixels);
+  struct Line {
+    SDL_Texture* fill;
+    SDL_Texture* outline;
+    SDL_FRect dst, outlineDst;
+  };
+  std::vector<Line> texts;
   for (int i = 0; i < kTexts; ++i) {
     SDL_Surface* s = TTF_RenderUTF8_Blended(font, TextAt(i).c_str(), SDL_Color{255, 255, 255, 255});
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    texts.push_back({t, SDL_FRect{140.0f + (i % 5) * 250.0f / 1.5f, 120.0f + (i / 5) * 64 / 1.5f,
-                                  static_cast<float>(s->w), static_cast<float>(s->h)}});
+    SDL_Surface* o = TTF_RenderUTF8_Blended(wide, TextAt(i).c_str(), SDL_Color{255, 255, 255, 255});
+    Line line{SDL_CreateTextureFromSurface(r, s), SDL_CreateTextureFromSurface(r, o), {}, {}};
+    SDL_SetTextureBlendMode(line.fill, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(line.outline, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(line.outline, 0, 0, 0);
+    SDL_SetTextureAlphaMod(line.outline, 204);
+    line.dst = {140.0f + (i % 5) * 250.0f / 1.5f, 120.0f + (i / 5) * 64 / 1.5f, static_cast<float>(s->w),
+                static_cast<float>(s->h)};
+    line.outlineDst = {line.dst.x - kOutlinePixels, line.dst.y - kOutlinePixels, static_cast<float>(o->w),
+                       static_cast<float>(o->h)};
+    texts.push_back(line);
     SDL_FreeSurface(s);
+    SDL_FreeSurface(o);
   }
+  // A panel as nine copies: corners at their size, edges stretched one way, the centre both.
+  auto drawPanel = [&](SDL_FPoint at) {
+    const int src[4] = {0, kPanelBorder, kPanelPixels - kPanelBorder, kPanelPixels};
+    const float xs[4] = {at.x, at.x + kPanelBorder, at.x + kPanelW - kPanelBorder, at.x + kPanelW};
+    const float ys[4] = {at.y, at.y + kPanelBorder, at.y + kPanelH - kPanelBorder, at.y + kPanelH};
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        const SDL_Rect from{src[i], src[j], src[i + 1] - src[i], src[j + 1] - src[j]};
+        const SDL_FRect to{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+        SDL_RenderCopyF(r, panel, &from, &to);
+      }
+    }
+  };
   auto draw = [&] {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
+    for (int i = 0; i < kPanels; ++i) drawPanel(PanelAt(i));
     for (int i = 0; i < kImages; ++i) {
       const Layout l = ImageAt(i);
       const SDL_FRect dst{l.x - kImagePixels / 2.0f, l.y - kImagePixels / 2.0f, kImagePixels, kImagePixels};
@@ -168,7 +248,10 @@ void BM_PlainSdlFrame(benchmark::State& state) {
         SDL_RenderCopyExF(r, texture, nullptr, &dst, l.angle, nullptr, l.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       }
     }
-    for (auto& [t, dst] : texts) SDL_RenderCopyF(r, t, nullptr, &dst);
+    for (auto& line : texts) {
+      SDL_RenderCopyF(r, line.outline, nullptr, &line.outlineDst);
+      SDL_RenderCopyF(r, line.fill, nullptr, &line.dst);
+    }
     SDL_RenderPresent(r);
   };
   draw();
@@ -180,8 +263,13 @@ void BM_PlainSdlFrame(benchmark::State& state) {
   }
   g_floorMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
               static_cast<double>(frames);
-  for (auto& [t, dst] : texts) SDL_DestroyTexture(t);
+  for (auto& line : texts) {
+    SDL_DestroyTexture(line.fill);
+    SDL_DestroyTexture(line.outline);
+  }
+  TTF_CloseFont(wide);
   TTF_CloseFont(font);
+  SDL_DestroyTexture(panel);
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(target);

@@ -32,6 +32,15 @@ if(NOT TARGET PkgConfig::HTTPLIB)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 
+# Zip archives: content archives and asset bundles. Through pkg-config: Debian's CMake package
+# of libzip names tools that only libzip-tools installs.
+if(NOT TARGET libzip::zip)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+  add_library(libzip::zip INTERFACE IMPORTED)
+  target_link_libraries(libzip::zip INTERFACE PkgConfig::LIBZIP)
+endif()
+
 # Window, renderer, fonts, images and audio (Debian's SDL2 packages ship CMake configs).
 if(NOT TARGET SDL2::SDL2)
   find_package(SDL2 REQUIRED CONFIG)

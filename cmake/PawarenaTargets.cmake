@@ -77,6 +77,10 @@ endfunction()
 
 # The build's built-in resource store: generated art, sounds, tables and views land here.
 set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)
+# The packaged content folder: the content build's bundles, manifest and archive.
+set(PAWARENA_STREAMING_DIR ${CMAKE_BINARY_DIR}/StreamingAssets)
+# What the reference server serves in the tests (--content-dir): "content/Android/abversion".
+set(PAWARENA_CONTENT_SERVER_DIR ${CMAKE_BINARY_DIR}/content-server)
 
 # pawarena_view_check(name [LISTS file...] [PRINTED_BY program...]): the one view check, a build
 # step that fails, naming the view file and the path, when a view under assets/Resources lacks a

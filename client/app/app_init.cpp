@@ -1,9 +1,12 @@
 #include "client/app/app_init.h"
 
+#include <algorithm>
+
 #include "client/app/boot_managers.h"
 #include "client/app/client_settings.h"
 #include "client/app/consent_store.h"
 #include "client/app/server_config.h"
+#include "client/content/ko_loader.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
@@ -26,12 +29,16 @@ void AppInit::Awake() {
   if (configUrl.empty()) configUrl = settings.serverConfigUrl;
   configRequest.connectTimeoutMs = settings.configConnectTimeoutMs;
   configRequest.totalTimeoutMs = settings.configTotalTimeoutMs;
+  configRequest.stallTimeoutMs = settings.configTotalTimeoutMs;
+  configRequest.maxBodyBytes = static_cast<std::uint64_t>(std::max(0LL, settings.configMaxBytes));
 
+  content::KoLoader::Instance()->isResources = !settings.loadFromBundles;
   foundation::Loom::Instance()->Init();
   tablesLoaded_ = BootManagers::InitTables();
   auto* data = session::DataManager::Instance();
   data->loginSettings.serverAddress = settings.serverHost;
   data->loginSettings.serverPort = settings.serverPort;
+  data->loginSettings.loginTimeoutMs = settings.loginTimeoutMs;
   data->loginSettings.store = StoreSettingsOf(settings);
   data->Init();
   BootManagers::InitAudio();
@@ -67,13 +74,26 @@ void AppInit::Download() {
   engine::Routines::Start(DownloadRoutine(configUrl, configRequest), this);
 }
 
-engine::Routine AppInit::DownloadRoutine(std::string url, HttpGetOptions options) {
-  auto request = engine::RunOnWorker([url, options] { return HttpGet(url, options); });
-  co_await request;
-  OnDownloaded(request.Take());
+engine::Routine AppInit::DownloadRoutine(std::string url, content::HttpOptions options) {
+  // The player sees that something is happening while the request runs.
+  ui::UIManager::Instance()->OpenWaitPage();
+  auto args = std::make_shared<content::ProgressEventArgsEx>();
+  auto result = std::make_shared<ConfigDownload>();
+  args->onComplete = [result](std::vector<std::uint8_t> body) {
+    result->ok = true;
+    result->status = 200;
+    result->body.assign(body.begin(), body.end());
+  };
+  args->onFailed = [result, record = args.get()](int code) {
+    result->status = code;
+    result->error = record->Error;
+  };
+  co_await content::HttpDownloader::DownloadFileAsync(url, args, options);
+  ui::UIManager::Instance()->CloseWaitPage();
+  OnDownloaded(*result);
 }
 
-void AppInit::OnDownloaded(const HttpGetResult& result) {
+void AppInit::OnDownloaded(const ConfigDownload& result) {
   downloading_ = false;
   BootDecision decision = DecideBoot(result, key, engine::Application::version());
   auto* manager = ui::UIManager::Instance();

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "client/app/http_get.h"
+#include "client/app/server_config.h"
+#include "client/content/http_downloader.h"
 #include "engine/core/component.h"
 #include "engine/routine/routine.h"
 
@@ -16,10 +17,10 @@ class AppInit : public engine::Component {
   std::string platForm;
   std::string key;
   std::string configUrl;
-  HttpGetOptions configRequest;
+  content::HttpOptions configRequest;
 
-  // Issues the configuration request on a worker; the boot goes on, on the main thread, in
-  // the frame after it ended.
+  // Issues the configuration request (off the main thread, behind the wait mask); the boot
+  // goes on, on the main thread, once it ended.
   void Download();
   bool isDownloading() const { return downloading_; }
 
@@ -28,8 +29,8 @@ class AppInit : public engine::Component {
   void Start() override;
 
  private:
-  engine::Routine DownloadRoutine(std::string url, HttpGetOptions options);
-  void OnDownloaded(const HttpGetResult& result);
+  engine::Routine DownloadRoutine(std::string url, content::HttpOptions options);
+  void OnDownloaded(const ConfigDownload& result);
   void QuitAlert(const std::string& text);
 
   bool downloading_ = false;

@@ -16,6 +16,9 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   cli.add_option("--server", options.server, "the game server's address");
   cli.add_option("--port", options.port, "the game server's port")->check(CLI::Range(1, 65535));
   cli.add_option("--config-url", options.configUrl, "the address of ServerConfig.json");
+  cli.add_option("--hotfix-url", options.hotfixUrl, "the content server's base address (ends in /)");
+  cli.add_flag("--bundles", options.bundles, "load the game's content from the asset bundles of the data folder");
+  cli.add_option("--streaming", options.streaming, "the folder of the packaged content");
   cli.add_option("--account", options.account, "log in with this store account, without its login screen");
   cli.add_option("--script", options.script, "play a driver script (- for standard input), then quit");
   cli.add_option("--view", options.view, "show a view of the resource store in an empty scene");

@@ -5,6 +5,7 @@
 #include "client/app/app_init.h"
 #include "client/app/client_settings.h"
 #include "client/app/upload_log.h"
+#include "client/content/content_components.h"
 #include "client/session/antiaddiction_scene.h"
 #include "client/ui/ui_components.h"
 #include "engine/scene/scene_manager.h"
@@ -15,6 +16,7 @@ namespace app {
 void AppScene::RegisterComponents() {
   // The UI root's view carries the UI's own components.
   ui::RegisterUIComponents();
+  content::RegisterContentComponents();
   engine::ComponentRegistry::Register<UploadLog>("UploadLog");
   engine::ComponentRegistry::Register<AppInit>("AppInit");
   // The store settings hold the client token, which a scene file must not carry.
@@ -23,6 +25,6 @@ void AppScene::RegisterComponents() {
   });
 }
 
-bool AppScene::Load() { return engine::SceneManager::LoadSceneNow(kBuildIndex); }
+bool AppScene::Load() { return engine::SceneManager::LoadSceneNow(kUpdateIndex); }
 
 }  // namespace app

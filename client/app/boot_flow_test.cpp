@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <atomic>
 #include <filesystem>
 
@@ -157,6 +160,42 @@ TEST_F(BootFlow, NoticeLeadsToTheLoginPage) {
   EXPECT_TRUE(loginPage->isOpening);
 }
 
+// A configuration past the 1 MB cap: a valid document padded with a long notice.
+const std::string kOversized =
+    R"({"pawstore_1.0.0": {"appVersion": "1.0.0", "notice": ")" + std::string(2 << 20, 'n') + "\"}}";
+
+TEST_F(BootFlow, TheWaitMaskShowsWhileTheConfigurationRequestRuns) {
+  engine::SettingsStore::SetInt("isready", 1);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool asked = false;
+  bool release = false;
+  http.Get("/ServerConfig.json", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock guard(lock);
+    asked = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return release; });
+    res.set_content(body, "application/json");
+  });
+  Boot();
+  ASSERT_TRUE(RunUntil([&] {
+    std::lock_guard guard(lock);
+    return asked;
+  }));
+  RunUntil([] { return false; }, 5);
+  auto* mask = ui::UIManager::Instance()->Find("game.comm_mask");
+  ASSERT_NE(mask, nullptr);
+  EXPECT_TRUE(mask->isOpening);
+  EXPECT_FALSE(loginPage && loginPage->isOpening);
+  {
+    std::lock_guard guard(lock);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(RunUntil([&] { return loginPage && loginPage->isOpening; }));
+  EXPECT_FALSE(mask->isOpening);
+}
+
 struct FailureCase {
   const char* name;
   int status;
@@ -215,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not_found", 404, "", false, "下载失败,退出游戏"},
         FailureCase{"server_error", 500, "", false, "下载失败,退出游戏"},
         FailureCase{"not_json", 200, "<html>busy</html>", false, "下载失败,退出游戏"},
-        FailureCase{"refused_connection", 200, "", true, "下载失败,退出游戏"}),
+        FailureCase{"refused_connection", 200, "", true, "下载失败,退出游戏"},
+        FailureCase{"oversized", 200, kOversized.c_str(), false, "下载失败,退出游戏"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The content with one table file cut short or gone: the boot stops at its quitting alert

@@ -36,8 +36,19 @@ int RunClient(const std::vector<std::string>& args, const std::filesystem::path&
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The content server's manifest: the packaged version, so the update page has nothing to fetch.
+void ServeContent(testing::LocalHttpServer& http) {
+  std::ifstream in(std::filesystem::path(PAWARENA_STREAMING_DIR) / "abversion");
+  std::stringstream manifest;
+  manifest << in.rdbuf();
+  http.Get("/content/Android/abversion", [text = manifest.str()](const httplib::Request&, httplib::Response& res) {
+    res.set_content(text, "application/json");
+  });
+}
+
 TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   testing::LocalHttpServer http;
+  ServeContent(http);
   const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
   const std::string body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION +
                            "\", \"notice\": \"欢迎来到萌宠竞技场！本周末双倍积分。\"}}";
@@ -50,7 +61,8 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
 
   std::string output;
   int status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
-                          "--config-url", http.Url("/ServerConfig.json"), "--script", PAWARENA_BOOT_SCRIPT},
+                          "--config-url", http.Url("/ServerConfig.json"), "--hotfix-url", http.Url("/content/"),
+                          "--script", PAWARENA_BOOT_SCRIPT},
                          dir, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("OnYes"), std::string::npos) << output;
@@ -67,7 +79,8 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   std::ofstream(dir / "again.script") << "wait-for ui.notice:bg/btn_back 60\n"
                                           "expect-inactive ui.privacy_panel:alert\n";
   status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
-                      "--config-url", http.Url("/ServerConfig.json"), "--script", (dir / "again.script").string()},
+                      "--config-url", http.Url("/ServerConfig.json"), "--hotfix-url", http.Url("/content/"),
+                      "--script", (dir / "again.script").string()},
                      dir, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output.find("OnYes"), std::string::npos) << output;
@@ -95,6 +108,8 @@ TEST(BootScript, UnusableSettingsFileFallsBackToTheDefaults) {
 // The store diagnostics are reachable by name only from the command line; their "返回" leads
 // to the game's own start, which asks a new player for consent.
 TEST(BootScript, StoreDiagnosticsBackButtonLeadsToTheGamesStart) {
+  testing::LocalHttpServer http;
+  ServeContent(http);
   auto dir = std::filesystem::temp_directory_path() / ("pawarena-diagnostics-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -106,7 +121,8 @@ TEST(BootScript, StoreDiagnosticsBackButtonLeadsToTheGamesStart) {
                                         "expect-inactive AntiaddictionScene\n";
   std::string output;
   const int status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
-                                "--scene", "store-diagnostics", "--script", (dir / "back.script").string()},
+                                "--hotfix-url", http.Url("/content/"), "--scene", "store-diagnostics", "--script",
+                                (dir / "back.script").string()},
                                dir, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_LT(output.find("scene store-diagnostics loaded"), output.find("scene app loaded")) << output;

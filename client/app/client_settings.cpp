@@ -78,6 +78,9 @@ std::optional<ClientSettings> LoadClientSettings(const std::filesystem::path& pa
     Read(document, "store_account", settings.storeAccount);
     Read(document, "config_connect_timeout_ms", settings.configConnectTimeoutMs);
     Read(document, "config_total_timeout_ms", settings.configTotalTimeoutMs);
+    Read(document, "login_timeout_ms", settings.loginTimeoutMs);
+    Read(document, "config_max_bytes", settings.configMaxBytes);
+    Read(document, "load_from_bundles", settings.loadFromBundles);
   } catch (const nlohmann::json::exception& e) {
     if (error) *error = path.string() + ": " + e.what();
     return std::nullopt;

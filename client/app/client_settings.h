@@ -26,6 +26,13 @@ struct ClientSettings {
   std::string storeAccount;
   long configConnectTimeoutMs = 15000;
   long configTotalTimeoutMs = 30000;
+  // How long the game server may leave a login unanswered.
+  int loginTimeoutMs = 15000;
+  // A configuration body past this fails like a broken download.
+  long long configMaxBytes = 1 << 20;
+  // The game loads its content from the asset bundles of the data folder instead of the
+  // built-in store.
+  bool loadFromBundles = false;
 
   static const ClientSettings& Current();
   static void SetCurrent(ClientSettings settings);

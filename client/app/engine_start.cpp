@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/core/application.h"
 #include "engine/core/console_log_sink.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -27,6 +28,13 @@ std::filesystem::path ResourcesFolder(const AppOptions& options, const char* arg
   return std::filesystem::path(argv0).parent_path() / "Resources";
 }
 
+std::filesystem::path StreamingFolder(const AppOptions& options, const char* argv0) {
+  if (!options.streaming.empty()) return options.streaming;
+  std::error_code ec;
+  if (std::filesystem::is_directory(PAWARENA_STREAMING_DIR, ec)) return PAWARENA_STREAMING_DIR;
+  return std::filesystem::path(argv0).parent_path() / "StreamingAssets";
+}
+
 }  // namespace
 
 void StartEngineLog(const AppOptions& options) {
@@ -38,6 +46,7 @@ void StartEngineLog(const AppOptions& options) {
 
 void StartEngine(const AppOptions& options, const char* argv0) {
   engine::Resources::SetRoot(ResourcesFolder(options, argv0));
+  engine::Application::SetStreamingAssetsPath(StreamingFolder(options, argv0));
   engine::SampleActions::Register();
   engine::SceneManager::LoadBuildSettings();
 }

@@ -8,6 +8,7 @@
 #include "client/app/app_services.h"
 #include "client/app/client_settings.h"
 #include "client/app/engine_start.h"
+#include "client/content/ko_asset_helper.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
 #include "engine/backend/platform.h"
@@ -53,7 +54,10 @@ int main(int argc, char** argv) {
   if (options.port) settings->serverPort = options.port;
   if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
   if (!options.account.empty()) settings->storeAccount = options.account;
+  if (!options.hotfixUrl.empty()) settings->hotfixBaseUrl = options.hotfixUrl;
+  if (options.bundles) settings->loadFromBundles = true;
   app::ClientSettings::SetCurrent(*settings);
+  content::KoAssetHelper::hotfix_url = settings->hotfixBaseUrl;
   // Without an account given, the store asks for one on its own screen.
   if (settings->storeAccount.empty()) store::StoreSdk::SetLoginPrompt(std::make_shared<store::StoreLoginScreen>());
 

@@ -45,7 +45,7 @@ std::optional<ServerConfig> ParseServerConfig(const std::string& text, std::stri
   return config;
 }
 
-BootDecision DecideBoot(const HttpGetResult& download, const std::string& key, const std::string& appVersion) {
+BootDecision DecideBoot(const ConfigDownload& download, const std::string& key, const std::string& appVersion) {
   BootDecision decision;
   if (!download.ok) {
     decision.outcome = BootOutcome::DownloadFailed;

@@ -4,9 +4,17 @@
 #include <optional>
 #include <string>
 
-#include "client/app/http_get.h"
 
 namespace app {
+
+// What the configuration request ended with. `ok` is false on a network failure, an HTTP
+// error status or an oversized body; `error` then says which.
+struct ConfigDownload {
+  bool ok = false;
+  long status = 0;
+  std::string body;
+  std::string error;
+};
 
 // One entry of "ServerConfig.json".
 struct VersionData {
@@ -30,6 +38,6 @@ struct BootDecision {
   std::string detail;  // the request's or the parser's error text, for the log
 };
 
-BootDecision DecideBoot(const HttpGetResult& download, const std::string& key, const std::string& appVersion);
+BootDecision DecideBoot(const ConfigDownload& download, const std::string& key, const std::string& appVersion);
 
 }  // namespace app

@@ -5,11 +5,11 @@
 namespace app {
 namespace {
 
-HttpGetResult Body(std::string body) { return {true, 200, std::move(body), {}}; }
+ConfigDownload Body(std::string body) { return {true, 200, std::move(body), {}}; }
 
 struct DecideCase {
   const char* name;
-  HttpGetResult download;
+  ConfigDownload download;
   BootOutcome outcome;
   const char* notice;
 };

@@ -53,7 +53,6 @@ class AudioManagerTest : public ::testing::Test {
     engine::Time::SetFixedStep(0.1f);
     engine::Engine::Shutdown();
     engine::Time::SetTimeScale(1);
-    engine::Resources::ClearCache();
     engine::Audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
     engine::SettingsStore::DeleteAll();
     dir_.Write("Audio/denglu_BGM.wav", Wav(2));
@@ -70,7 +69,6 @@ class AudioManagerTest : public ::testing::Test {
     engine::Log::RemoveSink(log_);
     engine::Time::SetTimeScale(1);
     engine::Engine::Shutdown();
-    engine::Resources::ClearCache();
     engine::SettingsStore::DeleteAll();
   }
   // Frames of 0.1 s on the real clock (the scaled clock follows the time scale).

@@ -14,14 +14,12 @@ class TableManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Engine::Shutdown();
-    engine::Resources::ClearCache();
     log_ = std::make_shared<engine::MemoryLogSink>();
     engine::Log::AddSink(log_);
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
     engine::Engine::Shutdown();
-    engine::Resources::ClearCache();
   }
   std::shared_ptr<engine::MemoryLogSink> log_;
 };

@@ -65,16 +65,13 @@ engine::Routine CaptureAtEndOfFrame(engine::PixelRect rect, std::function<void(b
 
 void KoLoader::Awake() { RegisterContentComponents(); }
 
-void KoLoader::WarnNoBundles(const std::string& key) {
-  engine::Log::Warning("KoLoader: no asset-bundle source, {} is not served", key);
-}
-
 std::shared_ptr<engine::Sprite> KoLoader::GetSprite(const std::string& icon, const std::string& uri) {
   std::shared_ptr<engine::SpriteAtlas> atlas = Get<engine::SpriteAtlas>("atlas/" + uri);
   return atlas ? atlas->GetSprite(icon) : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> KoLoader::GetConfig(const std::string& filepath) {
+  if (!isResources) return KoAssetManager::Instance()->GetConfig(filepath);
   std::shared_ptr<engine::TextAsset> asset = Get<engine::TextAsset>("Configs/" + filepath);
   if (!asset) return std::nullopt;
   return asset->bytes();
@@ -83,9 +80,13 @@ std::optional<std::vector<std::uint8_t>> KoLoader::GetConfig(const std::string& 
 engine::GameObject* KoLoader::Instantiate(const std::string& key, engine::GameObject* parent, bool inWorldSpace,
                                           bool /*trackHandle*/) {
   if (!isResources) {
-    WarnNoBundles(key);
-    engine::Log::Warning("Instantiate is Null -> {}", key);
-    return nullptr;
+    engine::GameObject* copy = KoAssetManager::Instance()->InstantiateSync(Path(key));
+    if (!copy) {
+      engine::Log::Warning("Instantiate is Null -> {}", key);
+      return nullptr;
+    }
+    if (parent) copy->transform().SetParent(&parent->transform(), inWorldSpace);
+    return copy;
   }
   std::shared_ptr<engine::ViewAsset> view = Get<engine::ViewAsset>(key);
   if (!view) return nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/content/ko_asset_manager.h"
 #include "client/content/resource_request_awaiter.h"
 #include "client/foundation/mono_singleton.h"
 #include "engine/core/log.h"
@@ -22,9 +23,9 @@ class Sprite;
 namespace content {
 
 // The one door to content: templates, sprites, textures, clips and table bytes. With
-// `isResources` on (the default) everything comes from the built-in resource store by path.
-// With it off requests would go to the asset-bundle manager, which this build does not have
-// yet: they give none, with a warning. Main thread only.
+// `isResources` on (the default) everything comes from the built-in resource store by path;
+// with it off from the asset bundles of the data folder (`KoAssetManager`), by the same keys.
+// Main thread only.
 class KoLoader : public foundation::MonoSingleton<KoLoader> {
  public:
   static constexpr const char* kTypeName = "KoLoader";
@@ -34,10 +35,7 @@ class KoLoader : public foundation::MonoSingleton<KoLoader> {
   // The resource `key` as T; none when it is missing or of another type.
   template <typename T>
   std::shared_ptr<T> Get(const std::string& key) {
-    if (!isResources) {
-      WarnNoBundles(key);
-      return nullptr;
-    }
+    if (!isResources) return KoAssetManager::Instance()->Get<T>(Path(key));
     return engine::Resources::Load<T>(Path(key));
   }
 
@@ -84,9 +82,6 @@ class KoLoader : public foundation::MonoSingleton<KoLoader> {
  protected:
   // The content components must be known before the first view that carries them is read.
   void Awake() override;
-
- private:
-  static void WarnNoBundles(const std::string& key);
 };
 
 }  // namespace content

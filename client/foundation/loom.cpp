@@ -73,6 +73,15 @@ void LogFailure(const char* where, const std::exception* e) {
 
 void Loom::In(std::function<void()> action) { In(std::move(action), 0); }
 
+void Loom::Next(std::function<void()> action) {
+  auto& s = State();
+  s.actions.Push(std::move(action));
+  if (s.waiters.load() > 0) {
+    { std::lock_guard lock(s.wakeLock); }
+    s.wake.notify_all();
+  }
+}
+
 void Loom::In(std::function<void()> action, float time) {
   auto& s = State();
   if (time == 0) {
@@ -80,11 +89,7 @@ void Loom::In(std::function<void()> action, float time) {
       s.reentrant.push_back(std::move(action));
       return;
     }
-    s.actions.Push(std::move(action));
-    if (s.waiters.load() > 0) {
-      { std::lock_guard lock(s.wakeLock); }
-      s.wake.notify_all();
-    }
+    Next(std::move(action));
   } else {
     std::lock_guard lock(s.delayedLock);
     s.delayed.push_back({engine::Time::time() + time, std::move(action)});

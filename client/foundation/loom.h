@@ -20,6 +20,9 @@ class Loom : public MonoSingleton<Loom> {
 
   // For the next frame.
   static void In(std::function<void()> action);
+  // For the next drain, also when posted by an action of the running one (In would run it in
+  // the same drain): work cut into slices, one slice a frame.
+  static void Next(std::function<void()> action);
   // `time` seconds later on the scaled game clock (0: the next frame). Delayed posts read
   // the game clock, so they are made on the main thread.
   static void In(std::function<void()> action, float time);

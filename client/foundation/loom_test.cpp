@@ -72,6 +72,23 @@ TEST_F(LoomTest, ActionPostedByARunningActionRunsInTheSameDrain) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
+TEST_F(LoomTest, NextWaitsForTheNextDrainWhoeverPostsIt) {
+  std::vector<int> ran;
+  Loom::In([&] {
+    ran.push_back(1);
+    Loom::Next([&] {
+      ran.push_back(2);
+      Loom::Next([&] { ran.push_back(3); });
+    });
+  });
+  Frame();
+  EXPECT_EQ(ran, (std::vector<int>{1}));
+  Frame();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  Frame();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(LoomTest, ThrowingActionIsLoggedNeverRunTwiceAndTheRestRunNextFrame) {
   auto sink = std::make_shared<engine::MemoryLogSink>();
   engine::Log::AddSink(sink);

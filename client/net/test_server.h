@@ -35,6 +35,7 @@ struct ClientFrame {
 struct TestServerOptions {
   bool answerPings = false;  // answer every 4097 with 06 00 01 10 00 00
   bool keepFrames = true;    // a benchmark only counts
+  bool closeOnAccept = false;  // every connection is closed as soon as it is accepted
 };
 
 class TestServer {
@@ -71,8 +72,12 @@ class TestServer {
     return changed_.wait_for(lock, timeout, [&] { return ready(); });
   }
 
-  bool WaitForConnections(std::size_t n) {
-    return WaitFor([&] { return connections_.size() >= n; });
+  std::size_t ConnectionCount() {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+  }
+  bool WaitForConnections(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return WaitFor([&] { return connections_.size() >= n; }, timeout);
   }
   bool WaitForFrames(std::size_t connection, std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return WaitFor([&] { return connection < connections_.size() && connections_[connection]->frameCount >= n; },
@@ -161,6 +166,10 @@ class TestServer {
         connections_.push_back(connection);
       }
       changed_.notify_all();
+      if (options_.closeOnAccept) {
+        std::error_code ignored;
+        connection->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      }
       Read(connection);
       Accept();
     });

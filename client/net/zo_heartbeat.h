@@ -1,23 +1,23 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <memory>
+
+#include "client/net/net_scheduler.h"
 
 namespace net {
 
-// Sends the heartbeat at once and then every `interval` seconds on its own timer thread, and
-// keeps the silence clock: the time the last frame arrived, on a monotonic clock.
+// Sends the heartbeat at once and then every `interval` seconds on the scheduler, and keeps the
+// silence clock: the time the last frame arrived, on the scheduler's monotonic clock.
 class ZoHeartbeat {
  public:
   // Sends one frame of identifier `id` with an empty body.
   using Sender = std::function<void(std::uint32_t id)>;
 
-  ZoHeartbeat(int time, std::uint32_t id, Sender send);
+  // Without a scheduler, the beats run on a thread of their own.
+  ZoHeartbeat(int time, std::uint32_t id, Sender send, std::shared_ptr<NetScheduler> scheduler = nullptr);
   ~ZoHeartbeat();
   ZoHeartbeat(const ZoHeartbeat&) = delete;
   ZoHeartbeat& operator=(const ZoHeartbeat&) = delete;
@@ -34,14 +34,12 @@ class ZoHeartbeat {
 
  private:
   void SendHeartbeat();
-  static std::int64_t NowMs();
   std::int64_t SilenceMs() const;
 
   Sender send_;
+  std::shared_ptr<NetScheduler> scheduler_;
   std::atomic<std::int64_t> receiveTime_;
-  std::optional<std::jthread> timer_;
-  std::mutex wakeLock_;
-  std::condition_variable_any wake_;
+  NetScheduler::TaskId timer_ = 0;
 };
 
 }  // namespace net

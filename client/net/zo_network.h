@@ -1,18 +1,20 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/foundation/mono_singleton.h"
+#include "client/net/connection_state.h"
+#include "client/net/net_scheduler.h"
 #include "client/net/shared_slot.h"
 
 namespace net {
@@ -37,6 +39,14 @@ class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
   struct Options {
     int connectTimeoutMs = 10000;
     int watchdogPeriodMs = 1000;
+    // How long a begun frame may wait for its next byte, while no heartbeat sets the limit.
+    int stallLimitMs = 10000;
+    // Reading stops while more than this waits for the main thread, and goes on at half of it.
+    std::size_t maxQueuedFrames = 4096;
+    std::size_t maxQueuedBytes = 4 * 1024 * 1024;
+    // The main thread's share of a frame for handing received frames to their handlers; at
+    // least one frame is handed over per drain.
+    int drainBudgetMs = 8;
   };
 
   static constexpr int sendHeadLength = 4;
@@ -44,12 +54,17 @@ class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
   static constexpr std::size_t maxSendBody = 65535 - (sendHeadLength - 2);
 
   // Calls `result` on the main thread with 0 (connected) or 1 (failed). A previous connection
-  // is closed first, quietly.
+  // is closed first, quietly. Closing drops the frames received and not handed on yet.
   void Connect(const std::string& ip, int port, std::function<void(int)> result);
   void Close();
   bool IsConnect() const;
 
-  // Restarts the heartbeat (period `time` seconds, identifier `id`) and the silence watchdog.
+  ConnectionState state() const;
+  // Why the last attempt or connection ended; none until one fails, and again at each Connect.
+  ConnectionFailure lastFailure() const;
+
+  // Restarts the heartbeat (period `time` seconds, identifier `id`); the watchdog then also
+  // reports a silence of more than `time` seconds.
   void StartHeart(int time, std::uint32_t id);
   void StopHeart();
 
@@ -69,25 +84,63 @@ class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
 
   void SetOptions(const Options& options);
   Options options() const;
+  // Timers and clock of the heartbeat, the watchdog and whoever else asks (the login's
+  // time-out); set while nothing is connected.
+  void SetScheduler(std::shared_ptr<NetScheduler> scheduler);
+  std::shared_ptr<NetScheduler> scheduler();
+
+  // Frames received and not handed to their handlers yet, and whether reading waits for them.
+  std::size_t queuedFrames() const;
+  std::size_t queuedBytes() const;
+  bool readingPaused() const;
 
  protected:
   void OnDestroy() override;
 
  private:
+  struct Inbox {
+    mutable std::mutex lock;
+    std::deque<ReceivedFrame> frames;
+    std::size_t bytes = 0;
+    bool drainPosted = false;
+    bool paused = false;
+    std::weak_ptr<ZoSocket> pausedSocket;
+  };
+
   void OnNetConnect(int code);
-  void OnNetDisconnect(const std::weak_ptr<ZoSocket>& from);
+  void OnNetDisconnect(const std::weak_ptr<ZoSocket>& from, ConnectionFailure why);
   void OnFrame(std::vector<std::uint8_t>&& frame);
-  void UpdateNet(std::stop_token stop, std::shared_ptr<ZoHeartbeat> heartBeat);
+  bool KeepReading(const std::weak_ptr<ZoSocket>& reader);
+  // Hands queued frames to their handlers, all of them or as many as the budget allows.
+  void DispatchReceived(bool all);
+  void DropReceived();
+  void StartWatchdog(const std::weak_ptr<ZoSocket>& watched);
+  void StopWatchdog();
+  void CheckConnection(const std::weak_ptr<ZoSocket>& watched);
+  void SetState(ConnectionState state);
 
   std::atomic<int> connectTimeoutMs_{Options{}.connectTimeoutMs};
   std::atomic<int> watchdogPeriodMs_{Options{}.watchdogPeriodMs};
+  std::atomic<int> stallLimitMs_{Options{}.stallLimitMs};
+  std::atomic<std::size_t> maxQueuedFrames_{Options{}.maxQueuedFrames};
+  std::atomic<std::size_t> maxQueuedBytes_{Options{}.maxQueuedBytes};
+  std::atomic<int> drainBudgetMs_{Options{}.drainBudgetMs};
 
-  std::shared_ptr<ZoTransfer> transfer;  // main thread; the socket's reader holds its own
+  std::shared_ptr<NetScheduler> scheduler_;  // main thread; users hold their own reference
+  std::shared_ptr<ZoTransfer> transfer;      // main thread; the socket's reader holds its own
   SharedSlot<ZoSocket> socket;
   SharedSlot<ZoHeartbeat> heartBeat;
-  std::optional<std::jthread> runThread;  // main thread
-  std::mutex watchdogLock_;
-  std::condition_variable_any watchdogWake_;
+  NetScheduler::TaskId runThread = 0;  // the watchdog; main thread
+  std::atomic<bool> watchdogReported_{false};
+  // The stall clock: when bytes last arrived and whether they left a frame unfinished.
+  std::atomic<std::int64_t> lastBytesMs_{0};
+  std::atomic<bool> frameBegun_{false};
+
+  mutable std::mutex stateLock_;
+  ConnectionState state_ = ConnectionState::none;
+  ConnectionFailure failure_ = ConnectionFailure::none;
+
+  Inbox inbox_;
 };
 
 }  // namespace net

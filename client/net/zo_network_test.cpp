@@ -26,6 +26,8 @@
 #include "client/net/pb_reflector.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
+#include "client/net/thread_scheduler.h"
+#include "client/net/virtual_net_scheduler.h"
 #include "client/net/zo_socket.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -68,6 +70,20 @@ class WaitableLog : public engine::LogSink {
       if (line.level == engine::LogLevel::Error) return true;
     }
     return false;
+  }
+  // Polls `done` at every line and at least every 2 ms, at most `limit`.
+  template <typename Done>
+  bool WaitUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      WaitALittle(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  void Forget() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
   }
   // Waits for the next line (or `slice`), so a caller polling the Loom wakes when work arrives.
   void WaitALittle(std::chrono::milliseconds slice) {
@@ -142,6 +158,7 @@ class ZoNetworkTest : public ::testing::Test {
     foundation::EventSystem::AddListener("NETWORK_DISCONNECT",
                                          foundation::EventDispatcher([this](foundation::EventParams) { ++losses; }));
     network = ZoNetwork::Instance();
+    network->SetScheduler(clock);
   }
   void TearDown() override {
     network->Close();
@@ -170,6 +187,8 @@ class ZoNetworkTest : public ::testing::Test {
   }
 
   std::shared_ptr<WaitableLog> log = std::make_shared<WaitableLog>();
+  // Heartbeat, watchdog and stall clock run on virtual time unless a test says otherwise.
+  std::shared_ptr<VirtualNetScheduler> clock = std::make_shared<VirtualNetScheduler>();
   ZoNetwork* network = nullptr;
   int losses = 0;
 };
@@ -226,7 +245,23 @@ TEST_F(ZoNetworkTest, AnAddressThatDoesNotResolveEndsWithoutAResult) {
   EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
-TEST_F(ZoNetworkTest, FramesReachTheirHandlersInOrderUntilAFrameTooShortStopsReading) {
+// A server frame: 16-bit little-endian total length, identifier, code, body.
+Bytes ServerFrame(std::uint32_t id, std::uint16_t code, const Bytes& body = {}) {
+  const auto length = static_cast<std::uint16_t>(6 + body.size());
+  Bytes bytes = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                 static_cast<std::uint8_t>(id),     static_cast<std::uint8_t>(id >> 8),
+                 static_cast<std::uint8_t>(code),   static_cast<std::uint8_t>(code >> 8)};
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+Bytes CoinFrame(std::uint32_t coin, std::uint16_t code = 0) {
+  PlayerInfo info;
+  info.set_coin(coin);
+  return ServerFrame(Protocol::S2C_PLAYER_INFO, code, NetworkBridge::Encode(info));
+}
+
+TEST_F(ZoNetworkTest, FramesReachTheirHandlersInOrderUntilAFrameTooShortEndsTheConnection) {
   TestServer server;
   network->SendMsg(Protocol::C2S_CHESS_ROLL, std::string());  // not connected yet: dropped quietly
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
@@ -241,24 +276,9 @@ TEST_F(ZoNetworkTest, FramesReachTheirHandlersInOrderUntilAFrameTooShortStopsRea
                             codes.push_back(code);
                             coins.push_back(dynamic_cast<const PlayerInfo&>(*message).coin());
                           }));
-  auto frame = [](std::uint32_t coin, std::uint16_t code) {
-    PlayerInfo info;
-    info.set_coin(coin);
-    Bytes body = NetworkBridge::Encode(info);
-    const auto length = static_cast<std::uint16_t>(6 + body.size());
-    Bytes bytes(length);
-    bytes[0] = static_cast<std::uint8_t>(length);
-    bytes[1] = static_cast<std::uint8_t>(length >> 8);
-    bytes[2] = 0x01;
-    bytes[3] = 0x11;
-    bytes[4] = static_cast<std::uint8_t>(code);
-    bytes[5] = static_cast<std::uint8_t>(code >> 8);
-    std::copy(body.begin(), body.end(), bytes.begin() + 6);
-    return bytes;
-  };
   Bytes stream;
   for (std::uint32_t coin = 1; coin <= 5; ++coin) {
-    const Bytes f = frame(coin, static_cast<std::uint16_t>(coin == 3 ? 7 : 0));
+    const Bytes f = CoinFrame(coin, static_cast<std::uint16_t>(coin == 3 ? 7 : 0));
     stream.insert(stream.end(), f.begin(), f.end());
   }
   // Sent in two writes that cut a frame in half.
@@ -268,17 +288,21 @@ TEST_F(ZoNetworkTest, FramesReachTheirHandlersInOrderUntilAFrameTooShortStopsRea
   EXPECT_EQ(coins, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(codes, (std::vector<int>{0, 0, 7, 0, 0}));
 
-  // A length of 5 cannot hold the header: reading stops, later frames are never delivered.
-  Bytes broken = {0x05, 0x00, 0x01, 0x11, 0x00};
-  const Bytes after = frame(6, 0);
+  // A length of 5 cannot hold the header: with no heartbeat running, the connection still ends
+  // at once, what came before it is handled and nothing after it.
+  Bytes broken = CoinFrame(6);
+  const Bytes bad = {0x05, 0x00, 0x01, 0x11, 0x00};
+  broken.insert(broken.end(), bad.begin(), bad.end());
+  const Bytes after = CoinFrame(7);
   broken.insert(broken.end(), after.begin(), after.end());
   server.Write(0, broken);
-  ASSERT_TRUE(Pump([&] { return log->AnyError(); }));
-  server.Write(0, frame(7, 0));
-  Pump([] { return false; }, 50ms);
-  EXPECT_EQ(coins.size(), 5u);
+  ASSERT_TRUE(Pump([&] { return losses == 1; }));
+  EXPECT_EQ(coins, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(network->state(), ConnectionState::closed);
+  EXPECT_EQ(network->lastFailure(), ConnectionFailure::badFrame);
+  EXPECT_FALSE(network->IsConnect());
   EXPECT_EQ(log->CountStartingWith(">>>>>> frame of 5 bytes is shorter than its 6-byte header"), 1);
-  EXPECT_EQ(losses, 0);
+  ASSERT_TRUE(server.WaitForEnd(0));
 }
 
 TEST_F(ZoNetworkTest, AServerThatClosesRunsTheLossActionInTheNextDrain) {
@@ -293,83 +317,228 @@ TEST_F(ZoNetworkTest, AServerThatClosesRunsTheLossActionInTheNextDrain) {
   EXPECT_TRUE(log->Contains("打开页面", engine::LogLevel::Info));
 }
 
-TEST_F(ZoNetworkTest, ReadErrorIsLoggedAndOnlyTheWatchdogReportsTheLoss) {
-  for (const bool heartbeat : {false, true}) {
-    SCOPED_TRACE(heartbeat ? "heartbeat running" : "no heartbeat");
+// Each way a connection or an attempt ends, as the state and lastFailure tell it.
+TEST_F(ZoNetworkTest, LastFailureTellsWhyTheConnectionEnded) {
+  const int closedPort = ClosedPort();
+  SilentListener silentListener;
+  network->SetOptions({.connectTimeoutMs = 300});
+  struct Case {
+    const char* name;
+    bool heartbeat;
+    ConnectionFailure failure;
+    int losses;
+  };
+  const std::vector<Case> cases = {
+      {"refused", false, ConnectionFailure::refused, 0},
+      {"connect timed out", false, ConnectionFailure::timedOut, 0},
+      {"closed by the peer", false, ConnectionFailure::closedByPeer, 1},
+      {"reset by the peer, no heartbeat", false, ConnectionFailure::closedByPeer, 1},
+      {"reset by the peer, heartbeat running", true, ConnectionFailure::closedByPeer, 1},
+      {"bad frame", false, ConnectionFailure::badFrame, 1},
+      {"silent", true, ConnectionFailure::silent, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
     TestServer server;
     losses = 0;
-    ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
-    ASSERT_TRUE(server.WaitForConnections(1));
-    const int resetsBefore = log->CountStartingWith(">>>>>> Connection reset");
-    server.Reset(0);
-    ASSERT_TRUE(Pump([&] { return log->CountStartingWith(">>>>>> Connection reset") > resetsBefore; }));
-    // Started after the read error, the heartbeat's first ping finds the socket down and is
-    // dropped, so no refused write can report the loss before the watchdog does.
-    if (heartbeat) network->StartHeart(1, Protocol::C2S_PING);
-    if (heartbeat) {
-      // The watchdog reports within 1.5 periods; the limit is loose for loaded machines.
-      ASSERT_TRUE(Pump([&] { return losses == 1; }, 10s));
-      EXPECT_TRUE(log->Contains("网络连接断开", engine::LogLevel::Error));
+    int port = server.port();
+    if (name == "refused") port = closedPort;
+    if (name == "connect timed out") port = silentListener.port();
+    int result = -1;
+    network->Connect("127.0.0.1", port, [&](int code) { result = code; });
+    EXPECT_EQ(network->state(), ConnectionState::connecting);
+    EXPECT_EQ(network->lastFailure(), ConnectionFailure::none);
+    ASSERT_TRUE(Pump([&] { return result != -1; }));
+    if (c.failure == ConnectionFailure::refused || c.failure == ConnectionFailure::timedOut) {
+      EXPECT_EQ(result, 1);
     } else {
-      Pump([] { return false; }, 50ms);
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(network->state(), ConnectionState::connected);
+      ASSERT_TRUE(server.WaitForConnections(1));
+      if (c.heartbeat) {
+        network->StartHeart(10, Protocol::C2S_PING);
+        EXPECT_EQ(network->state(), ConnectionState::alive);
+      }
+      if (name.starts_with("closed")) server.Close(0);
+      if (name.starts_with("reset")) server.Reset(0);
+      if (name == "bad frame") server.Write(0, {0x01, 0x00});
+      if (name == "silent") clock->AdvanceBy(11s);
+      // Noticed off the main thread: lost at once, closed by the loss action in the next drain.
+      ASSERT_TRUE(log->WaitUntil([&] { return network->state() == ConnectionState::lost; }));
+      EXPECT_EQ(network->lastFailure(), c.failure);
       EXPECT_EQ(losses, 0);
     }
-    EXPECT_FALSE(log->Contains(">>>>>> end receive get length 0. disconnect", engine::LogLevel::Error));
+    ASSERT_TRUE(Pump([&] { return losses == c.losses && network->state() == ConnectionState::closed; }));
+    EXPECT_EQ(network->lastFailure(), c.failure);
+    EXPECT_FALSE(network->IsConnect());
     network->Close();
   }
 }
 
-TEST_F(ZoNetworkTest, TheWatchdogReportsASilentServerWithinOneToTwoIntervals) {
-  TestServer server;  // reads, never answers
-  ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
-  const auto started = Clock::now();
-  network->StartHeart(1, Protocol::C2S_PING);
-  ASSERT_TRUE(Pump([&] { return losses == 1; }, 5s));
-  const auto elapsed = Clock::now() - started;
-  EXPECT_GE(elapsed, 1000ms);
-  EXPECT_LE(elapsed, 2500ms);
-  EXPECT_TRUE(log->Contains("网络连接断开", engine::LogLevel::Error));
-  EXPECT_FALSE(network->IsConnect());
+TEST_F(ZoNetworkTest, TheWatchdogReportsSilenceAfterOneIntervalOfVirtualTime) {
+  struct Case {
+    const char* name;
+    bool answerPings;
+    bool heartbeat;
+    Bytes written;          // by the server right after the connection
+    std::uint32_t waitFor;  // a frame of `written` that shows the client has read it, or 0
+    int lossAtMs;           // 0: never within a minute
+  };
+  const Bytes half = [] {
+    Bytes b = CoinFrame(1);
+    const Bytes begun = {0x20, 0x00, 0x01};  // a 32-byte frame of which 3 bytes came
+    b.insert(b.end(), begun.begin(), begun.end());
+    return b;
+  }();
+  const std::vector<Case> cases = {
+      // Checks fall at 0.5 s, 1.5 s ...: the first to see more than 10 s of silence is at 10.5 s.
+      {"silent server", false, true, {}, 0, 10'500},
+      {"server answering every heartbeat", true, true, {}, 0, 0},
+      {"unfinished frame before the heartbeat", false, false, half, Protocol::S2C_PLAYER_INFO, 10'500},
+      {"unfinished frame with the heartbeat", true, true, half, Protocol::S2C_PLAYER_INFO, 10'500},
+      {"whole frames and no heartbeat", false, false, CoinFrame(1), Protocol::S2C_PLAYER_INFO, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server({.answerPings = c.answerPings});
+    losses = 0;
+    int pings = 0;
+    int seen = 0;
+    NetworkBridge::Clear();
+    NetworkBridge::Register(Protocol::C2S_PING, MsgHandler([&](int, const MessagePtr&) { ++pings; }));
+    if (c.waitFor) NetworkBridge::Register(c.waitFor, MsgHandler([&](int, const MessagePtr&) { ++seen; }));
+    ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+    ASSERT_TRUE(server.WaitForConnections(1));
+    if (!c.written.empty()) {
+      server.Write(0, c.written);
+      ASSERT_TRUE(Pump([&] { return seen == 1; }));
+    }
+    if (c.heartbeat) network->StartHeart(10, Protocol::C2S_PING);
+    int beatsSent = c.heartbeat ? 1 : 0;
+    int lossAt = 0;
+    // A second of virtual time at a time; an answering server's answer is in before time moves on.
+    for (int ms = 1000; ms <= 60'000 && lossAt == 0; ms += 1000) {
+      if (c.answerPings && c.written.empty()) {
+        ASSERT_TRUE(Pump([&] { return pings == beatsSent; }));
+      }
+      clock->AdvanceBy(1s);
+      if (c.heartbeat && ms % 10'000 == 0) ++beatsSent;
+      if (log->WaitUntil([&] { return network->state() == ConnectionState::lost; }, 0ms)) lossAt = ms - 500;
+    }
+    EXPECT_EQ(lossAt, c.lossAtMs);
+    Pump([&] { return losses == (c.lossAtMs ? 1 : 0); });
+    EXPECT_EQ(losses, c.lossAtMs ? 1 : 0);
+    if (c.lossAtMs) {
+      EXPECT_EQ(network->lastFailure(), ConnectionFailure::silent);
+      EXPECT_EQ(log->CountStartingWith("网络连接断开"), 1);
+    }
+    network->Close();
+    log->Forget();
+  }
 }
 
 TEST_F(ZoNetworkTest, HeartbeatsGoOutAtOnceAndThenEveryIntervalAsFourBytes) {
   TestServer server({.answerPings = true});
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
-  const std::size_t threadsConnected = ThreadCount();
-  const auto started = Clock::now();
-  network->StartHeart(1, Protocol::C2S_PING);
-  ASSERT_TRUE(server.WaitForFrames(0, 3));
-  const auto frames = server.Frames(0);
-  EXPECT_EQ(server.ByteCount(0), 12u);  // each one 00 02 01 10
-  for (const auto& f : frames) {
-    EXPECT_EQ(f.id, Protocol::C2S_PING);
+  int pings = 0;
+  NetworkBridge::Register(Protocol::C2S_PING, MsgHandler([&](int, const MessagePtr&) { ++pings; }));
+  network->StartHeart(10, Protocol::C2S_PING);
+  // Just before each interval a marker frame goes out from the main thread: a heartbeat sent too
+  // early would come before it, one sent late or never would be missing after it.
+  for (int beat = 1; beat <= 3; ++beat) {
+    ASSERT_TRUE(Pump([&] { return pings == beat; }));
+    clock->AdvanceBy(9999ms);
+    network->SendMsg(Protocol::C2S_CHESS_ROLL, std::string());
+    clock->AdvanceBy(1ms);
+  }
+  ASSERT_TRUE(server.WaitForFrames(0, 7));
+  std::vector<std::uint32_t> ids;
+  for (const auto& f : server.Frames(0)) {
+    ids.push_back(f.id);
     EXPECT_TRUE(f.body.empty());
   }
-  EXPECT_LT(frames[0].at - started, 500ms);
-  for (std::size_t i = 1; i < frames.size(); ++i) {
-    const auto gap = frames[i].at - frames[i - 1].at;
-    EXPECT_GT(gap, 800ms);
-    EXPECT_LT(gap, 1500ms);
-  }
+  const auto P = Protocol::C2S_PING;
+  const auto R = Protocol::C2S_CHESS_ROLL;
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{P, R, P, R, P, R, P}));
+  EXPECT_EQ(server.ByteCount(0), 7 * 4u);  // each one 00 02 01 10 or 00 02 07 13
   foundation::Loom::Drain();
   EXPECT_EQ(losses, 0);  // the answers kept the silence clock reset
-  EXPECT_TRUE(network->IsConnect());
-
-  network->Close();
-  EXPECT_EQ(ThreadCount(), threadsConnected - 1);  // the socket's thread; heartbeat and watchdog ended too
+  EXPECT_EQ(network->state(), ConnectionState::alive);
 }
 
 TEST_F(ZoNetworkTest, StartingTheHeartbeatAgainReplacesTheRunningOne) {
   TestServer server({.answerPings = true});
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
-  const std::size_t threadsBefore = ThreadCount();
-  network->StartHeart(1, Protocol::C2S_PING);
-  network->StartHeart(1, Protocol::C2S_PING);
-  EXPECT_EQ(ThreadCount(), threadsBefore + 2);  // one timer, one watchdog
+  network->StartHeart(10, Protocol::C2S_PING);
+  network->StartHeart(10, Protocol::C2S_PING);
   EXPECT_EQ(log->CountStartingWith(">>>>>> heart beat stop"), 1);
-  // Two sends at once, then one per interval: a doubled heartbeat would send two at 1 s.
-  EXPECT_FALSE(server.WaitForFrames(0, 4, 1500ms));
-  EXPECT_EQ(server.FrameCount(0), 3u);
+  // Two sends at once, then one per interval: a doubled heartbeat would send two at 10 s.
+  clock->AdvanceBy(10s);
+  network->SendMsg(Protocol::C2S_CHESS_ROLL, std::string());
+  ASSERT_TRUE(server.WaitForFrames(0, 4));
+  std::vector<std::uint32_t> ids;
+  for (const auto& f : server.Frames(0)) ids.push_back(f.id);
+  const auto P = Protocol::C2S_PING;
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{P, P, P, Protocol::C2S_CHESS_ROLL}));
+}
+
+TEST_F(ZoNetworkTest, AFloodStopsReadingUntilTheMainThreadCatchesUp) {
+  constexpr std::size_t kLimit = 64;
+  constexpr int kFrames = 5000;
+  network->SetOptions({.maxQueuedFrames = kLimit, .drainBudgetMs = 0});
+  TestServer server;
+  ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+  ASSERT_TRUE(server.WaitForConnections(1));
+  std::vector<std::uint32_t> coins;
+  std::size_t mostQueued = 0;
+  NetworkBridge::Register(Protocol::S2C_PLAYER_INFO, MsgHandler([&](int, const MessagePtr& message) {
+                            coins.push_back(dynamic_cast<const PlayerInfo&>(*message).coin());
+                            mostQueued = std::max(mostQueued, network->queuedFrames());
+                          }));
+  Bytes flood;
+  for (int coin = 1; coin <= kFrames; ++coin) {
+    const Bytes f = CoinFrame(static_cast<std::uint32_t>(coin));
+    flood.insert(flood.end(), f.begin(), f.end());
+  }
+  server.Write(0, flood);
+  // Frames of one read may pass the limit; nothing is read after that until the queue shrinks.
+  const std::size_t perRead = ZoSocket::receiveBufferSize / CoinFrame(1).size() + 1;
+  ASSERT_TRUE(log->WaitUntil([&] { return network->readingPaused(); }));
+  EXPECT_GT(network->queuedFrames(), kLimit);
+  EXPECT_LE(network->queuedFrames(), kLimit + perRead);
+  // With no budget, each drain hands over one frame.
+  foundation::Loom::Drain();
+  EXPECT_EQ(coins.size(), 1u);
+  foundation::Loom::Drain();
+  EXPECT_EQ(coins.size(), 2u);
+  network->SetOptions({.maxQueuedFrames = kLimit});
+  ASSERT_TRUE(Pump([&] { return coins.size() == kFrames; }, 60s));
+  for (int i = 0; i < kFrames; ++i) ASSERT_EQ(coins[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i + 1));
+  EXPECT_LE(mostQueued, kLimit + perRead);
+  EXPECT_EQ(network->queuedFrames(), 0u);
+  EXPECT_EQ(losses, 0);
+}
+
+TEST_F(ZoNetworkTest, AHandlerErrorLeavesTheFramesBehindItForTheNextDrain) {
+  TestServer server;
+  ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+  ASSERT_TRUE(server.WaitForConnections(1));
+  std::vector<std::uint32_t> coins;
+  NetworkBridge::Register(Protocol::S2C_PLAYER_INFO, MsgHandler([&](int, const MessagePtr& message) {
+                            coins.push_back(dynamic_cast<const PlayerInfo&>(*message).coin());
+                            if (coins.size() == 1) throw std::runtime_error("handler failed");
+                          }));
+  Bytes both = CoinFrame(1);
+  const Bytes second = CoinFrame(2);
+  both.insert(both.end(), second.begin(), second.end());
+  server.Write(0, both);
+  ASSERT_TRUE(log->WaitUntil([&] { return network->queuedFrames() == 2; }));
+  foundation::Loom::Drain();
+  EXPECT_EQ(coins, (std::vector<std::uint32_t>{1}));
+  EXPECT_TRUE(log->AnyError());
+  foundation::Loom::Drain();
+  EXPECT_EQ(coins, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST_F(ZoNetworkTest, FramesFromTheMainAndTheHeartbeatThreadNeverInterleave) {
@@ -408,6 +577,8 @@ TEST_F(ZoNetworkTest, FramesFromTheMainAndTheHeartbeatThreadNeverInterleave) {
 
 TEST_F(ZoNetworkTest, CloseDuringAReadStopsQuietly) {
   TestServer server;
+  // Real timers: the heartbeat's and the watchdog's threads have to end with the connection.
+  network->SetScheduler(std::make_shared<ThreadScheduler>());
   const std::size_t threadsBefore = ThreadCount();
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
   network->StartHeart(10, Protocol::C2S_PING);
@@ -425,7 +596,13 @@ TEST_F(ZoNetworkTest, ConnectClosesThePreviousConnectionWithoutALoss) {
   TestServer server;
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
   ASSERT_TRUE(server.WaitForConnections(1));
+  int entered = 0;
+  NetworkBridge::Register(Protocol::S2C_ENTER_GAME, MsgHandler([&](int, const MessagePtr&) { ++entered; }));
+  // Received, not handed on yet when the connection is replaced: it belongs to a connection given up.
+  server.Write(0, ServerFrame(Protocol::S2C_ENTER_GAME, 0));
+  ASSERT_TRUE(log->WaitUntil([&] { return network->queuedFrames() == 1; }));
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+  EXPECT_EQ(entered, 0);
   ASSERT_TRUE(server.WaitForEnd(0));  // the first one was closed by the client
   Pump([] { return false; }, 50ms);
   EXPECT_EQ(losses, 0);
@@ -449,7 +626,13 @@ TEST(ZoSocketTest, AWriteThePeerRefusesReportsTheLoss) {
   socket.Connect("127.0.0.1", server.port(), [&](int code) { connected.set_value(code); });
   ASSERT_EQ(connected.get_future().get(), 0);
   std::atomic<int> lost{0};
-  socket.SetHandlers([&] { ++lost; }, nullptr);  // no read is posted: only the write can notice
+  std::atomic<ConnectionFailure> why{ConnectionFailure::none};
+  socket.SetHandlers(
+      [&](ConnectionFailure failure) {
+        why.store(failure);
+        ++lost;
+      },
+      nullptr);  // no read is posted: only the write can notice
   ASSERT_TRUE(server.WaitForConnections(1));
   server.Reset(0);
   for (int i = 0; i < 200 && lost.load() == 0; ++i) {
@@ -457,6 +640,7 @@ TEST(ZoSocketTest, AWriteThePeerRefusesReportsTheLoss) {
     log->WaitALittle(5ms);
   }
   EXPECT_EQ(lost.load(), 1);
+  EXPECT_EQ(why.load(), ConnectionFailure::writeFailed);
   EXPECT_FALSE(socket.IsConnect());
   EXPECT_GE(log->CountStartingWith(">>>>>> send error:"), 1);
   socket.Close();

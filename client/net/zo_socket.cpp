@@ -37,6 +37,8 @@ void ZoSocket::Run(std::string host, int port, std::function<void(int)> callback
   std::error_code error;
   auto results = resolver.resolve(host, std::to_string(port), error);
   if (error || results.empty()) {
+    connectFailure_.store(ConnectionFailure::refused);
+    gaveUp_.store(true);
     engine::Log::Error("GetHostAddresses Error:{}", host);
     return;
   }
@@ -45,6 +47,8 @@ void ZoSocket::Run(std::string host, int port, std::function<void(int)> callback
   hasEndpoint_.store(true);
   socket_.open(endpoint_.protocol(), error);
   if (error) {
+    connectFailure_.store(ConnectionFailure::refused);
+    gaveUp_.store(true);
     engine::Log::Error(">>>>>> {}", error.message());
     return;
   }
@@ -54,6 +58,7 @@ void ZoSocket::Run(std::string host, int port, std::function<void(int)> callback
   connectTimer_.async_wait([this](const std::error_code& timerError) {
     // Time is up: closing the socket ends the connect with an error.
     if (!timerError && !connected_.load()) {
+      connectTimedOut_ = true;
       std::error_code ignored;
       socket_.close(ignored);
     }
@@ -75,6 +80,7 @@ void ZoSocket::OnConnected(const std::error_code& error, const std::function<voi
       callback(0);
       engine::Log::Info(">>>>>> connect succeed.{}", where);
     } else {
+      connectFailure_.store(connectTimedOut_ ? ConnectionFailure::timedOut : ConnectionFailure::refused);
       callback(1);
       engine::Log::Error(">>>>>> connect failed,please retry.{}", where);
     }
@@ -94,34 +100,54 @@ void ZoSocket::SetHandlers(DisconnectHandler onSocDisconnect, ProcessMsg delegat
 void ZoSocket::ReceiveAsync() {
   asio::post(io_, [this] {
     if (closed_) return;
-    socket_.async_read_some(asio::buffer(tempBuffer_),
-                            [this](const std::error_code& error, std::size_t count) { EndReceive(error, count); });
+    ReadNext();
   });
+}
+
+void ZoSocket::ResumeReceive() {
+  asio::post(io_, [this] {
+    if (closed_ || !readPaused_) return;
+    readPaused_ = false;
+    ReadNext();
+  });
+}
+
+void ZoSocket::ReadNext() {
+  socket_.async_read_some(asio::buffer(tempBuffer_),
+                          [this](const std::error_code& error, std::size_t count) { EndReceive(error, count); });
 }
 
 void ZoSocket::EndReceive(const std::error_code& error, std::size_t count) {
   if (closed_) return;  // Close() came first: stop quietly
   if (error == asio::error::eof || (!error && count == 0)) {
     connected_.store(false);
-    NotifyLoss();
+    NotifyLoss(ConnectionFailure::closedByPeer);
     engine::Log::Error(">>>>>> end receive get length 0. disconnect");
     return;
   }
   if (error) {
-    // Reading stops; the watchdog notices the silence while the heartbeat runs.
+    // A reset ends the stream as surely as a close does.
     connected_.store(false);
     engine::Log::Error(">>>>>> {}", error.message());
+    NotifyLoss(ConnectionFailure::closedByPeer);
     return;
   }
+  bool keepReading = true;
   try {
-    if (delegateProcessMsg_) delegateProcessMsg_(tempBuffer_.data(), 0, static_cast<int>(count));
+    if (delegateProcessMsg_) keepReading = delegateProcessMsg_(tempBuffer_.data(), 0, static_cast<int>(count));
   } catch (const std::exception& e) {
+    // Nothing after bytes that cannot form a frame can be trusted: the connection ends here.
+    connected_.store(false);
     engine::Log::Error(">>>>>> {}", e.what());
+    NotifyLoss(ConnectionFailure::badFrame);
     return;
   }
   if (closed_) return;
-  socket_.async_read_some(asio::buffer(tempBuffer_),
-                          [this](const std::error_code& e, std::size_t n) { EndReceive(e, n); });
+  if (!keepReading) {
+    readPaused_ = true;
+    return;
+  }
+  ReadNext();
 }
 
 void ZoSocket::SendAsync(std::vector<std::uint8_t> buffer) {
@@ -138,7 +164,7 @@ void ZoSocket::WriteNext() {
     if (error) {
       connected_.store(false);
       writeQueue_.clear();
-      NotifyLoss();
+      NotifyLoss(ConnectionFailure::writeFailed);
       engine::Log::Error(">>>>>> send error:{}", error.message());
       return;
     }
@@ -147,8 +173,8 @@ void ZoSocket::WriteNext() {
   });
 }
 
-void ZoSocket::NotifyLoss() {
-  if (onSocDisconnect_) onSocDisconnect_();
+void ZoSocket::NotifyLoss(ConnectionFailure why) {
+  if (onSocDisconnect_) onSocDisconnect_(why);
 }
 
 void ZoSocket::ShutDown() {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/net/connection_state.h"
+
 namespace net {
 
 // One connection attempt and, once it succeeds, the connection. Each socket has one thread:
@@ -23,8 +25,9 @@ namespace net {
 // from interleaving with another's.
 class ZoSocket {
  public:
-  using DisconnectHandler = std::function<void()>;
-  using ProcessMsg = std::function<void(const std::uint8_t* bytes, int offset, int count)>;
+  using DisconnectHandler = std::function<void(ConnectionFailure why)>;
+  // Returns false to stop reading until ResumeReceive.
+  using ProcessMsg = std::function<bool(const std::uint8_t* bytes, int offset, int count)>;
 
   static constexpr std::size_t receiveBufferSize = 2048;
 
@@ -37,12 +40,15 @@ class ZoSocket {
   // resolve is logged and the callback is not called; nor is it for an attempt closed meanwhile.
   void Connect(const std::string& host, int port, std::function<void(int)> callback);
 
-  // Set before the first read. `onSocDisconnect` runs on the I/O thread when a read returns no
-  // data or a write fails; `delegateProcessMsg` gets each chunk read.
+  // Set before the first read. `onSocDisconnect` runs on the I/O thread when the peer ends the
+  // stream (an orderly close or a reset), a write fails or the bytes read cannot form a frame
+  // (the processor throws); `delegateProcessMsg` gets each chunk read.
   void SetHandlers(DisconnectHandler onSocDisconnect, ProcessMsg delegateProcessMsg);
 
   // One read of up to 2048 bytes; its completion hands the bytes on and posts the next read.
   void ReceiveAsync();
+  // Reads again after the processor asked to pause; nothing while reading goes on.
+  void ResumeReceive();
   // Queues the whole buffer as one write; writes go out one after another in queue order.
   void SendAsync(std::vector<std::uint8_t> buffer);
 
@@ -52,6 +58,10 @@ class ZoSocket {
 
   bool IsConnect() const;
   std::string endpointText() const;
+  // Why the connect failed (refused or timed out), or none; set before the callback gets 1.
+  ConnectionFailure connectFailure() const { return connectFailure_.load(); }
+  // The attempt ended without a result: the address did not resolve or the socket would not open.
+  bool gaveUp() const { return gaveUp_.load(); }
 
  private:
   void Run(std::string host, int port, std::function<void(int)> callback);
@@ -59,7 +69,8 @@ class ZoSocket {
   void EndReceive(const std::error_code& error, std::size_t count);
   void WriteNext();
   void ShutDown();
-  void NotifyLoss();
+  void NotifyLoss(ConnectionFailure why);
+  void ReadNext();
 
   asio::io_context io_;
   asio::ip::tcp::socket socket_;
@@ -73,6 +84,10 @@ class ZoSocket {
   bool closed_ = false;  // I/O thread only
   asio::ip::tcp::endpoint endpoint_;
   std::atomic<bool> hasEndpoint_{false};
+  std::atomic<ConnectionFailure> connectFailure_{ConnectionFailure::none};
+  std::atomic<bool> gaveUp_{false};
+  bool connectTimedOut_ = false;  // I/O thread only
+  bool readPaused_ = false;       // I/O thread only
 
   DisconnectHandler onSocDisconnect_;  // I/O thread only
   ProcessMsg delegateProcessMsg_;      // I/O thread only

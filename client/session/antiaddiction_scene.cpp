@@ -11,10 +11,13 @@
 #include "engine/core/rect_transform.h"
 #include "engine/math/color.h"
 #include "engine/render/screen.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/outline.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_camera.h"
 #include "sdk/store/anti_addiction.h"
@@ -103,17 +106,36 @@ void AntiaddictionScene::Awake() {
 
   if (!gameObject()->GetComponent<engine::Canvas>()) gameObject()->AddComponent<engine::Canvas>();
   background_ = engine::GameObject::Create("background", gameObject());
-  background_->AddComponent<engine::Image>()->SetColor(engine::Color::FromBytes(32, 34, 40));
+  auto* ground = background_->AddComponent<engine::Image>();
+  ground->SetColor(engine::Color::FromBytes(58, 70, 112));
+  if (auto pattern = engine::Resources::LoadSprite("textures/bg/lobby_2")) {
+    ground->SetSprite(pattern);
+    ground->SetType(engine::Image::Type::Tiled);
+    ground->SetGradient(engine::Color::FromBytes(28, 35, 64));
+  }
+  auto buttonShape = engine::Resources::LoadSprite("atlas/comm:button_blue");
   for (const auto& entry : Buttons()) {
     auto* o = engine::GameObject::Create(entry.name, gameObject());
-    o->AddComponent<engine::Image>()->SetColor(engine::Color::FromBytes(225, 225, 230));
-    AddText(o, entry.caption, engine::Color::black())->SetAlignment(engine::TextAnchor::MiddleCenter);
+    auto* face = o->AddComponent<engine::Image>();
+    face->SetColor(engine::Color::FromBytes(225, 225, 230));
+    const bool kit = buttonShape != nullptr;
+    if (kit) {
+      face->SetSprite(buttonShape);
+      face->SetType(engine::Image::Type::Sliced);
+      face->SetColor(engine::Color::white());
+    }
+    auto* text = AddText(o, entry.caption, kit ? engine::Color::white() : engine::Color::black());
+    text->SetAlignment(engine::TextAnchor::MiddleCenter);
+    if (kit) text->gameObject()->AddComponent<engine::Outline>()->SetEffectColor(engine::Color::FromBytes(29, 90, 146));
     auto action = entry.action;
-    o->AddComponent<engine::Button>()->onClick().AddListener([this, action] { action(*this); });
+    auto* button = o->AddComponent<engine::Button>();
+    button->SetPressedSprite(engine::Resources::LoadSprite("atlas/comm:button_blue_pressed"));
+    button->onClick().AddListener([this, action] { action(*this); });
     buttons_.push_back(o);
   }
   labelText_ = engine::GameObject::Create("_txt_label", gameObject())->AddComponent<engine::Text>();
   labelText_->SetColor(engine::Color::white());
+  labelText_->gameObject()->AddComponent<engine::Shadow>();
   labelText_->SetAlignment(engine::TextAnchor::UpperCenter);
   labelText_->SetRaycastTarget(false);
   Place();

@@ -2,6 +2,8 @@
 
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
+#include "client/net/zo_network.h"
+#include "client/ui/msg_alert.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_services.h"
 #include "engine/core/log.h"
@@ -66,9 +68,35 @@ void DataManager::OnErrorCode(int, const net::MessagePtr& message) {
   const auto* error = As<ErrCode>(message);
   if (!error) return;
   if (error->code() == ErrorCode::NotEnoughCoin) ui::UIManager::Instance()->OpenCommTips("金币不足");
-  if (error->netid() == 0 || error->code() == 0) return;
-  engine::Log::Info("需要转发错误id   {}  错误码{}", error->netid(), error->code());
-  ui::UIManager::Instance()->CloseWaitPage();
+  if (error->netid() != 0 && error->code() != 0) {
+    engine::Log::Info("需要转发错误id   {}  错误码{}", error->netid(), error->code());
+    ui::UIManager::Instance()->CloseWaitPage();
+  }
+  if (error->code() == ErrorCode::RepeatLogin) OnLoggedInElsewhere();
+}
+
+void DataManager::OnLoggedInElsewhere() {
+  engine::Log::Info("账号已在其他设备登录");
+  // The server closes this connection next: that is no loss to reconnect from, and logging in
+  // again by itself would only take the account back from the other device.
+  isReconnecting = false;
+  net::ZoNetwork::Instance()->Close();
+  if (login) login->HoldNextAutoLogin();
+  auto* manager = ui::UIManager::Instance();
+  manager->ReturnToLogin();
+  ui::MsgAlert alert;
+  alert.msgType = ui::AlertMsgType::TitleYes;
+  alert.msg = "账号已在其他设备登录";
+  alert.msgYES = "重新登录";
+  alert.msgNO = "退出游戏";
+  alert.callYES = [this] {
+    ui::UIManager::Instance()->CloseAlert();
+    if (login) login->Login();
+  };
+  alert.callNO = [] {
+    if (auto& quit = ui::UIServices::Get().quit) quit();
+  };
+  manager->OpenAlert(alert);
 }
 
 void DataManager::OnPing(int, const net::MessagePtr&) {}

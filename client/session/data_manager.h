@@ -39,6 +39,8 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   static const std::vector<std::pair<std::uint32_t, Handler>>& Handlers();
 
   void OnErrorCode(int code, const net::MessagePtr& message);
+  // RepeatLogin: another device took the account over.
+  void OnLoggedInElsewhere();
   void OnPing(int code, const net::MessagePtr& message);
   void OnSkins(int code, const net::MessagePtr& message);
   void OnShopUpdate(int code, const net::MessagePtr& message);

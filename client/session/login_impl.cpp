@@ -1,5 +1,7 @@
 #include "client/session/login_impl.h"
 
+#include "client/foundation/event_system.h"
+#include "client/foundation/loom.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
@@ -25,14 +27,23 @@ void ContinueWithUser(std::optional<store::CloudUser> user) {
 
 }  // namespace
 
-LoginImpl::LoginImpl(LoginSettings settings) : settings_(std::move(settings)) {}
+LoginImpl::LoginImpl(LoginSettings settings) : settings_(std::move(settings)) {
+  net::NetworkBridge::Register(net::Protocol::S2C_ENTER_GAME, net::MsgHandler(this, &LoginImpl::OnEnterGame));
+}
+
+LoginImpl::~LoginImpl() {
+  CancelTimeout();
+  net::NetworkBridge::Unregister(net::Protocol::S2C_ENTER_GAME, net::MsgHandler(this, &LoginImpl::OnEnterGame));
+}
 
 void LoginImpl::TapInit() {
   StartStore(settings_.store, &OnAntiAddictionResult);
+  if (std::exchange(holdAutoLogin_, false)) return;
   Login();
 }
 
 void LoginImpl::Login() {
+  CancelTimeout();
   net::ZoNetwork::Instance()->Connect(settings_.serverAddress, settings_.serverPort,
                                       [this](int state) { OnConnected(state); });
 }
@@ -92,6 +103,39 @@ void LoginImpl::LoginGame() {
   login.set_account(username_);
   login.set_channel("tap");
   net::NetworkBridge::Send(net::Protocol::C2S_LOGIN, login);
+  ArmTimeout();
+}
+
+void LoginImpl::ArmTimeout() {
+  CancelTimeout();
+  if (!net::ZoNetwork::HasInstance() || !net::ZoNetwork::Instance()->IsConnect()) return;
+  std::weak_ptr<LoginImpl*> weak = self_;
+  const std::uint64_t armed = ++armed_;
+  timeoutTask_ = net::ZoNetwork::Instance()->scheduler()->After(
+      std::chrono::milliseconds(settings_.loginTimeoutMs), [weak, armed] {
+        foundation::Loom::In([weak, armed] {
+          if (auto self = weak.lock()) (*self)->OnTimeout(armed);
+        });
+      });
+}
+
+void LoginImpl::CancelTimeout() {
+  if (!timeoutTask_) return;
+  if (net::ZoNetwork::HasInstance()) net::ZoNetwork::Instance()->scheduler()->Cancel(timeoutTask_);
+  timeoutTask_ = 0;
+}
+
+void LoginImpl::OnEnterGame(int, const net::MessagePtr&) { CancelTimeout(); }
+
+void LoginImpl::OnTimeout(std::uint64_t armed) {
+  if (armed != armed_ || !timeoutTask_) return;  // answered or replaced meanwhile
+  CancelTimeout();
+  auto* network = net::ZoNetwork::Instance();
+  // Without a connection nobody waits for the answer any more (the overlay gave up, say).
+  if (!network->IsConnect()) return;
+  engine::Log::Error("登录超时");
+  network->Close();
+  foundation::EventSystem::Dispatch(kLoginTimeoutEvent);
 }
 
 const std::optional<store::CloudUser>& LoginImpl::storeUser() { return theStoreUser; }

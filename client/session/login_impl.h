@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "client/net/pb_reflector.h"
 
 #include "client/session/login_settings.h"
 #include "sdk/store/cloud_user.h"
@@ -9,14 +13,25 @@
 namespace session {
 
 // The login chain: connect to the game server, make sure a store user is logged in, let the
-// anti-addiction service approve play, then send C2S_LOGIN with the store user's name.
-// Main thread only.
+// anti-addiction service approve play, then send C2S_LOGIN with the store user's name. A
+// C2S_LOGIN that S2C_ENTER_GAME does not answer within the login time-out ends the connection
+// and raises "LOGIN_TIMEOUT" on the event bus. Main thread only.
 class LoginImpl {
  public:
-  explicit LoginImpl(LoginSettings settings);
+  static constexpr const char* kLoginTimeoutEvent = "LOGIN_TIMEOUT";
 
-  // Starts the store SDK and the anti-addiction service, then Login().
+  explicit LoginImpl(LoginSettings settings);
+  ~LoginImpl();
+  LoginImpl(const LoginImpl&) = delete;
+  LoginImpl& operator=(const LoginImpl&) = delete;
+
+  // Starts the store SDK and the anti-addiction service, then Login() unless the next one was
+  // held back.
   void TapInit();
+  // The next TapInit only sets the store up: a player sent back to the login page because the
+  // account was taken over elsewhere logs in again only when asked to.
+  void HoldNextAutoLogin() { holdAutoLogin_ = true; }
+  bool awaitingAnswer() const { return timeoutTask_ != 0; }
   void Login();
   // A new attempt of the session's login object (the reconnect overlay calls this).
   static void Relogin();
@@ -41,9 +56,18 @@ class LoginImpl {
 
  private:
   static void OnAntiAddictionResult(int code, const std::string& message);
+  void OnEnterGame(int code, const net::MessagePtr& message);
+  void ArmTimeout();
+  void CancelTimeout();
+  void OnTimeout(std::uint64_t armed);
 
   LoginSettings settings_;
   std::string username_;
+  bool holdAutoLogin_ = false;
+  std::uint64_t timeoutTask_ = 0;
+  std::uint64_t armed_ = 0;
+  // Posts of the time-out's thread find the object gone through this.
+  std::shared_ptr<LoginImpl*> self_ = std::make_shared<LoginImpl*>(this);
 };
 
 }  // namespace session

@@ -9,7 +9,9 @@
 #include "client/foundation/loom.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
+#include "client/foundation/event_system.h"
 #include "client/net/test_server.h"
+#include "client/net/virtual_net_scheduler.h"
 #include "client/net/zo_network.h"
 #include "client/session/login_impl.h"
 #include "engine/core/application.h"
@@ -167,6 +169,61 @@ TEST_F(LoginImplTest, UnreachableServerOnlyLogsTheFailure) {
   RunFrames(3);
   EXPECT_FALSE(log_->Contains("尝试登录1"));
   EXPECT_FALSE(log_->Contains("AntiAddiction"));
+}
+
+TEST_F(LoginImplTest, ALoginLeftUnansweredTimesOutAndEndsTheConnection) {
+  using namespace std::chrono_literals;
+  auto clock = std::make_shared<net::VirtualNetScheduler>();
+  net::ZoNetwork::Instance()->SetScheduler(clock);
+  int timeouts = 0;
+  foundation::EventSystem::AddListener(LoginImpl::kLoginTimeoutEvent,
+                                       foundation::EventDispatcher([&](foundation::EventParams) { ++timeouts; }));
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "answered" : "never answered");
+    timeouts = 0;
+    log_->Clear();
+    TestServer server;
+    LoginImpl login(Settings(server.port(), 500, "pawfan"));
+    LoginImpl::SetCurrent(&login);
+    login.TapInit();
+    ASSERT_TRUE(RunUntilLogged("send cmd   000001"));
+    EXPECT_TRUE(login.awaitingAnswer());
+    if (answered) {
+      GameInfo info;
+      info.set_state(1);
+      const auto body = net::NetworkBridge::Encode(info);
+      std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(6 + body.size()), 0, 0x02, 0x10, 0, 0};
+      frame.insert(frame.end(), body.begin(), body.end());
+      ASSERT_TRUE(server.WaitForConnections(1));
+      server.Write(0, frame);
+      for (int i = 0; i < 2000 && login.awaitingAnswer(); ++i) {
+        engine::Engine::RunFrame();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      EXPECT_FALSE(login.awaitingAnswer());
+    }
+    clock->AdvanceBy(14999ms);
+    RunFrames(2);
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_TRUE(net::ZoNetwork::Instance()->IsConnect());
+    clock->AdvanceBy(1ms);
+    RunFrames(2);
+    EXPECT_EQ(timeouts, answered ? 0 : 1);
+    EXPECT_EQ(log_->Contains("登录超时"), !answered);
+    EXPECT_EQ(net::ZoNetwork::Instance()->IsConnect(), answered);
+    if (!answered) {
+      // The player's next try is a new connection and a new login.
+      login.Login();
+      for (int i = 0; i < 2000 && log_->Count("send cmd   000001") < 2; ++i) {
+        engine::Engine::RunFrame();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      ASSERT_TRUE(server.WaitForFrames(1, 1));
+      EXPECT_EQ(server.Frames(1)[0].id, net::Protocol::C2S_LOGIN);
+    }
+    net::ZoNetwork::Instance()->Close();
+  }
+  foundation::EventSystem::Clear();
 }
 
 TEST_F(LoginImplTest, EmptyUserNameIsNotSent) {

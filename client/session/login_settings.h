@@ -10,6 +10,8 @@ namespace session {
 struct LoginSettings {
   std::string serverAddress = "127.0.0.1";
   int serverPort = 15521;
+  // How long C2S_LOGIN may wait for S2C_ENTER_GAME before the attempt counts as failed.
+  int loginTimeoutMs = 15000;
   store::StoreSettings store;
 };
 

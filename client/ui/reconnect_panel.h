@@ -6,11 +6,14 @@
 namespace ui {
 
 // The overlay over everything while the client gets its connection back ("ui.reconnect"): it
-// logs in again at a fixed pace, shows the attempt count and closes once the server takes the
-// player back.
+// logs in again at a growing pace, shows the attempt count and closes once the server takes the
+// player back. When the last attempt has failed, an alert offers another round or the way back
+// to the login page.
 class ReconnectPanel : public UIBase {
  public:
   static constexpr float kCloseDelay = 2;
+  // The longest wait for the store's part of an attempt that got through.
+  static constexpr float kStoreHold = 15;
 
   ReconnectPanel() {
     uiPath = "UI/reconnect";
@@ -19,8 +22,13 @@ class ReconnectPanel : public UIBase {
 
   int tryCount = 0;
   int maxCount = 7;
+  // The longest pause between attempts; the first pauses are 1, 2 and 4 s.
   float reInterval = 5;
   float countdown = 0;
+  // The last attempt failed and the alert is up: no attempt until the player chooses.
+  bool gaveUp = false;
+  // Time this attempt has waited for the store.
+  float held = 0;
   engine::GameObject* txt_label = nullptr;
 
   std::vector<WidgetBinding> Widgets() override { return {{"txt_label", &txt_label}}; }
@@ -31,8 +39,16 @@ class ReconnectPanel : public UIBase {
 
   void OnEnterGame(int code, const net::MessagePtr& message);
 
+  // The pause after attempt `attempt` (1, 2, 4, then reInterval).
+  float PauseAfter(int attempt) const;
+  // The alert's buttons.
+  void Retry();
+  void BackToLogin();
+
  private:
+  void Start();
   void Attempt();
+  void GiveUp();
 };
 
 }  // namespace ui

@@ -159,6 +159,16 @@ void UIManager::CloseGameLoading() { ClosePage("ui.game_loading"); }
 void UIManager::ShowReconnect() { OpenPage("ui.reconnect"); }
 void UIManager::CloseReconnect() { ClosePage("ui.reconnect"); }
 
+void UIManager::ReturnToLogin() {
+  const std::string login = "game.game_login";
+  for (const auto& [name, page] : Pages()) {
+    if (page->isOpening && name != login) ClosePage(name);
+  }
+  isOpenWait = false;
+  UIBase* page = Find(login);
+  if (!page || !page->isOpening) OpenPage(login);
+}
+
 void UIManager::OpenCommTips(const std::string& msg) {
   auto& instantiate = UIServices::Get().instantiate;
   engine::GameObject* view = instantiate ? instantiate("UI/comm_toast", mPop) : nullptr;

@@ -62,6 +62,9 @@ class UIManager : public foundation::MonoSingleton<UIManager> {
   void CloseGameLoading();
   void ShowReconnect();
   void CloseReconnect();
+  // Closes every page that is shown and shows the login page: the way out of a session that
+  // cannot go on.
+  void ReturnToLogin();
   // A toast: a new "UI/comm_toast" view under the Pop layer that rises and goes after 1 s.
   void OpenCommTips(const std::string& msg);
 

@@ -8,6 +8,10 @@
 #include "client/ui/ui_on_destroy.h"
 #include "client/ui/ui_test_support.h"
 #include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/ui_camera.h"
 
 namespace ui {
 namespace {
@@ -145,6 +149,30 @@ TEST_F(PageManager, ViewsGoUnderTheirLayerFilledAndOnTop) {
   EXPECT_EQ(manager->GetUIParent(UIType::Bottom), manager->mBottom);
   EXPECT_EQ(manager->GetUIParent(UIType::Fore), manager->mFore);
   EXPECT_EQ(manager->GetUIParent(static_cast<UIType>(42)), manager->mNormal);
+}
+
+TEST_F(PageManager, PagesFadeInOnTheUnscaledClockAndTakeClicksAtOnce) {
+  engine::Time::SetFixedStep(0.05f);
+  engine::Time::SetTimeScale(0);  // a paused game still shows its pages
+  manager->OpenPage("A");
+  auto* view = pages["A"]->gameObject;
+  auto* cover = view->AddComponent<engine::Image>();
+  auto* group = view->GetComponent<engine::CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_FLOAT_EQ(group->alpha(), 0);
+  const engine::Rect placed = view->transform().rect();
+  engine::Engine::RunFrame();
+  EXPECT_EQ(engine::EventSystem::Raycast(engine::UICamera::CanvasToScreen({0, 0})), view) << "hit while faded";
+  EXPECT_LT(group->alpha(), 1);
+  for (int i = 0; i < 5; ++i) engine::Engine::RunFrame();
+  EXPECT_FLOAT_EQ(group->alpha(), 1);
+  EXPECT_EQ(view->transform().rect(), placed);
+  cover->SetEnabled(false);
+  // Opened again, it fades again.
+  manager->ClosePage("A");
+  manager->OpenPage("A");
+  EXPECT_FLOAT_EQ(group->alpha(), 0);
+  engine::Time::SetTimeScale(1);
 }
 
 TEST_F(PageManager, FailuresLogAndLeaveTheBackStack) {

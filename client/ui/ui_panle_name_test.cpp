@@ -21,8 +21,7 @@ void ProvideGroupPagesExcept(const std::string& except) {
                                         UIPanleName::notice, UIPanleName::privacy_panel};
   const auto& notBuilt = UIPanleName::NotBuiltYet();
   for (const auto& key : UIPanleName::Keys()) {
-    if (key == except || std::count(own.begin(), own.end(), key) ||
-        std::count(notBuilt.begin(), notBuilt.end(), key)) {
+    if (key == except || std::count(own.begin(), own.end(), key) || std::count(notBuilt.begin(), notBuilt.end(), key)) {
       continue;
     }
     UIPanleName::Provide(key, [key] { return std::make_unique<ProbePage>("UI/" + key, UIType::Normal); });
@@ -84,8 +83,8 @@ TEST_F(PageRegistry, AKeyThatNoGroupProvidesStopsATestStartAndIsLoggedInTheGame)
 TEST_F(PageRegistry, WidgetPathsComeFromTheProvidedPagesTables) {
   UIPanleName::ProvideOwnPages();
   const auto lines = ProvidedWidgetPaths();
-  for (const char* line : {"UI/comm_alert _bt_yes", "UI/notice_panel bg/Scroll View/gonggao_1", "UI/game_loading Slider",
-                           "UI/privacy_panel privacyroot/btn_back"}) {
+  for (const char* line : {"UI/comm_alert _bt_yes", "UI/notice_panel bg/Scroll View/gonggao_1",
+                           "UI/game_loading Slider", "UI/privacy_panel privacyroot/btn_back"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
 }

@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> root;
-  for (const auto& path : ui::UIManager::RootPaths()) root.push_back(std::string(ui::UIManager::kRootView) + " " + path);
-  return ui::WriteWidgetPaths(argc, argv, [] { ui::UIPanleName::ProvideOwnPages(); }, root);
+  for (const auto& path : ui::UIManager::RootPaths())
+    root.push_back(std::string(ui::UIManager::kRootView) + " " + path);
+  const auto provide = [] { ui::UIPanleName::ProvideOwnPages(); };
+  return ui::WriteWidgetPaths(argc, argv, provide, root);
 }

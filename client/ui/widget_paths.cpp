@@ -1,6 +1,7 @@
 #include "client/ui/widget_paths.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "client/ui/ui_base.h"
@@ -26,7 +27,7 @@ int WriteWidgetPaths(int argc, char** argv, const std::function<void()>& provide
   }
   provide();
   std::ofstream out(argv[1], std::ios::trunc);
-  out << "# Written by " << argv[0] << " from the pages' widget tables.\n";
+  out << "# Written by " << std::filesystem::path(argv[0]).filename().string() << " from the pages' widget tables.\n";
   for (const auto& line : ProvidedWidgetPaths()) out << line << '\n';
   for (const auto& line : extra) out << line << '\n';
   out.close();

@@ -14,6 +14,7 @@ namespace {
 struct AppState {
   std::filesystem::path dataPath;
   std::string version = "0.0.0";
+  std::filesystem::path streamingAssetsPath;
   std::shared_ptr<FileLogSink> fileLog;
   bool strictStart = false;
 };
@@ -71,6 +72,9 @@ std::filesystem::path Application::DefaultDataPath() {
   }
   return std::filesystem::temp_directory_path() / "pawarena";
 }
+
+const std::filesystem::path& Application::streamingAssetsPath() { return State().streamingAssetsPath; }
+void Application::SetStreamingAssetsPath(std::filesystem::path path) { State().streamingAssetsPath = std::move(path); }
 
 const std::string& Application::version() { return State().version; }
 void Application::SetVersion(std::string version) { State().version = std::move(version); }

@@ -5,8 +5,8 @@
 
 namespace engine {
 
-// Process-wide facts: the writable data folder, the application's version string and how
-// strictly start-up faults are taken.
+// Process-wide facts: the writable data folder, the packaged-content folder, the application's
+// version string and how strictly start-up faults are taken.
 class Application {
  public:
   // Creates the folder when missing. False (with an error line) when it cannot be created or
@@ -17,6 +17,10 @@ class Application {
   static bool StartFileLog();
   // The default data folder: $XDG_DATA_HOME/pawarena, else ~/.local/share/pawarena.
   static std::filesystem::path DefaultDataPath();
+
+  // The read-only folder of content packaged with the application.
+  static const std::filesystem::path& streamingAssetsPath();
+  static void SetStreamingAssetsPath(std::filesystem::path path);
 
   static const std::string& version();
   static void SetVersion(std::string version);

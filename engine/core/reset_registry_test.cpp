@@ -12,10 +12,11 @@ namespace {
 
 int resets = 0;
 std::size_t objectsLeftAtReset = 0;
-const ResetOnShutdown joined{"test.ResetProbe", [] {
+void Probe() {
   ++resets;
   objectsLeftAtReset = Engine::sceneRoots().size() + Engine::persistentRoots().size();
-}};
+}
+const ResetOnShutdown joined{"test.ResetProbe", &Probe};
 
 TEST(ResetRegistryTest, ShutdownResetsEveryHolderOnceTheObjectsAreGone) {
   const int before = resets;

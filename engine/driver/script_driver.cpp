@@ -1,6 +1,8 @@
 #include "engine/driver/script_driver.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,25 +38,63 @@ ScriptDriver::PageOpener& Opener() {
   return opener;
 }
 
-// Every log line since the driver started, for wait-log.
+// The log lines a wait-log can still match: those after its last match, at most `maxLines` and
+// `maxBytes` of them, the oldest dropped first. Lines are numbered from the driver's start.
 class LogTail : public LogSink {
  public:
   void Write(const LogLine& line) override {
     std::lock_guard lock(mutex_);
+    bytes_ += line.text.size();
     lines_.push_back(line.text);
+    while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest();
   }
-  // The index just past the first line at or after `from` that contains `text`, or 0.
+  // The number just past the first line at or after `from` that contains `text`, or 0.
   std::size_t Find(std::size_t from, std::string_view text) {
     std::lock_guard lock(mutex_);
-    for (std::size_t i = from; i < lines_.size(); ++i) {
-      if (lines_[i].find(text) != std::string::npos) return i + 1;
+    for (std::size_t i = std::max(from, first_); i < first_ + lines_.size(); ++i) {
+      if (lines_[i - first_].find(text) != std::string::npos) return i + 1;
     }
     return 0;
   }
+  // Lines before `until` are past the last match: no wait-log can see them again.
+  void ForgetBefore(std::size_t until) {
+    std::lock_guard lock(mutex_);
+    while (!lines_.empty() && first_ < until) {
+      bytes_ -= lines_.front().size();
+      lines_.pop_front();
+      ++first_;
+    }
+  }
+  // Lines dropped unread since the last call.
+  std::size_t TakeDropped() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(dropped_, 0);
+  }
+  void SetLimits(std::size_t maxLines, std::size_t maxBytes) {
+    std::lock_guard lock(mutex_);
+    maxLines_ = maxLines;
+    maxBytes_ = maxBytes;
+  }
+  std::size_t kept() {
+    std::lock_guard lock(mutex_);
+    return lines_.size();
+  }
 
  private:
+  void DropOldest() {
+    bytes_ -= lines_.front().size();
+    lines_.pop_front();
+    ++first_;
+    ++dropped_;
+  }
+
   std::mutex mutex_;
-  std::vector<std::string> lines_;
+  std::deque<std::string> lines_;
+  std::size_t first_ = 0;
+  std::size_t bytes_ = 0;
+  std::size_t dropped_ = 0;
+  std::size_t maxLines_ = ScriptDriver::kLogTailLines;
+  std::size_t maxBytes_ = ScriptDriver::kLogTailBytes;
 };
 
 std::shared_ptr<ErrorWatch>& Errors() {
@@ -84,6 +124,12 @@ constexpr int kDragSteps = 10;
 }  // namespace
 
 void ScriptDriver::SetPageResolver(PageResolver resolver) { Resolver() = std::move(resolver); }
+
+void ScriptDriver::SetLogTailLimits(std::size_t lines, std::size_t bytes) {
+  if (Tail()) Tail()->SetLimits(lines, bytes);
+}
+
+std::size_t ScriptDriver::KeptLogLines() { return Tail() ? Tail()->kept() : 0; }
 
 void ScriptDriver::SetPageOpener(PageOpener opener) { Opener() = std::move(opener); }
 
@@ -128,6 +174,9 @@ bool ScriptDriver::Frame() {
   if (!Engine::RunFrame()) {
     quit_ = true;
     return false;
+  }
+  if (const std::size_t dropped = Tail()->TakeDropped()) {
+    Log::Warning("script driver: {} log lines dropped unread; wait-log sees only the latest ones", dropped);
   }
   if (Time::fixedStep() <= 0) {
     next += std::chrono::microseconds(16667);
@@ -248,6 +297,7 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       if (quit_) return 0;
       if (!ok) return Fail(c, "a log line with " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
       logSeen_ = hit;
+      Tail()->ForgetBefore(hit);
       return -1;
     }
     case K::Click:

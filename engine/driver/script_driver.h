@@ -28,6 +28,14 @@ class ScriptDriver {
   using PageOpener = std::function<bool(std::string_view key)>;
   static void SetPageOpener(PageOpener opener);
 
+  // What wait-log keeps of the log: the lines after its last match, at most this many lines and
+  // bytes; beyond them the oldest go, with a warning in the log.
+  static constexpr std::size_t kLogTailLines = 10000;
+  static constexpr std::size_t kLogTailBytes = 4 * 1024 * 1024;
+  // For tests; the driver has to exist.
+  static void SetLogTailLimits(std::size_t lines, std::size_t bytes);
+  static std::size_t KeptLogLines();
+
   // `out` receives dumps and the driver's messages.
   explicit ScriptDriver(std::FILE* out = stdout);
 

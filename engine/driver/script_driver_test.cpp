@@ -94,6 +94,21 @@ class ScriptDriverTest : public ::testing::Test {
   std::FILE* out_ = nullptr;
 };
 
+TEST_F(ScriptDriverTest, WaitLogKeepsOnlyTheLinesItCanStillMatch) {
+  ScriptDriver driver(out_);
+  ScriptDriver::SetLogTailLimits(100, 1 << 20);
+  for (int i = 0; i < 1000; ++i) Log::Info("tail line {:04}", i);
+  EXPECT_LE(ScriptDriver::KeptLogLines(), 100u);
+  // A match forgets what came before it; the oldest lines went unread, with a note.
+  EXPECT_EQ(driver.RunText("wait-log \"tail line 0950\" 1\n"), 0) << Output();
+  EXPECT_LE(ScriptDriver::KeptLogLines(), 50u);
+  EXPECT_EQ(driver.RunText("wait-log \"log lines dropped unread\" 1\nwait-log \"tail line 0999\" 0.2\n"), 1);
+  EXPECT_EQ(driver.RunText("wait-log \"tail line 0005\" 0.2\n"), 1);
+  Log::Info("tail line after");
+  EXPECT_EQ(driver.RunText("wait-log \"tail line after\" 1\n"), 0) << Output();
+  ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
+}
+
 TEST_F(ScriptDriverTest, ClicksGoThroughTheRealRaycastSoACoverBlocksThem) {
   const int status = Run(R"(
 wait-for engine_sample/_bt_ok
@@ -159,8 +174,7 @@ TEST_F(ScriptDriverTest, FailuresSayWhatWasExpectedAndFound) {
     EXPECT_EQ(Run(c.script), c.status) << c.script;
     EXPECT_NE(Output().find(c.said), std::string::npos) << c.script << Output();
     if (Engine::hasQuit()) {
-      Engine::Shutdown();  // the build's scenes go with it
-      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
+      Engine::Shutdown();
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }
@@ -195,8 +209,7 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
       EXPECT_NE(Output().find("  tables: pet_tbpet is cut"), std::string::npos) << Output();
     }
     if (Engine::hasQuit()) {
-      Engine::Shutdown();  // the build's scenes go with it
-      SceneManager::SetBuildScenes({"Scenes/engine_sample"});
+      Engine::Shutdown();
       ASSERT_TRUE(SceneManager::LoadSceneNow(0));
     }
   }

@@ -11,28 +11,19 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/reset_registry.h"
-#include "engine/resources/audio_clip.h"
+#include "engine/resources/asset_bundle.h"
+#include "engine/resources/resource_files.h"
 #include "engine/resources/sprite_atlas.h"
-#include "engine/resources/text_asset.h"
-#include "engine/resources/texture.h"
-#include "engine/view/view_asset.h"
 
 namespace engine {
 namespace {
-
-// What the worker read for one request: the main file and, for atlases, the descriptor.
-struct Found {
-  std::string extension;
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> extra;
-};
 
 struct Pending {
   ResourceKind kind;
   std::string path;
   std::shared_ptr<AsyncOperation> operation;
   std::function<void(std::shared_ptr<void>)> deliver;
-  std::future<std::optional<Found>> read;
+  std::future<std::optional<ResourceFiles>> read;
   std::shared_ptr<void> ready;  // a cached asset, delivered on the next frame
 };
 
@@ -48,22 +39,6 @@ Store& S() {
   return s;
 }
 
-std::vector<const char*> Extensions(ResourceKind kind) {
-  switch (kind) {
-    case ResourceKind::Texture:
-    case ResourceKind::Sprite:
-    case ResourceKind::SpriteAtlas:
-      return {".png"};
-    case ResourceKind::TextAsset:
-      return {".bytes", ".txt", ".json", ""};
-    case ResourceKind::AudioClip:
-      return {".wav", ".ogg"};
-    case ResourceKind::View:
-      return {".json"};
-  }
-  return {};
-}
-
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
@@ -75,41 +50,8 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& f
 }
 
 // Runs on any thread: touches only the file system.
-std::optional<Found> ReadFiles(std::filesystem::path root, ResourceKind kind, std::string path) {
-  for (const char* ext : Extensions(kind)) {
-    auto bytes = ReadFile(root / (path + ext));
-    if (!bytes) continue;
-    Found found{ext, std::move(*bytes), {}};
-    if (kind == ResourceKind::SpriteAtlas) {
-      auto descriptor = ReadFile(root / (path + ".json"));
-      if (!descriptor) return std::nullopt;
-      found.extra = std::move(*descriptor);
-    }
-    return found;
-  }
-  return std::nullopt;
-}
-
-std::shared_ptr<void> Decode(ResourceKind kind, const std::string& path, Found found) {
-  switch (kind) {
-    case ResourceKind::Texture:
-      return Texture::FromPng(path, std::move(found.bytes));
-    case ResourceKind::Sprite:
-      return Sprite::Whole(Texture::FromPng(path, std::move(found.bytes)));
-    case ResourceKind::SpriteAtlas: {
-      auto texture = Texture::FromPng(path, std::move(found.bytes));
-      if (!texture) return nullptr;
-      std::string_view json(reinterpret_cast<const char*>(found.extra.data()), found.extra.size());
-      return SpriteAtlas::Create(path, std::move(texture), json);
-    }
-    case ResourceKind::TextAsset:
-      return std::make_shared<TextAsset>(path, std::move(found.bytes));
-    case ResourceKind::AudioClip:
-      return AudioClip::FromBytes(path, std::move(found.bytes));
-    case ResourceKind::View:
-      return ViewAsset::Parse(path, std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
-  }
-  return nullptr;
+std::optional<ResourceFiles> ReadFromFolder(std::filesystem::path root, ResourceKind kind, std::string path) {
+  return ReadResourceFiles(kind, path, [&root](const std::string& file) { return ReadFile(root / file); });
 }
 
 void PollPending() {
@@ -130,7 +72,7 @@ void PollPending() {
       if (auto it = s.cache.find(key); it != s.cache.end()) {
         asset = it->second;  // a synchronous load got there first
       } else if (found) {
-        asset = Decode(p.kind, p.path, std::move(*found));
+        asset = DecodeResource(p.kind, p.path, std::move(*found));
         if (asset) s.cache[key] = asset;
       }
     }
@@ -169,11 +111,14 @@ std::shared_ptr<void> Resources::LoadKind(ResourceKind kind, std::string_view pa
     Log::Warning("resource path refused: {}", path);
     return nullptr;
   }
+  // A loaded asset bundle that holds the path serves it, so what a bundled view refers to
+  // comes from the bundles it depends on.
+  if (auto bundled = AssetBundle::FindInLoaded(kind, path)) return bundled;
   const auto key = std::make_pair(kind, std::string(path));
   if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
-  auto found = ReadFiles(s.root, kind, key.second);
+  auto found = ReadFromFolder(s.root, kind, key.second);
   if (!found) return nullptr;
-  auto asset = Decode(kind, key.second, std::move(*found));
+  auto asset = DecodeResource(kind, key.second, std::move(*found));
   if (asset) s.cache[key] = asset;
   return asset;
 }
@@ -184,10 +129,12 @@ void Resources::StartAsync(ResourceKind kind, std::string_view path, std::shared
   Pending p{kind, std::string(path), std::move(operation), std::move(deliver), {}, nullptr};
   if (!IsSafePath(path)) {
     Log::Warning("resource path refused: {}", path);
+  } else if (auto bundled = AssetBundle::FindInLoaded(kind, path)) {
+    p.ready = std::move(bundled);
   } else if (auto it = s.cache.find(std::make_pair(kind, p.path)); it != s.cache.end()) {
     p.ready = it->second;
   } else {
-    p.read = std::async(std::launch::async, ReadFiles, s.root, kind, p.path);
+    p.read = std::async(std::launch::async, ReadFromFolder, s.root, kind, p.path);
   }
   s.pending.push_back(std::move(p));
   if (!Engine::HasHook(s.hook)) s.hook = Engine::AddHook(FramePhase::Input, PollPending);

@@ -70,7 +70,6 @@ class ResourcesTest : public ::testing::Test {
   }
   void TearDown() override {
     Engine::Shutdown();
-    Resources::ClearCache();
   }
   testing::TempDir dir_;
 };

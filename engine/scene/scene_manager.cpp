@@ -151,7 +151,12 @@ void SceneManager::AddSceneLoadedListener(std::function<void(const Scene&)> list
 void SceneManager::Reset() { S() = State{}; }
 
 namespace {
-const ResetOnShutdown resetScenes{"engine.SceneManager", &SceneManager::Reset};
+// The build's scene list is the process's setting, read once at start; the rest belongs to a run.
+const ResetOnShutdown resetScenes{"engine.SceneManager", [] {
+  auto scenes = std::move(S().scenes);
+  S() = State{};
+  S().scenes = std::move(scenes);
+}};
 }  // namespace
 
 }  // namespace engine

@@ -79,7 +79,6 @@ class ViewTest : public ::testing::Test {
   void TearDown() override {
     Log::RemoveSink(log_);
     Engine::Shutdown();
-    Resources::ClearCache();
   }
 
   testing::TempDir dir_;

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/math/color.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -18,13 +19,26 @@ namespace {
 constexpr int kSortingOrder = 32000;
 constexpr int kNameLimit = 32;
 
+// A rounded shape of the game's shared atlas when the build has it, else a plain box of the colour.
 engine::GameObject* Box(const char* name, engine::GameObject* parent, engine::Vector2 position,
-                        engine::Vector2 size, engine::Color color) {
+                        engine::Vector2 size, engine::Color color, const char* shape = nullptr) {
   auto* o = engine::GameObject::Create(name, parent);
   o->transform().SetAnchoredPosition(position);
   o->transform().SetSizeDelta(size);
-  o->AddComponent<engine::Image>()->SetColor(color);
+  auto* image = o->AddComponent<engine::Image>();
+  image->SetColor(color);
+  if (auto sprite = shape ? engine::Resources::LoadSprite(std::string("atlas/comm:") + shape) : nullptr) {
+    image->SetSprite(sprite);
+    image->SetType(engine::Image::Type::Sliced);
+    image->SetColor(engine::Color::white());
+  }
   return o;
+}
+
+engine::Button* AddButton(engine::GameObject* o, const char* pressedShape) {
+  auto* button = o->AddComponent<engine::Button>();
+  button->SetPressedSprite(engine::Resources::LoadSprite(std::string("atlas/comm:") + pressedShape));
+  return button;
 }
 
 engine::Text* Label(engine::GameObject* parent, std::string text, int size, engine::Color color,
@@ -66,28 +80,28 @@ void StoreLoginScreen::Ask(std::function<void(std::optional<std::string>)> answe
   shade->transform().SetAnchorMin({0, 0});
   shade->transform().SetAnchorMax({1, 1});
 
-  auto* panel = Box("panel", root_, {0, 0}, {560, 360}, engine::Color::FromBytes(245, 245, 245));
+  auto* panel = Box("panel", root_, {0, 0}, {600, 400}, engine::Color::FromBytes(245, 245, 245), "panel_white");
   auto* title = engine::GameObject::Create("title", panel);
-  title->transform().SetAnchoredPosition({0, 120});
+  title->transform().SetAnchoredPosition({0, 130});
   title->transform().SetSizeDelta({520, 60});
-  Label(title, "商店账号登录", 34, engine::Color::black());
+  Label(title, "商店账号登录", 38, engine::Color::FromBytes(40, 48, 64));
 
-  auto* nameBox = Box("name", panel, {0, 20}, {460, 70}, engine::Color::white());
+  auto* nameBox = Box("name", panel, {0, 25}, {480, 84}, engine::Color::white(), "inset");
   auto* field = nameBox->AddComponent<engine::InputField>();
   field->SetCharacterLimit(kNameLimit);
-  field->SetTextComponent(Label(nameBox, "", 30, engine::Color::black()));
-  auto* hint = Label(nameBox, "账号名", 30, engine::Color(0.6f, 0.6f, 0.6f), "Placeholder");
+  field->SetTextComponent(Label(nameBox, "", 34, engine::Color::black()));
+  auto* hint = Label(nameBox, "账号名", 34, engine::Color(0.55f, 0.5f, 0.45f), "Placeholder");
   field->SetPlaceholder(hint);
 
-  auto* confirm = Box("confirm", panel, {115, -110}, {200, 70}, engine::Color::FromBytes(60, 150, 240));
-  Label(confirm, "确定", 30, engine::Color::white());
-  confirm->AddComponent<engine::Button>()->onClick().AddListener([this, field] {
+  auto* confirm = Box("confirm", panel, {130, -115}, {220, 84}, engine::Color::FromBytes(60, 150, 240), "button_blue");
+  Label(confirm, "确定", 34, engine::Color::white());
+  AddButton(confirm, "button_blue_pressed")->onClick().AddListener([this, field] {
     std::string name = Trimmed(field->text());
     if (!name.empty()) Answer(std::move(name));
   });
-  auto* cancel = Box("cancel", panel, {-115, -110}, {200, 70}, engine::Color::FromBytes(180, 180, 180));
-  Label(cancel, "取消", 30, engine::Color::white());
-  cancel->AddComponent<engine::Button>()->onClick().AddListener([this] { Answer(std::nullopt); });
+  auto* cancel = Box("cancel", panel, {-130, -115}, {220, 84}, engine::Color::FromBytes(180, 180, 180), "button_grey");
+  Label(cancel, "取消", 34, engine::Color::white());
+  AddButton(cancel, "button_grey_pressed")->onClick().AddListener([this] { Answer(std::nullopt); });
 }
 
 void StoreLoginScreen::Answer(std::optional<std::string> name) {

@@ -39,8 +39,6 @@ class StoreTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
-    StoreSdk::Reset();
-    AntiAddiction::Reset();
     engine::Engine::Shutdown();
     std::filesystem::remove_all(dir_);
   }

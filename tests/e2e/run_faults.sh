@@ -9,9 +9,9 @@ here="$(dirname "$0")"
 source "$here/start_server.sh"
 server="$1"; client="$2"; scripts="$3"; case_name="$4"
 work="$(mktemp -d)"
-server_pid=""; client_pid=""
+server_pid=""; client_pid=""; second_pid=""
 cleanup() {
-  for pid in $client_pid $server_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in $client_pid $second_pid $server_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,7 +23,7 @@ fail() { cat "$log" >&2; echo "$case_name: $*" >&2; exit 1; }
 # second it was written at, so the silence watchdog's delay can be read back.
 start_client() {
   (cd "$work" && "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 \
-     --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" \
+     --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" \
      --script "$scripts/faults_$case_name.script" "$@" 2>&1 |
      perl -MTime::HiRes=time -ne 'BEGIN { $| = 1 } printf "%.3f %s", time, $_') >"$log" &
   client_pid=$!
@@ -62,9 +62,10 @@ case "$case_name" in
     admin "mute?account=$account&seconds=15"
     finish_client
     # The heartbeat's answer came right after S2C_ENTER_GAME and nothing after it.
+    # Real time on a loaded machine: wide bounds; the exact pace is the unit tests' business.
     silence=$(awk -v a="$(stamp_of 'S2C_ENTER_GAME : 1')" -v b="$(stamp_of '网络连接断开')" 'BEGIN { print b - a }')
-    awk -v s="$silence" 'BEGIN { exit !(s >= 10 && s <= 12) }' ||
-      fail "the watchdog noticed the silence after $silence s, not after 10 to 11 s"
+    awk -v s="$silence" 'BEGIN { exit !(s >= 9.5 && s <= 20) }' ||
+      fail "the watchdog noticed the silence after $silence s, not after about 10 s"
     echo "silence noticed after $silence s"
     ;;
   stopped_for_a_while)
@@ -82,9 +83,10 @@ case "$case_name" in
     stop_server
     finish_client
     # Frames outrun the connect threads here, so an attempt may still be connecting when the next
-    # one replaces it; none may come after the seventh.
-    refused=$(count ">>>>>> connect failed")
-    [ "$refused" -ge 1 ] && [ "$refused" -le 7 ] || fail "$refused refused connects after the loss"
+    # one replaces it; none may come after the seventh until the player chose the login page.
+    refused=$(awk '/重连失败/ { exit } />>>>>> connect failed/ { n++ } END { print n + 0 }' "$log")
+    [ "$refused" -ge 1 ] && [ "$refused" -le 7 ] || fail "$refused refused connects before the alert"
+    test -s "$work/gave_up.png" || fail "no screenshot of the alert"
     ;;
   loss_on_login_page)
     # No account: the store's login screen keeps the player on the login page, connected.
@@ -107,6 +109,26 @@ case "$case_name" in
     admin "drop?account=$account"
     touch "$work/dropped"
     finish_client
+    ;;
+  repeat_login)
+    start_client --account "$account"
+    await_log "S2C_ENTER_GAME : 1"
+    # The second device: the same account, a data folder and a log of its own.
+    second_log="$work/second.log"
+    (cd "$work" && "$client" --headless --fixed-dt 0.016 --data-dir "$work/second" --server 127.0.0.1 \
+       --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" \
+       --hotfix-url "http://127.0.0.1:$http_port/content/" --script "$scripts/faults_repeat_login_second.script" --account "$account" >"$second_log" 2>&1) &
+    second_pid=$!
+    finish_client
+    touch "$work/first_done"
+    status=0
+    wait "$second_pid" || status=$?
+    cat "$second_log"
+    [ "$status" -eq 0 ] || fail "the second device's script failed ($status)"
+    [ "$(count '打开页面')" -eq 0 ] || fail "the first device opened the overlay"
+    [ "$(count 'connect succeed')" -eq 1 ] || fail "the first device connected again"
+    replaced=$(grep -c "logged in again" "$work/server.log" || true)
+    [ "$replaced" -eq 1 ] || fail "the server logged $replaced replacements, not 1"
     ;;
   *)
     echo "unknown case $case_name" >&2; exit 2 ;;

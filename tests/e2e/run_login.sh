@@ -9,5 +9,5 @@ trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || 
 start_server "$server" "$work"
 cd "$work"
 "$client" --headless --fixed-dt 0.016 --data-dir "$work/client" --server 127.0.0.1 --port "$game_port" \
-  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --script "$script" "$@"
+  --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" --script "$script" "$@"
 test -s "$work/after_login.png"

@@ -26,7 +26,7 @@ start_server "$server" "$work" "$@" 2>"$work/server.log"
 cd "$work"
 start_client() {  # NAME SCRIPT
   "$client" --headless --fixed-dt 0.016 --data-dir "$work/$1" --server 127.0.0.1 --port "$game_port" \
-    --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --account "e2e-$1" --script "$2" \
+    --config-url "http://127.0.0.1:$http_port/ServerConfig.json" --hotfix-url "http://127.0.0.1:$http_port/content/" --account "e2e-$1" --script "$2" \
     >"$work/$1.log" 2>&1 &
 }
 start_client first "$first_script"

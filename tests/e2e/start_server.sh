@@ -1,6 +1,7 @@
 # Sourced by the end-to-end runners: starts the reference server on free loopback ports with its
 # data in WORK, waits for its ready line and sets server_pid, game_port and http_port; and waits
-# for what a client does.
+# for what a client does. The content it serves comes from PAWARENA_CONTENT_DIR when that is set;
+# clients find it at --hotfix-url "http://127.0.0.1:$http_port/content/".
 # start_server SERVER WORK [server options]
 start_server() {
   local binary="$1" work="$2"; shift 2
@@ -22,7 +23,10 @@ stop_server() {
 
 launch_server() {
   local binary="$1" work="$2"; shift 2
-  "$binary" --host 127.0.0.1 --data-dir "$work/server" "$@" >"$work/ready" &
+  local content=()
+  [ -n "${PAWARENA_CONTENT_DIR:-}" ] && content=(--content-dir "$PAWARENA_CONTENT_DIR")
+  # Its log still reaches the test's output; the copy in WORK/server.log is for counting lines.
+  "$binary" --host 127.0.0.1 --data-dir "$work/server" "${content[@]+"${content[@]}"}" "$@" >"$work/ready" 2> >(tee -a "$work/server.log" >&2) &
   server_pid=$!
   for _ in $(seq 1 200); do
     grep -q '^pawarena-server ready' "$work/ready" && break

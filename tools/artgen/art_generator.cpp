@@ -173,8 +173,12 @@ ArtOutput GenerateArt(const ArtRecipe& recipe, const Glyphs& glyphs, const std::
   const auto textures = out / "textures" / "single";
   std::filesystem::create_directories(textures);
   for (std::size_t i = 0; i < recipe.backgrounds.ids.size(); ++i) {
-    const std::string id = std::to_string(recipe.backgrounds.ids[i]);
-    const Canvas big = paint.Background(static_cast<int>(i), 960, 540);
+    const int row = recipe.backgrounds.ids[i];
+    const std::string id = std::to_string(row);
+    // The recipe's scene for the row, so the picture matches its name; else one by position.
+    const auto theme = recipe.backgrounds.theme.find(row);
+    const int scene = theme != recipe.backgrounds.theme.end() ? theme->second : static_cast<int>(i);
+    const Canvas big = paint.Background(scene, 960, 540);
     Canvas small(240, 135);
     small.Draw(big, 0, 0, 240, 135);
     std::string error;

@@ -80,6 +80,10 @@ void ReadTable(IdSet& set, const std::filesystem::path& tables) {
     if (const json* rank = Field(row, "Rank", "rank"); rank && rank->is_number_integer()) {
       set.rank[id->get<int>()] = rank->get<int>();
     }
+    // The row's own glyph, so the picture matches the name; the recipe's choice still wins.
+    if (const auto glyph = row.find("_emoji"); glyph != row.end() && glyph->is_string() && !glyph->get<std::string>().empty()) {
+      set.emoji.try_emplace(id->get<int>(), glyph->get<std::string>());
+    }
   }
   set.ids.assign(ids.begin(), ids.end());
   set.fromTable = true;
@@ -103,6 +107,9 @@ IdSet ReadSet(const json& recipe, const char* key, const std::filesystem::path& 
     }
     if (auto it = j.find("emoji"); it != j.end()) {
       for (const auto& [id, glyph] : it->items()) set.emoji[std::stoi(id)] = glyph.get<std::string>();
+    }
+    if (auto it = j.find("themes"); it != j.end()) {
+      for (const auto& [id, theme] : it->items()) set.theme[std::stoi(id)] = theme.get<int>();
     }
   } catch (const std::exception& e) {
     throw std::runtime_error(file.string() + ": \"" + key + "\": " + e.what());

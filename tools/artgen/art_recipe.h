@@ -15,6 +15,7 @@ struct IdSet {
   std::vector<int> ids;                    // sorted, unique
   std::map<int, int> rank;                 // Rank of a row, where the table has one
   std::map<int, std::string> emoji;        // chosen glyph per id
+  std::map<int, int> theme;                // chosen scene per id (backgrounds)
   std::vector<std::string> pool;           // glyphs for ids without their own
   bool fromTable = false;
 

@@ -415,13 +415,13 @@ Canvas SpritePainter::Pattern(const std::string& kind, int size) const {
     // Lobby: warm cream with soft paw prints, or rows of dots offset every other row.
     c.FillAll([](double, double) { return Rgba{255, 255, 255, 255}; });
     if (kind == "paws") {
-      fillPeriodic(Paw(s * 0.25, s * 0.3, s * 0.07, -0.3), Rgba{226, 200, 170, 255});
-      fillPeriodic(Paw(s * 0.75, s * 0.78, s * 0.07, 0.35), Rgba{226, 200, 170, 255});
+      fillPeriodic(Paw(s * 0.25, s * 0.3, s * 0.07, -0.3), Rgba{238, 222, 200, 255});
+      fillPeriodic(Paw(s * 0.75, s * 0.78, s * 0.07, 0.35), Rgba{238, 222, 200, 255});
     } else {
       for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
           const double x = (i + (j % 2) * 0.5) * s / 4, y = (j + 0.5) * s / 4;
-          fillPeriodic(Circle(x, y, s * 0.035), Rgba{236, 214, 188, 255});
+          fillPeriodic(Circle(x, y, s * 0.035), Rgba{240, 226, 208, 255});
         }
       }
     }

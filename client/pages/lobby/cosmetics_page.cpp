@@ -10,6 +10,7 @@
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/log.h"
+#include "engine/core/reset_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/view/instantiate.h"
@@ -24,6 +25,13 @@ void SetShown(engine::GameObject* go, bool shown) {
   if (go) go->SetActive(shown);
 }
 
+// Once per run: the next engine logs a missing picture again.
+std::set<std::string>& MissingLogged() {
+  static std::set<std::string> logged;
+  return logged;
+}
+const engine::ResetOnShutdown resetMissing{"lobby.CosmeticsPage", [] { MissingLogged().clear(); }};
+
 void ClearClicks(engine::GameObject* button) {
   if (!button) return;
   if (auto* b = button->GetComponent<engine::Button>()) b->onClick().RemoveAllListeners();
@@ -36,45 +44,41 @@ CosmeticsPage::CosmeticsPage(const CosmeticsKind& kind) : kind_(kind) {
   uiType = ui::UIType::Normal;
 }
 
-const std::vector<std::string>& CosmeticsPage::ViewPaths() {
-  static const std::vector<std::string> paths = {
-      "bg/_bt_close", "bg/_bt_buy", "bg/_bt_change", "bg/star/_txt_star", "bg/_scroll",
-      "bg/_scroll/view/content/_item_bg",
+std::vector<ui::WidgetBinding> CosmeticsPage::Widgets() {
+  return {
+      {"bg/_bt_close", &btn_close},
+      {"bg/_bt_buy", &bt_buy},
+      {"bg/_bt_change", &bt_change},
+      {"bg/star/_txt_star", &txt_star},
+      {"bg/_scroll", &scroll_},
+      {"bg/_scroll/view/content/_item_bg", &item_},
   };
-  return paths;
 }
 
 void CosmeticsPage::InitEvent() {
-  net::NetworkBridge::Register(net::Protocol::C2S_EXCHANGE, net::MsgHandler(this, &CosmeticsPage::OnExchangeAnswer));
-  net::NetworkBridge::Register(kind_.wearRequest, net::MsgHandler(this, &CosmeticsPage::OnChangeAnswer));
+  AddMsgHandler(net::Protocol::C2S_EXCHANGE, &CosmeticsPage::OnExchangeAnswer);
+  AddMsgHandler(kind_.wearRequest, &CosmeticsPage::OnChangeAnswer);
 }
 
 void CosmeticsPage::RemoveEvent() {
   for (auto* button : {btn_close, bt_buy, bt_change}) ClearClicks(button);
-  net::NetworkBridge::Unregister(net::Protocol::C2S_EXCHANGE, net::MsgHandler(this, &CosmeticsPage::OnExchangeAnswer));
-  net::NetworkBridge::Unregister(kind_.wearRequest, net::MsgHandler(this, &CosmeticsPage::OnChangeAnswer));
+  RemoveMsgHandlers();
 }
 
 void CosmeticsPage::Init() {
-  const auto& paths = ViewPaths();
-  btn_close = gameObject->Find(paths[0]);
-  bt_buy = gameObject->Find(paths[1]);
-  bt_change = gameObject->Find(paths[2]);
-  txt_star = gameObject->Find(paths[3]);
   img_change = bt_change ? bt_change->GetComponent<engine::Image>() : nullptr;
-  scroll_ = gameObject->Find(paths[4]);
-  item_ = gameObject->Find(paths[5]);
   engine::Log::Info("{}", kind_.initLog);
   ui::AddClickListener(bt_buy, [this] { OnBuy(); });
   ui::AddClickListener(bt_change, [this] { OnChange(); });
 }
 
-const Skins& CosmeticsPage::CurrentSkins() { return session::DataManager::Instance()->playerData->charSkins; }
-
-bool CosmeticsPage::FirstMissing(const std::string& what) {
-  static std::set<std::string> logged;
-  return logged.insert(what).second;
+const Skins& CosmeticsPage::CurrentSkins() {
+  static const Skins none;
+  const auto& data = session::DataManager::Instance()->playerData;
+  return data ? data->charSkins : none;
 }
+
+bool CosmeticsPage::FirstMissing(const std::string& what) { return MissingLogged().insert(what).second; }
 
 void CosmeticsPage::Refresh(const std::any&) {
   if (isRefresh) {
@@ -92,7 +96,8 @@ void CosmeticsPage::Refresh(const std::any&) {
   for (int i = 0; i < static_cast<int>(all_.size()) && item_; ++i) {
     engine::GameObject* item = item_;
     if (i > 0) item = ui::UIManager::Instance()->SetAnchor(engine::Instantiate(item_, parent), parent);
-    if (item) item->SetName(item_->name());
+    // Copies get their row's number, so a script can name each item.
+    if (item && i > 0) item->SetName(item_->name() + "_" + std::to_string(i));
     RefreshItem(item, i);
   }
   isRefresh = true;

@@ -32,7 +32,7 @@ class CosmeticsPage : public ui::UIBase {
  public:
   explicit CosmeticsPage(const CosmeticsKind& kind);
 
-  static const std::vector<std::string>& ViewPaths();
+  std::vector<ui::WidgetBinding> Widgets() override;
 
   engine::GameObject* bt_buy = nullptr;
   engine::GameObject* bt_change = nullptr;

@@ -1,6 +1,7 @@
 #include "client/pages/lobby/game_login.h"
 
 #include "client/audio/audio_manager.h"
+#include "client/foundation/event_system.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/page_type.h"
@@ -45,6 +46,13 @@ std::vector<ui::WidgetBinding> GameLogin::Widgets() {
 void GameLogin::InitEvent() {
   AddMsgHandler(net::Protocol::C2S_LOGIN, &GameLogin::OnLoginAnswer);
   AddMsgHandler(net::Protocol::S2C_ENTER_GAME, &GameLogin::OnEnterGame);
+  foundation::EventSystem::AddListener(session::LoginImpl::kLoginTimeoutEvent,
+                                       foundation::EventDispatcher(this, &GameLogin::OnLoginTimeout));
+}
+
+GameLogin::~GameLogin() {
+  foundation::EventSystem::RemoveListener(session::LoginImpl::kLoginTimeoutEvent,
+                                          foundation::EventDispatcher(this, &GameLogin::OnLoginTimeout));
 }
 
 void GameLogin::Init() {
@@ -69,6 +77,22 @@ void GameLogin::OnLogin() {
   if (!login) return;
   login->SetUsername(ui::GetLabel(input_user));
   login->Login();
+}
+
+void GameLogin::OnLoginTimeout(foundation::EventParams) {
+  // During a reconnection the overlay goes on with its next attempt.
+  if (!isOpening || session::DataManager::Instance()->isReconnecting) return;
+  ui::MsgAlert alert;
+  alert.msgType = ui::AlertMsgType::TitleYes;
+  alert.msg = "登录超时,请检查网络后重试";
+  alert.msgYES = "重试";
+  alert.msgNO = "取消";
+  alert.callYES = [this] {
+    ui::UIManager::Instance()->CloseAlert();
+    OnLogin();
+  };
+  alert.callNO = [] { ui::UIManager::Instance()->CloseAlert(); };
+  ui::UIManager::Instance()->OpenAlert(alert);
 }
 
 void GameLogin::OnLoginAnswer(int, const net::MessagePtr&) { engine::Log::Info("C2S_LOGIN : "); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/foundation/event_params.h"
 #include "client/net/network_bridge.h"
 #include "client/ui/ui_base.h"
 
@@ -13,6 +14,7 @@ class GameLogin : public ui::UIBase {
     uiPath = "UI/game_login";
     uiType = ui::UIType::Normal;
   }
+  ~GameLogin() override;
 
   engine::GameObject* svr_content = nullptr;
   engine::GameObject* svr_item = nullptr;
@@ -41,6 +43,8 @@ class GameLogin : public ui::UIBase {
 
   void OnLoginAnswer(int code, const net::MessagePtr& message);
   void OnEnterGame(int code, const net::MessagePtr& message);
+  // The login went unanswered: the alert offers another attempt.
+  void OnLoginTimeout(foundation::EventParams params);
 };
 
 }  // namespace lobby

@@ -1,21 +1,35 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "client/content/ko_loader.h"
+#include "client/foundation/event_system.h"
+#include "client/foundation/loom.h"
+#include "client/net/test_server.h"
+#include "sdk/store/anti_addiction.h"
+#include "sdk/store/store_sdk.h"
+#include "wire/error_code.h"
 #include "client/foundation/timer.h"
+#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_login.h"
+#include "client/pages/lobby/page_type.h"
+#include "client/pages/lobby/lobby_test_support.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
+#include "client/ui/comm_alert.h"
 #include "client/ui/reconnect_panel.h"
 #include "client/ui/ui_panle_name.h"
-#include "client/pages/lobby/lobby_test_support.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_widgets.h"
+#include "engine/core/application.h"
 #include "engine/core/time.h"
 #include "engine/resources/resources.h"
-#include "wire/Player.pb.h"
 
 namespace lobby {
 namespace {
@@ -90,23 +104,70 @@ TEST_F(LobbyPagesTest, EnterGameLeadsOnFromTheLoginPage) {
   }
 }
 
-TEST_F(LobbyPagesTest, ReconnectOverlayAttemptsAtItsPaceAndClosesAfterTheConfirmation) {
+// Runs 0.1 s frames until the overlay has made `attempt` attempts; the frames it took, or -1.
+int FramesUntilAttempt(ui::ReconnectPanel* panel, int attempt, int limit = 200) {
+  for (int frame = 1; frame <= limit; ++frame) {
+    engine::Engine::RunFrame();
+    if (panel->tryCount >= attempt) return frame;
+  }
+  return -1;
+}
+
+ui::CommAlert* ShownAlert() {
+  auto* alert = dynamic_cast<ui::CommAlert*>(UIManager::Instance()->Find(UIPanleName::comm_alert));
+  return alert && alert->isOpening ? alert : nullptr;
+}
+
+TEST_F(LobbyPagesTest, ReconnectOverlayBacksOffThenOffersARetryOrTheWayBackToLogin) {
+  auto* manager = UIManager::Instance();
+  manager->OpenPage(UIPanleName::game_main, PageType::gamemain);
+  auto* panel = manager->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
+  ASSERT_NE(panel, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first round" : "after the retry");
+    EXPECT_TRUE(session::DataManager::Instance()->isReconnecting);
+    EXPECT_EQ(Label(panel->txt_label), "断线重连中...(1/7)");
+    // Pauses of 1, 2, 4, 5, 5, 5 s between the attempts (a frame more where 0.1 s steps round down).
+    int attempt = 2;
+    for (int pauseFrames : {10, 20, 40, 50, 50, 50}) {
+      const int frames = FramesUntilAttempt(panel, attempt);
+      EXPECT_GE(frames, pauseFrames) << "attempt " << attempt;
+      EXPECT_LE(frames, pauseFrames + 1) << "attempt " << attempt;
+      EXPECT_EQ(Label(panel->txt_label), fmt::format("断线重连中...({}/7)", attempt));
+      ++attempt;
+    }
+    EXPECT_EQ(ShownAlert(), nullptr);
+    // The last attempt has failed (nothing is connecting): the alert comes in the next frame.
+    engine::Engine::RunFrame();
+    auto* alert = ShownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(Label(alert->txt), "网络连接失败,请检查网络后重试");
+    EXPECT_EQ(Label(alert->bt_yes), "重试");
+    EXPECT_EQ(Label(alert->bt_no), "返回登录");
+    EXPECT_EQ(FramesUntilAttempt(panel, 8), -1) << "no attempt while the alert is up";
+    EXPECT_TRUE(Shown(UIPanleName::reconnect));
+    if (round == 0) ui::testing::Click(alert->bt_yes);  // the count starts again, with an attempt at once
+  }
+  ui::testing::Click(ShownAlert()->bt_no);
+  EXPECT_EQ(ShownAlert(), nullptr);
+  EXPECT_FALSE(Shown(UIPanleName::reconnect));
+  EXPECT_FALSE(Shown(UIPanleName::game_main));
+  EXPECT_TRUE(Shown(UIPanleName::game_login));
+  EXPECT_FALSE(session::DataManager::Instance()->isReconnecting);
+}
+
+TEST_F(LobbyPagesTest, ALossBeforeTheServerTookThePlayerBackDoesNotRestartTheCount) {
   auto* manager = UIManager::Instance();
   auto* panel = manager->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
   ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(session::DataManager::Instance()->isReconnecting);
-  EXPECT_EQ(Label(panel->txt_label), "断线重连中...(1/7)");
-
-  // 0.1 s frames: the second attempt comes once more than 5 s have gathered.
-  for (int frame = 0; frame < 50; ++frame) engine::Engine::RunFrame();
-  EXPECT_EQ(panel->tryCount, 1);
-  engine::Engine::RunFrame();
+  ASSERT_GT(FramesUntilAttempt(panel, 2), 0);
+  // The second attempt's connection is lost before its login went through.
+  manager->ShowReconnect();
+  EXPECT_EQ(panel->tryCount, 2);
   EXPECT_EQ(Label(panel->txt_label), "断线重连中...(2/7)");
-
-  // Every attempt fails: the count stops at 7 of 7.
-  for (int frame = 0; frame < 400; ++frame) engine::Engine::RunFrame();
-  EXPECT_EQ(Label(panel->txt_label), "断线重连中...(7/7)");
-  EXPECT_EQ(panel->tryCount, 7);
+  const int frames = FramesUntilAttempt(panel, 3);
+  EXPECT_GE(frames, 20);  // the pace goes on: 2 s after the second attempt
+  EXPECT_LE(frames, 21);
 
   manager->OpenWaitPage();
   EnterGame(1);
@@ -119,6 +180,162 @@ TEST_F(LobbyPagesTest, ReconnectOverlayAttemptsAtItsPaceAndClosesAfterTheConfirm
   for (int frame = 0; frame < 3; ++frame) engine::Engine::RunFrame();
   EXPECT_FALSE(Shown(UIPanleName::reconnect));
   net::ZoNetwork::Instance()->StopHeart();
+
+  // A loss after the server took the player back starts a new count.
+  manager->ShowReconnect();
+  EXPECT_EQ(panel->tryCount, 1);
+  EXPECT_EQ(Label(panel->txt_label), "断线重连中...(1/7)");
+  session::DataManager::Instance()->isReconnecting = false;
+}
+
+TEST_F(LobbyPagesTest, AnAttemptThatGotThroughIsNotCutOffWhileItLogsIn) {
+  foundation::Loom::Instance();
+  net::loopback::TestServer server;
+  auto* network = net::ZoNetwork::Instance();
+  int result = -1;
+  network->Connect("127.0.0.1", server.port(), [&](int code) { result = code; });
+  for (int i = 0; i < 5000 && result == -1; ++i) {
+    engine::Engine::RunFrame();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_EQ(result, 0);
+  auto* panel = UIManager::Instance()->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
+  ASSERT_NE(panel, nullptr);
+  // Connected, the store's part under way (its screen may be up): no new attempt for 15 s.
+  EXPECT_EQ(FramesUntilAttempt(panel, 2, 140), -1);
+  // Its connection ends: the attempts go on at their pace.
+  network->Close();
+  const int frames = FramesUntilAttempt(panel, 2);
+  EXPECT_GE(frames, 10);
+  EXPECT_LE(frames, 11);
+  session::DataManager::Instance()->isReconnecting = false;
+}
+
+TEST_F(LobbyPagesTest, AServerThatClosesEveryConnectionGetsSevenPacedAttemptsThenTheAlert) {
+  // The store stand-in keeps its account in the data folder.
+  const auto data = std::filesystem::temp_directory_path() / "lobby_test_closing_server";
+  std::filesystem::remove_all(data);
+  ASSERT_TRUE(engine::Application::SetDataPath(data));
+  foundation::Loom::Instance();
+  net::loopback::TestServer server({.closeOnAccept = true});
+  session::LoginSettings settings;
+  settings.serverPort = server.port();
+  settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn", 500, "pawfan"};
+  session::LoginImpl login(settings);
+  session::LoginImpl::SetCurrent(&login);
+  auto* network = net::ZoNetwork::Instance();
+  // One frame of 0.1 s; while a connection is being made or taken down, the frames wait for it,
+  // so the game clock counts only the overlay's own pauses.
+  auto frame = [&] {
+    engine::Engine::RunFrame();
+    for (int i = 0; i < 2000; ++i) {
+      const auto state = network->state();
+      if (state != net::ConnectionState::connecting && state != net::ConnectionState::connected &&
+          state != net::ConnectionState::lost) {
+        break;
+      }
+      foundation::Loom::WaitForPost(std::chrono::milliseconds(5));
+      foundation::Loom::Drain();
+    }
+  };
+  login.TapInit();  // the login page's first attempt: closed at once, the overlay takes over
+  int frames = 0;
+  while (!ShownAlert() && frames < 1000) {
+    frame();
+    ++frames;
+  }
+  ASSERT_NE(ShownAlert(), nullptr);
+  // The first connection and seven attempts over 1 + 2 + 4 + 5 + 5 + 5 = 22 s.
+  EXPECT_EQ(server.ConnectionCount(), 8u);
+  EXPECT_GE(frames, 220);
+  EXPECT_LE(frames, 240);
+  for (int i = 0; i < 300; ++i) frame();
+  EXPECT_EQ(server.ConnectionCount(), 8u) << "nothing is tried while the alert is up";
+  ui::testing::Click(ShownAlert()->bt_yes);
+  frame();
+  EXPECT_EQ(server.ConnectionCount(), 9u) << "the retry tries at once";
+  network->Close();
+  session::DataManager::Instance()->isReconnecting = false;
+  session::LoginImpl::Reset();
+  store::StoreSdk::Reset();
+  store::AntiAddiction::Reset();
+  std::filesystem::remove_all(data);
+}
+
+TEST_F(LobbyPagesTest, AnUnansweredLoginShowsTheAlertOnTheLoginPageOnly) {
+  auto* manager = UIManager::Instance();
+  struct Case {
+    const char* name;
+    bool loginShown;
+    bool reconnecting;
+    bool alert;
+  };
+  const Case cases[] = {
+      {"on the login page", true, false, true},
+      {"during a reconnection, which goes on by itself", true, true, false},
+      {"after the login page", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.loginShown) {
+      manager->OpenPage(UIPanleName::game_login);
+    } else {
+      manager->ClosePage(UIPanleName::game_login);
+    }
+    session::DataManager::Instance()->isReconnecting = c.reconnecting;
+    foundation::EventSystem::Dispatch(session::LoginImpl::kLoginTimeoutEvent);
+    auto* alert = ShownAlert();
+    ASSERT_EQ(alert != nullptr, c.alert);
+    if (alert) {
+      EXPECT_EQ(Label(alert->txt), "登录超时,请检查网络后重试");
+      EXPECT_EQ(Label(alert->bt_yes), "重试");
+      ui::testing::Click(alert->bt_yes);
+      EXPECT_EQ(ShownAlert(), nullptr);
+    }
+    session::DataManager::Instance()->isReconnecting = false;
+  }
+}
+
+TEST_F(LobbyPagesTest, AnotherDeviceTakingTheAccountSendsThePlayerToTheLoginPageWithoutTheOverlay) {
+  session::DataManager::Instance()->InitEvent();
+  foundation::Loom::Instance();
+  auto* manager = UIManager::Instance();
+  manager->OpenPage(UIPanleName::game_main, PageType::gamemain);
+  net::loopback::TestServer server;
+  auto* network = net::ZoNetwork::Instance();
+  int result = -1;
+  network->Connect("127.0.0.1", server.port(), [&](int code) { result = code; });
+  auto runUntil = [](auto done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+      engine::Engine::RunFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return done();
+  };
+  ASSERT_TRUE(runUntil([&] { return result != -1; }));
+  ASSERT_EQ(result, 0);
+  ASSERT_TRUE(server.WaitForConnections(1));
+  // What the server does to the older connection: RepeatLogin for C2S_LOGIN, then the close.
+  ErrCode error;
+  error.set_code(static_cast<std::uint32_t>(wire::ErrorCode::RepeatLogin));
+  error.set_netid(net::Protocol::C2S_LOGIN);
+  const auto body = net::NetworkBridge::Encode(error);
+  std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(6 + body.size()), 0, 0x00, 0x01, 0, 0};
+  frame.insert(frame.end(), body.begin(), body.end());
+  server.Write(0, frame);
+  server.Close(0);
+  ASSERT_TRUE(runUntil([] { return ShownAlert() != nullptr; }));
+  for (int i = 0; i < 20; ++i) engine::Engine::RunFrame();
+  EXPECT_EQ(Label(ShownAlert()->txt), "账号已在其他设备登录");
+  EXPECT_EQ(Label(ShownAlert()->bt_yes), "重新登录");
+  EXPECT_EQ(Label(ShownAlert()->bt_no), "退出游戏");
+  EXPECT_TRUE(Shown(UIPanleName::game_login));
+  EXPECT_FALSE(Shown(UIPanleName::game_main));
+  EXPECT_FALSE(Shown(UIPanleName::reconnect));
+  EXPECT_FALSE(ui_.log->Contains("打开页面"));
+  EXPECT_FALSE(session::DataManager::Instance()->isReconnecting);
+  EXPECT_EQ(network->state(), net::ConnectionState::closed);
+  EXPECT_FALSE(server.WaitForConnections(2, std::chrono::milliseconds(0))) << "no attempt of its own";
 }
 
 TEST_F(LobbyPagesTest, EnterGameWithoutAReconnectionLeavesTheOverlayAlone) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "client/content/ko_loader.h"
+#include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
+#include "client/net/zo_network.h"
 #include "client/net/protocol.h"
 #include "client/pages/page_groups.h"
 #include "client/session/data_manager.h"
@@ -29,6 +33,19 @@ inline void RegisterPagesOnRealViews() {
   pages::ProvideAllPages();
   ui::UIPanleName::Init();
   session::LoginImpl::SetCurrent(nullptr);
+}
+
+// Connects the game's stream to a loopback server on `port`; the connection's result code (0 when
+// connected, -1 when nothing answered within 10 s).
+inline int ConnectToLoopback(int port) {
+  int result = -1;
+  net::ZoNetwork::Instance()->Connect("127.0.0.1", port, [&](int code) { result = code; });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result == -1 && std::chrono::steady_clock::now() < end) {
+    foundation::Loom::Drain();
+    std::this_thread::yield();
+  }
+  return result;
 }
 
 }  // namespace lobby::testing

@@ -43,14 +43,7 @@ class GameMainTest : public ::testing::Test {
   void SetUp() override {
     testing::RegisterPagesOnRealViews();
 
-    int result = -1;
-    net::ZoNetwork::Instance()->Connect("127.0.0.1", server_.port(), [&](int code) { result = code; });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (result == -1 && std::chrono::steady_clock::now() < end) {
-      foundation::Loom::Drain();
-      std::this_thread::yield();
-    }
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(testing::ConnectToLoopback(server_.port()), 0);
     ASSERT_TRUE(server_.WaitForConnections(1));
 
     main_ = UIManager::Instance()->OpenPage<GameMain>(UIPanleName::game_main, PageType::gamemain);
