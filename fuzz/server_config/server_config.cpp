@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto config = app::ParseServerConfig(body, &error);
   if (!config && error.empty()) __builtin_trap();
 
-  app::HttpGetResult download;
+  app::ConfigDownload download;
   download.ok = true;
   download.status = 200;
   download.body = body;
