@@ -25,6 +25,9 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   cli.add_option("--scene", options.scene,
                  "load this scene at start: a build index or a scene's name (store-diagnostics)");
   cli.add_option("--resources", options.resources, "the resource store folder");
+  cli.add_option("--replay", options.replay,
+                 "play battle files of the server's --record-dir (or folders of them) without a server, then quit")
+      ->expected(1, -1);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

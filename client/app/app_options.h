@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -24,6 +25,7 @@ struct AppOptions {
   std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
   std::string scene;      // a scene to load instead of the game: a build index or a scene name; empty: none
   std::string resources;  // the resource store; empty: the build's Resources folder
+  std::vector<std::string> replay;  // battle files (or folders of them) to play instead of the game
   std::string streaming;  // the packaged-content folder; empty: the build's StreamingAssets
 };
 

@@ -8,6 +8,7 @@
 #include "client/app/app_services.h"
 #include "client/app/client_settings.h"
 #include "client/app/engine_start.h"
+#include "client/app/replay_boot.h"
 #include "client/content/ko_asset_helper.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
@@ -34,6 +35,17 @@ int main(int argc, char** argv) {
   if (options.showVersion) {
     std::printf("%s\n", PAWARENA_VERSION);
     return 0;
+  }
+
+  std::vector<battle::ReplayRecord> replays;
+  if (!options.replay.empty()) {
+    std::string error;
+    auto records = app::ReplayBoot::Load(options.replay, &error);
+    if (!records) {
+      std::fprintf(stderr, "pawarena: --replay: %s\n", error.c_str());
+      return 2;
+    }
+    replays = std::move(*records);
   }
 
   app::StartEngineLog(options);
@@ -72,7 +84,9 @@ int main(int argc, char** argv) {
   app::StartEngine(options, argv[0]);
   app::InstallAppServices();
   app::AppScene::RegisterComponents();
-  if (app::LoadStartScene(options)) {
+  if (!replays.empty()) {
+    app::ReplayBoot::Start(std::move(replays), options.script.empty());
+  } else if (app::LoadStartScene(options)) {
     foundation::Loom::Instance()->Init();
     foundation::Timer::Instance()->Init();
   } else {
@@ -85,5 +99,6 @@ int main(int argc, char** argv) {
   int status = options.script.empty() ? engine::Engine::Run(options.frames) : app::RunScript(options);
   engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
+  if (status == 0 && !options.replay.empty()) status = app::ReplayBoot::Status();
   return status;
 }

@@ -11,6 +11,7 @@ namespace {
 
 struct TimerLists {
   int id = 0;
+  int group = 0;
   std::vector<TimerImpl> timers;
   std::vector<TimerImpl> timersToAdd;
   bool inPass = false;
@@ -83,6 +84,37 @@ int Timer::Add(float delay, float interval, std::function<bool()> onComplete, bo
   timer._startTime = timer.Now();
   lists.timersToAdd.push_back(std::move(timer));
   return lists.id;
+}
+
+int Timer::NewGroup() { return ++Lists().group; }
+
+int Timer::AddToGroup(int group, float delay, std::function<bool()> onComplete, bool useRealTime) {
+  return AddToGroup(group, delay, -1, std::move(onComplete), useRealTime);
+}
+
+int Timer::AddToGroup(int group, float delay, float interval, std::function<bool()> onComplete, bool useRealTime) {
+  const int id = Add(delay, interval, std::move(onComplete), useRealTime);
+  Lists().timersToAdd.back().group = group;
+  return id;
+}
+
+void Timer::DeleteGroup(int group) {
+  if (group == 0) return;
+  auto& lists = Lists();
+  for (auto* list : {&lists.timers, &lists.timersToAdd}) {
+    for (auto& timer : *list) {
+      if (timer.group == group) timer.Cancel();
+    }
+  }
+}
+
+std::size_t Timer::CountGroup(int group) {
+  std::size_t n = 0;
+  auto& lists = Lists();
+  for (auto* list : {&lists.timers, &lists.timersToAdd}) {
+    for (const auto& timer : *list) n += timer.group == group && group != 0 && !timer.isDone();
+  }
+  return n;
 }
 
 void Timer::Delete(int id) {

@@ -22,6 +22,16 @@ class Timer : public MonoSingleton<Timer> {
   static void Delete(int id);
   static void DeleteAll();
 
+  // A group lets one owner (a replay, a page) cancel all of its timers at once, so none of
+  // them fires into what comes after it. Ids of groups are never reused.
+  static int NewGroup();
+  static int AddToGroup(int group, float delay, std::function<bool()> onComplete, bool useRealTime = false);
+  static int AddToGroup(int group, float delay, float interval, std::function<bool()> onComplete,
+                        bool useRealTime = false);
+  static void DeleteGroup(int group);
+  // Timers of the group still waiting or repeating.
+  static std::size_t CountGroup(int group);
+
   // One update pass over the timers; the singleton calls it once per frame.
   static void UpdatePass();
 

@@ -18,6 +18,7 @@ struct TimerImpl {
   bool isLooped = false;
   bool isCompleted = false;
   bool usesRealTime = false;
+  int group = 0;  // 0: none
   std::function<bool()> _onComplete;
 
   bool isCancelled() const { return _timeElapsedBeforeCancel.has_value(); }

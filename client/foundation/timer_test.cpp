@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -185,6 +186,45 @@ TEST_F(TimerTest, ThrowingCallbackEndsOnlyItsOwnTimer) {
   EXPECT_EQ(other, 3);
   EXPECT_TRUE(sink->Contains("boom"));
   engine::Log::RemoveSink(sink);
+}
+
+TEST_F(TimerTest, DeleteGroupCancelsOnlyThatGroupAndWorksFromItsOwnCallbacks) {
+  const int first = Timer::NewGroup(), second = Timer::NewGroup();
+  EXPECT_NE(first, second);
+  std::vector<std::string> fired;
+  Timer::AddToGroup(first, 0.05f, [&] {
+    fired.push_back("first-a");
+    Timer::DeleteGroup(first);  // the rest of its own group, from inside
+    return false;
+  });
+  Timer::AddToGroup(first, 0.05f, [&] {
+    fired.push_back("first-b");
+    return false;
+  });
+  Timer::AddToGroup(first, 0.02f, 0.02f, [&] {
+    fired.push_back("first-tick");
+    return true;
+  });
+  Timer::AddToGroup(second, 0.05f, [&] {
+    fired.push_back("second");
+    return false;
+  });
+  Timer::Add(0.05f, [&] {
+    fired.push_back("ungrouped");
+    return false;
+  });
+  EXPECT_EQ(Timer::CountGroup(first), 3u);
+  Frames(10);
+  EXPECT_EQ(fired, (std::vector<std::string>{"first-tick", "first-tick", "first-a", "second", "ungrouped"}));
+  EXPECT_EQ(Timer::CountGroup(first), 0u);
+  Timer::DeleteGroup(0);  // no group: touches nothing
+  Timer::AddToGroup(second, 0.01f, [&] {
+    fired.push_back("second-again");
+    return false;
+  });
+  Timer::DeleteGroup(first);
+  Frames(2);
+  EXPECT_EQ(fired.back(), "second-again");
 }
 
 TEST_F(TimerTest, SingletonDrivesThePassFromTheFrameLoop) {

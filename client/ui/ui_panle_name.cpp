@@ -53,7 +53,6 @@ const std::vector<std::string>& UIPanleName::Keys() {
 // A group that builds one of these pages takes its key off this list in the same change.
 const std::vector<std::string>& UIPanleName::NotBuiltYet() {
   static const std::vector<std::string> keys = {
-      game_battle, battle_main, battle_setting, battle_settle,
   };
   return keys;
 }

@@ -75,7 +75,8 @@ TEST_F(PageRegistry, AKeyThatNoGroupProvidesStopsATestStartAndIsLoggedInTheGame)
       // Whatever is missing, the rest is registered.
       EXPECT_TRUE(Registered(UIPanleName::game_login));
       EXPECT_TRUE(Registered(UIPanleName::privacy_panel));
-      EXPECT_FALSE(Registered(UIPanleName::game_battle));  // not built yet: passed over
+      EXPECT_TRUE(Registered(UIPanleName::game_battle));
+      EXPECT_TRUE(Registered(UIPanleName::battle_main));
     }
   }
 }

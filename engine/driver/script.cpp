@@ -78,7 +78,7 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
       {"hover", K::Hover},         {"type", K::Type},              {"dump", K::Dump},
       {"shot", K::Shot},           {"expect-text", K::ExpectText}, {"expect-active", K::ExpectActive},
       {"expect-inactive", K::ExpectInactive}, {"wait-file", K::WaitFile}, {"expect-log-error", K::ExpectLogError},
-      {"open", K::Open},
+      {"open", K::Open},           {"drag-hold", K::DragHold},     {"release", K::Release},
       {"quit", K::Quit},
   };
   int number = 0;
@@ -144,6 +144,14 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
       case K::ClickAt:
         if ((bad = needs(2, 2, "click-at X Y"))) return bad;
         if (!Number(words[1].text, c.x) || !Number(words[2].text, c.y)) return fail("click-at needs two numbers");
+        break;
+      case K::DragHold:
+        if ((bad = needs(2, 2, "drag-hold PATH PATH"))) return bad;
+        c.path = words[1].text;
+        c.path2 = words[2].text;
+        break;
+      case K::Release:
+        if ((bad = needs(0, 0, "release"))) return bad;
         break;
       case K::Drag:
         if ((bad = needs(2, 2, "drag PATH PATH"))) return bad;

@@ -11,7 +11,7 @@ namespace engine {
 struct ScriptCommand {
   enum class Kind {
     Wait, WaitFor, WaitLog, Click, ClickAt, Drag, Hover, Type, Dump, Shot,
-    ExpectText, ExpectActive, ExpectInactive, WaitFile, ExpectLogError, Open, Quit,
+    ExpectText, ExpectActive, ExpectInactive, WaitFile, ExpectLogError, Open, DragHold, Release, Quit,
   };
   Kind kind = Kind::Wait;
   int line = 0;

@@ -331,6 +331,7 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       Frame();
       return -1;
     }
+    case K::DragHold:
     case K::Drag: {
       GameObject* from = nullptr;
       GameObject* to = nullptr;
@@ -344,10 +345,15 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
         Input::PointerMove(Vector2::Lerp(a, b, static_cast<float>(i) / kDragSteps));
         Frame();
       }
+      if (c.kind == K::DragHold) return -1;
       Input::PointerUp(b);
       Frame();
       return -1;
     }
+    case K::Release:
+      Input::PointerUp(Input::mousePosition());
+      Frame();
+      return -1;
     case K::Dump: {
       LayoutRebuilder::RebuildAll();
       std::string json;

@@ -44,6 +44,9 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
       {"expect-log-error 找不到 game.battle\n", 0, ""},
       {"expect-log-error\n", 1, "usage: expect-log-error TEXT"},
       {"open game.game_hat\n", 0, ""},
+      {"drag-hold a b\n", 0, ""},
+      {"drag-hold a\n", 1, "usage: drag-hold PATH PATH"},
+      {"release now\n", 1, "usage: release"},
       {"open\n", 1, "usage: open PAGE_KEY"},
       {"open a b\n", 1, "usage: open PAGE_KEY"},
   };

@@ -8,6 +8,7 @@
 #include "engine/input/event_handlers.h"
 #include "engine/input/execute_events.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_camera.h"
 
@@ -58,7 +59,7 @@ Graphic* EventSystem::RaycastGraphic(Vector2 screen) {
   auto canvases = Canvas::All();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Graphic* hit = (*it)->FindFrontToBack(screen, [screen](Graphic& g) {
-      return g.raycastTarget() && g.ContainsScreenPoint(screen);
+      return g.raycastTarget() && g.ContainsScreenPoint(screen) && CanvasGroup::AllowsRaycast(g.gameObject());
     });
     if (hit) return hit;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/input/event_trigger.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_camera.h"
 
@@ -150,6 +153,71 @@ TEST_F(EventSystemTest, DropGoesToTheObjectUnderThePointerAndEnterExitWorkWhileD
   Release({300, 10});
   EXPECT_EQ(g_log, (Log{"a.exit", "b.enter", "a.drag", "b.exit", "a.drag", "b.enter", "a.drag", "a.up",
                         "b.drop<a>", "a.endDrag"}));
+}
+
+TEST_F(EventSystemTest, AGroupThatBlocksNoRaycastsLetsItsWholeSubtreeThrough) {
+  struct Case {
+    std::string name;
+    std::function<void(CanvasGroup&)> change;
+    std::string hit;
+  };
+  const Case cases[] = {
+      {"group blocking", [](CanvasGroup&) {}, "label"},
+      {"group not blocking", [](CanvasGroup& g) { g.SetBlocksRaycasts(false); }, "under"},
+      {"disabled group switches nothing",
+       [](CanvasGroup& g) {
+         g.SetBlocksRaycasts(false);
+         g.SetEnabled(false);
+       },
+       "label"},
+  };
+  for (const auto& c : cases) {
+    auto* under = Box("under", nullptr, {0, 0}, {300, 300}, false);
+    auto* view = Box("view", nullptr, {0, 0}, {200, 200}, false);
+    Box("label", view, {0, 0}, {100, 100}, false);
+    c.change(*view->AddComponent<CanvasGroup>());
+    GameObject* hit = EventSystem::Raycast(At({0, 0}));
+    EXPECT_EQ(hit ? hit->name() : "", c.hit) << c.name;
+    GameObject::Destroy(under);
+    GameObject::Destroy(view);
+    Engine::RunFrame();
+  }
+}
+
+TEST_F(EventSystemTest, ADraggedViewInAPassThroughGroupDropsOnThePlaceholderBeneathAnotherView) {
+  auto* from = Box("from", nullptr, {-300, 0}, {100, 100});
+  auto* target = Box("target", nullptr, {300, 0}, {100, 100});
+  // Views over both placeholders, each with graphics that would take hits on their own.
+  for (auto* placeholder : {from, target}) {
+    auto* view = Box("view", nullptr, placeholder->transform().anchoredPosition(), {120, 120}, false);
+    Box("icon", view, {0, 0}, {80, 80}, false);
+    view->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false);
+  }
+  Press({-300, 0});
+  Move({-250, 0});
+  Move({300, 0});
+  Release({300, 0});
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), "target.enter"), g_log.end());
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), "target.drop<from>"), g_log.end());
+  EXPECT_EQ(g_log.back(), "from.endDrag");
+}
+
+TEST_F(EventSystemTest, AGroupThatIsNotInteractableSwitchesItsControlsOff) {
+  auto* panel = Box("panel", nullptr, {0, 0}, {300, 300}, false);
+  auto* button = Box("button", panel, {0, 0}, {100, 100}, false);
+  int clicks = 0;
+  auto* b = button->AddComponent<Button>();
+  b->onClick().AddListener([&] { ++clicks; });
+  auto* group = panel->AddComponent<CanvasGroup>();
+  group->SetInteractable(false);
+  Press({0, 0});
+  Release({0, 0});
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(b->IsInteractable());
+  group->SetInteractable(true);
+  Press({0, 0});
+  Release({0, 0});
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(EventSystemTest, MovingOntoAChildDoesNotExitItsParentAndTouchExitsAfterRelease) {

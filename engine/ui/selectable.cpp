@@ -2,6 +2,7 @@
 
 #include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 
@@ -10,6 +11,10 @@ namespace engine {
 void Selectable::Awake() {
   if (!targetGraphic_) targetGraphic_ = gameObject()->GetComponent<Graphic>();
   ApplyTint();
+}
+
+bool Selectable::IsInteractable() const {
+  return interactable_ && isActiveAndEnabled() && CanvasGroup::AllowsInteraction(gameObject());
 }
 
 void Selectable::SetInteractable(bool on) {

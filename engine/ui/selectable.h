@@ -20,8 +20,8 @@ class Selectable : public Component {
   void SetInteractable(bool on);
   Graphic* targetGraphic() const { return targetGraphic_; }
   void SetTargetGraphic(Graphic* graphic) { targetGraphic_ = graphic; }
-  // Interactable and live.
-  bool IsInteractable() const { return interactable_ && isActiveAndEnabled(); }
+  // Interactable, live, and no group above switches controls off.
+  bool IsInteractable() const;
 
   const std::shared_ptr<Sprite>& pressedSprite() const { return pressedSprite_; }
   void SetPressedSprite(std::shared_ptr<Sprite> sprite) { pressedSprite_ = std::move(sprite); }

@@ -28,6 +28,8 @@ Battle::Battle(const GameData& data, const Army& first, const Army& second, uint
       f.camp = camp;
       f.slot = slot;
       f.alive = f.pet.health > 0;
+      f.shown_atk = f.pet.atk;
+      f.shown_health = f.pet.health;
       LookUpAbilities(f);
       fighters_.push_back(f);
     }
@@ -97,6 +99,9 @@ BattleRecord Battle::Run() {
                                             : BattleWinner::Second;
   // Turn numbers have no gaps (a gap would end the replay there).
   for (uint32_t t = 1; t <= std::min(turn_, kMaxBattleTurns); ++t) record_.turns[t];
+  for (const Fighter& f : fighters_) {
+    record_.end.push_back({f.pet.guid, f.camp, f.slot, f.pet.atk, f.pet.health, f.alive});
+  }
   return std::move(record_);
 }
 
@@ -157,6 +162,7 @@ void Battle::Hit(int target, int32_t damage, int source, bool piercing) {
   args.num = -damage;
   Emit("hurt", WriteArgs(args));
   f.pet.health = std::max(0, f.pet.health - damage);
+  f.shown_health = std::max(0, f.shown_health - damage);
   if (f.pet.health > 0) events_.push_back({Trigger::Hurt, target, source});
 }
 
@@ -275,7 +281,52 @@ void Battle::Fire(int owner, const Ability& ability, const Event& event) {
     for (int t : targets) args.targets->push_back(fighters_[t].pet.guid);
     args.effs = std::vector<std::vector<int32_t>>{ability.effects[e]};
     Emit("skill", WriteArgs(args));
+    for (int t : targets) Show(owner, t, ability.effects[e]);
     for (int t : targets) Apply(owner, t, ability.effects[e]);
+    Reconcile(owner);
+  }
+}
+
+void Battle::Show(int owner, int target, const std::vector<int32_t>& e) {
+  if (e.size() < 2) return;
+  Fighter& t = fighters_[target];
+  switch (static_cast<EffectKind>(e[0])) {
+    case EffectKind::Attack:
+    case EffectKind::TmpAtk:
+      t.shown_atk = std::clamp(t.shown_atk + e[1], 0, kStatCap);
+      break;
+    case EffectKind::Health:
+    case EffectKind::TmpHealth:
+      t.shown_health = std::clamp(t.shown_health + e[1], 0, kStatCap);
+      break;
+    case EffectKind::Skill:
+      if (static_cast<SkillId>(e[1]) == SkillId::AtkMultiply && e.size() >= 3) {
+        t.shown_atk = std::min(kStatCap, t.shown_atk + fighters_[owner].shown_atk * e[2]);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Battle::Reconcile(int owner) {
+  for (Fighter& f : fighters_) {
+    // A pet at 0 health faints next; its faint command takes it off the field.
+    if (!f.alive || f.pet.health <= 0) continue;
+    if (f.shown_atk == f.pet.atk && f.shown_health == f.pet.health) continue;
+    CmdArgs args;
+    args.from = fighters_[owner].pet.guid;
+    args.targets = std::vector<std::string>{f.pet.guid};
+    args.effs = std::vector<std::vector<int32_t>>{};
+    if (f.shown_atk != f.pet.atk) {
+      args.effs->push_back({static_cast<int32_t>(EffectKind::Attack), f.pet.atk - f.shown_atk});
+    }
+    if (f.shown_health != f.pet.health) {
+      args.effs->push_back({static_cast<int32_t>(EffectKind::Health), f.pet.health - f.shown_health});
+    }
+    Emit("skill", WriteArgs(args));
+    f.shown_atk = f.pet.atk;
+    f.shown_health = f.pet.health;
   }
 }
 
@@ -406,6 +457,8 @@ void Battle::Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t
   f.pet.health = std::clamp(health > 0 ? health : pet_kind->health, 1, kStatCap);
   f.camp = camp;
   f.slot = slot;
+  f.shown_atk = f.pet.atk;
+  f.shown_health = f.pet.health;
   LookUpAbilities(f);
   fighters_.push_back(f);
   CmdArgs args;
@@ -435,6 +488,8 @@ void Battle::Revive(int target, int32_t atk, int32_t health, uint32_t near_slot)
   t.pet.atk = std::clamp(atk, 1, kStatCap);
   t.pet.health = std::clamp(health, 1, kStatCap);
   t.pet.shield_times = 0;
+  t.shown_atk = t.pet.atk;
+  t.shown_health = t.pet.health;
   CmdArgs args;
   args.pet = &t.pet;
   args.pet_slot = slot;

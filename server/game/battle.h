@@ -21,9 +21,20 @@ struct RecordedCmd {
 
 enum class BattleWinner : uint32_t { Draw = 0, First = 1, Second = 2 };
 
+// A pet's stats when the battle is over, as the server computed them.
+struct EndPet {
+  std::string guid;
+  uint32_t camp = 0;
+  uint32_t slot = 0;
+  int32_t atk = 0;
+  int32_t health = 0;
+  bool on_field = false;  // false: fainted
+};
+
 struct BattleRecord {
   BattleWinner winner = BattleWinner::Draw;
   std::map<uint32_t, std::vector<RecordedCmd>> turns;  // from 1
+  std::vector<EndPet> end;  // every pet that took part, summons included
   size_t command_count() const;
 };
 
@@ -46,6 +57,10 @@ class Battle {
     bool reborn_used = false;
     bool fainted_once = false;
     std::array<const Ability*, 2> abilities{};  // its level's and its carried goods'
+    // What a replay of the record shows for this pet so far; Reconcile keeps it equal to
+    // the real stats, so the client never drifts from the server.
+    int32_t shown_atk = 0;
+    int32_t shown_health = 0;
   };
   struct Event {
     Trigger trigger;
@@ -68,6 +83,11 @@ class Battle {
   void Fire(int owner, const Ability& ability, const Event& event);
   std::vector<int> Targets(int owner, int32_t kind, const Event& event);
   void Apply(int owner, int target, const std::vector<int32_t>& effect);
+  // What the client shows for an effect entry of a skill command.
+  void Show(int owner, int target, const std::vector<int32_t>& effect);
+  // Changes of attack or health that the commands so far do not show (a weakening, a
+  // buff, a floor) are written as a skill command with Attack and Health entries.
+  void Reconcile(int owner);
   void Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t atk, int32_t health);
   void Revive(int target, int32_t atk, int32_t health, uint32_t near_slot);
   void LookUpAbilities(Fighter& f) const;

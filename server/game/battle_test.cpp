@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -164,6 +165,99 @@ void CheckRecord(const BattleRecord& r, const Army& a, const Army& b, std::set<s
   ASSERT_LE(wire.ByteSizeLong(), wire::kMaxServerBody) << "a record must fit one frame";
 }
 
+// The stats a replay shows at the end, by the client's rules: hurts floor at 0; Attack,
+// Health and their temporary kinds stay within 0..50; skill 9005 adds the source's shown
+// attack times m; summons and rebirths show the pet they carry; the skipped skills show
+// nothing.
+struct Shown {
+  int atk = 0, health = 0;
+  bool on_field = true;
+};
+std::map<std::string, Shown> ReplayShows(const BattleRecord& r, const Army& a, const Army& b) {
+  std::map<std::string, Shown> shown;
+  for (const auto* army : {&a, &b}) {
+    for (const auto& p : *army) {
+      if (p) shown[p->guid] = {std::min(50, p->shown_atk()), std::min(50, p->shown_health()), p->shown_health() > 0};
+    }
+  }
+  for (const auto& [turn, cmds] : r.turns) {
+    for (const auto& c : cmds) {
+      std::string text = c.args;
+      for (size_t pos = 0; (pos = text.find("{}", pos)) != std::string::npos;) text.replace(pos, 2, "[]");
+      const auto j = nlohmann::json::parse(text);
+      if (c.cmd == "hurt") {
+        auto& s = shown[j["to"]];
+        s.health = std::max(0, s.health + j["num"].get<int>());
+      } else if (c.cmd == "faint") {
+        shown[j["to"]].on_field = false;
+      } else if (c.cmd == "summon" || c.cmd == "reborn") {
+        const auto& pet = j["pet"];
+        shown[pet["guid"]] = {pet["tmpatk"].get<int>(), pet["tmphealth"].get<int>(), true};
+      } else if (c.cmd == "skill") {
+        const auto effs = j.value("effs", nlohmann::json::array());
+        bool skipped = false;
+        for (const auto& e : effs) {
+          static const std::set<int> ignored = {9001, 9002, 9003, 10003, 10006};
+          if (e.size() >= 2 && e[0] == 12 && ignored.count(e[1].get<int>())) skipped = true;
+        }
+        if (skipped) continue;
+        const std::string from = j.value("from", "");
+        for (const auto& e : effs) {
+          for (const auto& t : j.value("targets", nlohmann::json::array())) {
+            if (e.size() < 2 || !shown.count(t)) continue;
+            auto& s = shown[t];
+            const int kind = e[0], value = e[1];
+            if (kind == 4 || kind == 10) s.atk = std::clamp(s.atk + value, 0, 50);
+            if (kind == 5 || kind == 11) s.health = std::clamp(s.health + value, 0, 50);
+            if (kind == 12 && value == 9005 && e.size() >= 3 && shown.count(from)) {
+              s.atk = std::min(50, s.atk + shown[from].atk * e[2].get<int>());
+            }
+          }
+        }
+      }
+    }
+  }
+  return shown;
+}
+
+// Every pet on the field at the end shows what the server computed.
+void CheckEndShown(const BattleRecord& r, const Army& a, const Army& b) {
+  const auto shown = ReplayShows(r, a, b);
+  for (const EndPet& p : r.end) {
+    SCOPED_TRACE(p.guid);
+    ASSERT_TRUE(shown.count(p.guid));
+    const Shown& s = shown.at(p.guid);
+    ASSERT_EQ(s.on_field, p.on_field);
+    if (!p.on_field) continue;
+    ASSERT_EQ(s.atk, p.atk);
+    ASSERT_EQ(s.health, p.health);
+  }
+}
+
+TEST(BattleTest, EffectsTheReplayCannotShowAreWrittenAsAttackAndHealthChanges) {
+  auto data = std::make_shared<GameData>(*TestGameData());
+  // Start of battle: the front enemy's attack falls by 3 (to at least 1); itself +2/+3 by a buff.
+  PetKind weakener = data->pets.at(kPlain);
+  weakener.id = 30;
+  for (auto& [level, l] : weakener.levels) l.ability = Ability{6, 0, {{12, 10005, 3}, {9, 2, 3}}, {8, 1}};
+  data->pets[weakener.id] = weakener;
+  Army a, b;
+  a[1] = MakePet(*data, weakener.id, "w", 1, 9);
+  b[1] = MakePet(*data, kPlain, "p", 2, 9);
+  BattleRecord r = Battle(*data, a, b, 1, "x").Run();
+  std::vector<std::string> skills;
+  for (const auto& c : r.turns.at(1)) {
+    if (c.cmd == "skill") skills.push_back(c.args);
+  }
+  EXPECT_EQ(skills, (std::vector<std::string>{
+                        R"({"from":"w","targets":["p"],"effs":[[12,10005,3]]})",
+                        R"({"from":"w","targets":["p"],"effs":[[4,-1]]})",  // 2 falls to 1, not below
+                        R"({"from":"w","targets":["w"],"effs":[[9,2,3]]})",
+                        R"({"from":"w","targets":["w"],"effs":[[4,2],[5,3]]})",
+                    }));
+  ASSERT_NO_FATAL_FAILURE(CheckEndShown(r, a, b));
+}
+
 TEST(BattleTest, RandomBattlesWithTheShippedDataKeepTheRecordSound) {
   auto data = GameData::Load(PAWARENA_TEST_TABLES_DIR, ".bytes");
   std::vector<uint32_t> kinds, goods;
@@ -189,6 +283,7 @@ TEST(BattleTest, RandomBattlesWithTheShippedDataKeepTheRecordSound) {
     }
     BattleRecord r = Battle(*data, sides[0], sides[1], random(), "z").Run();
     ASSERT_NO_FATAL_FAILURE(CheckRecord(r, sides[0], sides[1], seen)) << "battle " << n;
+    ASSERT_NO_FATAL_FAILURE(CheckEndShown(r, sides[0], sides[1])) << "battle " << n;
   }
   EXPECT_EQ(seen.size(), 8u) << "every kind of command turns up somewhere";
 }

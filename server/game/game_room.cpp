@@ -1,7 +1,5 @@
 #include "server/game/game_room.h"
 
-#include <google/protobuf/util/json_util.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -172,7 +170,12 @@ void GameRoom::RunBattles() {
     info->set_round(p.round);
     out.set_camp(camp);
     for (uint32_t s = 1; s <= kArmySlots; ++s) {
-      if (army[s]) FillPet(*army[s], s, camp, (*out.mutable_pets())[s]);
+      if (!army[s]) continue;
+      _Pet& pet = (*out.mutable_pets())[s];
+      FillPet(*army[s], s, camp, pet);
+      // The battle counts at most the cap, so a replay starts from the numbers it uses.
+      pet.set_tmpatk(std::min<uint32_t>(pet.tmpatk(), kStatCap));
+      pet.set_tmphealth(std::min<uint32_t>(pet.tmphealth(), kStatCap));
     }
   };
 
@@ -211,7 +214,6 @@ void GameRoom::RunBattles() {
     BattleInfo info_a;
     side(a.state, 1, a.state.army, *info_a.mutable_player());
     side(enemy_state, 2, enemy_army, *info_a.mutable_enemy());
-    WriteRecord(battle_index, info_a, cmds);
 
     const auto settle = [&](Seat& seat, bool won, bool lost) {
       if (won) {
@@ -224,26 +226,27 @@ void GameRoom::RunBattles() {
 
     // Each side sees itself as the player; the counts shown are those before the battle.
     BattleInfo info_b;
-    if (!ghost) {
-      *info_b.mutable_player() = info_a.enemy();
-      *info_b.mutable_enemy() = info_a.player();
-    }
+    *info_b.mutable_player() = info_a.enemy();
+    *info_b.mutable_enemy() = info_a.player();
     settle(a, a_won, b_won);
-    {
-      BattleCmds mine = cmds;
-      mine.set_wintype(a_won ? 1 : b_won ? 2 : 0);
-      mine.set_health(a.state.health);
-      Push(a.battle_messages, Protocol::S2C_CHESS_STARTOFBATTLE, info_a);
-      Push(a.battle_messages, Protocol::S2C_CHESS_ENDOFBATTLE, mine);
-    }
+    BattleCmds mine = cmds;
+    mine.set_wintype(a_won ? 1 : b_won ? 2 : 0);
+    mine.set_health(a.state.health);
+    Push(a.battle_messages, Protocol::S2C_CHESS_STARTOFBATTLE, info_a);
+    Push(a.battle_messages, Protocol::S2C_CHESS_ENDOFBATTLE, mine);
+    BattleCmds theirs = cmds;
+    theirs.set_wintype(b_won ? 1 : a_won ? 2 : 0);
     if (!ghost) {
       settle(b, b_won, a_won);
-      BattleCmds theirs = cmds;
-      theirs.set_wintype(b_won ? 1 : a_won ? 2 : 0);
       theirs.set_health(b.state.health);
       Push(b.battle_messages, Protocol::S2C_CHESS_STARTOFBATTLE, info_b);
       Push(b.battle_messages, Protocol::S2C_CHESS_ENDOFBATTLE, theirs);
+    } else {
+      theirs.set_health(enemy_state.health);  // a ghost's owner is not settled by this battle
     }
+    // Written once the outcome and the health are known, as each side sees the battle.
+    WriteRecord(battle_index, 1, info_a, mine, record.end);
+    WriteRecord(battle_index, 2, info_b, theirs, record.end);
   }
   for (auto& seat : seats_) {
     if (seat.in_game) Send(seat, seat.battle_messages);
@@ -415,23 +418,19 @@ void GameRoom::Handle(const std::string& account, uint32_t id, std::string_view 
   if (id == Protocol::C2S_CHESS_ENDTURN) MaybeFinishRecruit();
 }
 
-void GameRoom::WriteRecord(uint32_t battle, const BattleInfo& info, const BattleCmds& cmds) {
+void GameRoom::WriteRecord(uint32_t battle, uint32_t camp, const BattleInfo& info, const BattleCmds& cmds,
+                           const std::vector<EndPet>& end) {
   if (!options_.record_dir) return;
   std::error_code ec;
   std::filesystem::create_directories(*options_.record_dir, ec);
-  const std::string stem = "game" + std::to_string(id_) + "_round" + std::to_string(round_) + "_battle" +
-                           std::to_string(battle);
-  google::protobuf::util::JsonPrintOptions json;
-  json.add_whitespace = true;
-  json.preserve_proto_field_names = true;
-  for (const auto& [suffix, message] :
-       {std::pair<const char*, const google::protobuf::Message*>{"_info.json", &info}, {"_cmds.json", &cmds}}) {
-    std::string text;
-    if (!google::protobuf::util::MessageToJsonString(*message, &text, json).ok()) continue;
-    std::ofstream out(*options_.record_dir / (stem + suffix), std::ios::binary);
-    out << text;
-    if (!out) LogError("cannot write battle record {}", (*options_.record_dir / (stem + suffix)).string());
-  }
+  const auto path = *options_.record_dir / ("game" + std::to_string(id_) + "_round" + std::to_string(round_) +
+                                            "_battle" + std::to_string(battle) + "_camp" + std::to_string(camp) +
+                                            ".json");
+  const std::string text = BattleFileText(info, cmds, end);
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!text.empty() && out) return;
+  LogError("cannot write battle record {}", path.string());
 }
 
 }  // namespace pawarena::server::game

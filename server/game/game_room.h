@@ -97,7 +97,8 @@ class GameRoom {
   void Leave(Seat& seat);
   void Send(Seat& seat, const Outbox& out);
   void Refuse(Seat& seat, uint32_t id, ErrorCode code);
-  void WriteRecord(uint32_t battle, const ::BattleInfo& info, const ::BattleCmds& cmds);
+  void WriteRecord(uint32_t battle, uint32_t camp, const ::BattleInfo& info, const ::BattleCmds& cmds,
+                   const std::vector<EndPet>& end);
   Seat* Find(const std::string& account);
   const Seat* Find(const std::string& account) const;
   std::string NewGuid() { return "g" + std::to_string(id_) + "_" + std::to_string(++guids_); }

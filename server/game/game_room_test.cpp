@@ -2,9 +2,12 @@
 
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "server/game/simulation.h"
@@ -160,33 +163,65 @@ TEST_F(RoomWithPlayer, GivingUpIsAnsweredAndLeavesTheGame) {
 namespace pawarena::server::game {
 namespace {
 
-TEST(GameRoomTest, RecordsAreWrittenAsJsonForEveryBattle) {
+TEST(GameRoomTest, RecordsAreWrittenForBothSidesWithTheOutcomeAndTheEndStats) {
   const auto dir = std::filesystem::temp_directory_path() / ("pawarena-records-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
   RoomOptions options;
   options.record_dir = dir;
   auto games = SimulateGames(GameData::Load(PAWARENA_TEST_TABLES_DIR, ".bytes"), 1, 3, options);
-  size_t info = 0, cmds = 0;
+  struct Side {
+    uint32_t wintype = 0;
+    std::string cmds;  // the commands, which both sides share
+  };
+  std::map<std::string, std::map<uint32_t, Side>> battles;  // by file stem without the camp
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
     const std::string name = entry.path().filename().string();
-    if (name.ends_with("_info.json")) {
-      BattleInfo m;
-      ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text.str(), &m).ok()) << name;
-      EXPECT_EQ(m.player().camp(), 1u);
-      EXPECT_EQ(m.enemy().camp(), 2u);
-      ++info;
-    } else if (name.ends_with("_cmds.json")) {
-      BattleCmds m;
-      ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text.str(), &m).ok()) << name;
-      EXPECT_TRUE(m.cmds().count(1)) << name;
-      ++cmds;
+    SCOPED_TRACE(name);
+    const auto pos = name.find("_camp");
+    ASSERT_NE(pos, std::string::npos);
+    const uint32_t camp = static_cast<uint32_t>(std::stoi(name.substr(pos + 5)));
+    const auto j = nlohmann::json::parse(text.str());
+    BattleInfo info;
+    BattleCmds cmds;
+    ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(j.at("info").dump(), &info).ok());
+    ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(j.at("cmds").dump(), &cmds).ok());
+    EXPECT_EQ(info.player().camp(), camp) << "the player of each file is its own camp";
+    EXPECT_EQ(info.enemy().camp(), 3 - camp);
+    EXPECT_TRUE(cmds.cmds().count(1));
+    EXPECT_LE(cmds.wintype(), 2u);
+    EXPECT_LE(cmds.health(), info.player().info().health()) << "health after the battle";
+    const bool ghost = info.player().info().guid().starts_with("ghost_");  // its owner is not in this battle
+    if (cmds.wintype() == 2 && !ghost) {
+      EXPECT_LT(cmds.health(), info.player().info().health()) << "a defeat costs health";
     }
+    std::set<std::string> army;
+    for (const auto* side : {&info.player(), &info.enemy()}) {
+      for (const auto& [slot, pet] : side->pets()) army.insert(pet.guid());
+    }
+    size_t ended = 0;
+    for (const auto& pet : j.at("end")) {
+      ended += army.count(pet.at("guid").get<std::string>());
+      EXPECT_LE(pet.at("atk").get<int>(), 50);
+      EXPECT_GE(pet.at("health").get<int>(), pet.at("on_field").get<bool>() ? 1 : 0);
+    }
+    EXPECT_EQ(ended, army.size()) << "every pet of both armies has its end stats";
+    const std::map<uint32_t, RecordCmdList> turns(cmds.cmds().begin(), cmds.cmds().end());
+    std::string all;
+    for (const auto& [turn, list] : turns) all += std::to_string(turn) + list.SerializeAsString();
+    battles[name.substr(0, pos)][camp] = {cmds.wintype(), all};
   }
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(info, games[0].battles);
-  EXPECT_EQ(cmds, games[0].battles);
+  EXPECT_EQ(battles.size(), games[0].battles);
+  for (const auto& [stem, sides] : battles) {
+    SCOPED_TRACE(stem);
+    ASSERT_EQ(sides.size(), 2u) << "both camps' views";
+    const uint32_t a = sides.at(1).wintype, b = sides.at(2).wintype;
+    EXPECT_TRUE((a == 0 && b == 0) || (a == 1 && b == 2) || (a == 2 && b == 1)) << a << " " << b;
+    EXPECT_EQ(sides.at(1).cmds, sides.at(2).cmds);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include <google/protobuf/util/json_util.h>
+
+#include "server/game/battle.h"
 #include "wire/Player.pb.h"
 
 namespace pawarena::server::game {
@@ -141,6 +144,31 @@ void FillPet(const Pet& p, uint32_t slot, uint32_t camp, _Pet& out) {
     out.mutable_shield()->set_num(static_cast<uint32_t>(std::max(0, p.shield_num)));
     out.mutable_shield()->set_times(static_cast<uint32_t>(p.shield_times));
   }
+}
+
+std::string BattleFileText(const BattleInfo& info, const BattleCmds& cmds, const std::vector<EndPet>& end) {
+  google::protobuf::util::JsonPrintOptions json;
+  json.add_whitespace = true;
+  json.preserve_proto_field_names = true;
+  std::string info_text, cmds_text;
+  if (!google::protobuf::util::MessageToJsonString(info, &info_text, json).ok()) return {};
+  if (!google::protobuf::util::MessageToJsonString(cmds, &cmds_text, json).ok()) return {};
+  std::string out = "{\n\"info\": " + info_text + ",\n\"cmds\": " + cmds_text + ",\n\"end\": [";
+  for (size_t i = 0; i < end.size(); ++i) {
+    const EndPet& p = end[i];
+    Writer w;
+    w.Str("guid", p.guid);
+    w.Int("camp", p.camp);
+    w.Int("slot", p.slot);
+    w.Int("atk", p.atk);
+    w.Int("health", p.health);
+    w.Key("on_field");
+    w.out += p.on_field ? "true" : "false";
+    w.out.push_back('}');
+    out += (i ? ",\n  " : "\n  ") + w.out;
+  }
+  out += "\n]\n}\n";
+  return out;
 }
 
 }  // namespace pawarena::server::game

@@ -8,6 +8,8 @@
 
 class RecordCmd;
 class _Pet;
+class BattleInfo;
+class BattleCmds;
 
 namespace pawarena::server::game {
 
@@ -24,6 +26,12 @@ struct CmdArgs {
 };
 
 std::string WriteArgs(const CmdArgs& args);
+
+struct EndPet;
+// A battle file of --record-dir: one side's `info` and `cmds` in protobuf's JSON form with the
+// field names of the protocol, and `end`, every pet's stats when the battle was over. Empty
+// when a message cannot be written.
+std::string BattleFileText(const BattleInfo& info, const BattleCmds& cmds, const std::vector<EndPet>& end);
 void FillPet(const Pet& pet, uint32_t slot, uint32_t camp, _Pet& out);
 
 }  // namespace pawarena::server::game

@@ -277,24 +277,44 @@ ActionResult Recruit::Merge(PlayerState& p, const Shopping& r) {
   return result;
 }
 
+// Pets no longer in the army (merged away since the client built the formation) are ignored;
+// the named ones must take distinct slots.
 bool Recruit::ValidFormation(const PlayerState& p, const PetsFormation& r) const {
-  if (r.pets().empty()) return true;  // nothing to rearrange
-  if (r.pets().size() != p.army_size()) return false;
   std::set<uint32_t> slots;
   for (const auto& [guid, slot] : r.pets()) {
-    if (!ValidSlot(slot, kArmySlots) || !slots.insert(slot).second) return false;
     bool mine = false;
     for (const auto& pet : p.army) mine |= pet && pet->guid == guid;
-    if (!mine) return false;
+    if (!mine) continue;
+    if (!ValidSlot(slot, kArmySlots) || !slots.insert(slot).second) return false;
   }
   return true;
 }
 
+// The named pets take their places; the others keep theirs where free, else the free slots
+// in order, so their order stays.
 void Recruit::ApplyFormation(PlayerState& p, const PetsFormation& r) {
-  if (r.pets().empty()) return;
   Army arranged;
-  for (auto& pet : p.army) {
-    if (pet) arranged[r.pets().at(pet->guid)] = std::move(pet);
+  std::vector<Pet> rest;
+  for (uint32_t s = 1; s <= kArmySlots; ++s) {
+    auto& pet = p.army[s];
+    if (!pet) continue;
+    auto named = r.pets().find(pet->guid);
+    if (named == r.pets().end()) continue;
+    arranged[named->second] = std::move(pet);
+    pet.reset();
+  }
+  for (uint32_t s = 1; s <= kArmySlots; ++s) {
+    auto& pet = p.army[s];
+    if (!pet) continue;
+    if (!arranged[s]) {
+      arranged[s] = std::move(pet);
+    } else {
+      rest.push_back(std::move(*pet));
+    }
+  }
+  std::size_t next = 0;
+  for (uint32_t s = 1; s <= kArmySlots && next < rest.size(); ++s) {
+    if (!arranged[s]) arranged[s] = std::move(rest[next++]);
   }
   p.army = std::move(arranged);
 }

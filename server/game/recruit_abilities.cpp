@@ -86,9 +86,10 @@ void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint3
     for (uint32_t t : targets) guids.push_back(p.army[t]->guid);
     if (affected) affected->insert(affected->end(), guids.begin(), guids.end());
     if (!quiet) {
+      // A skill names pets only; the whole shop ("-88") is for goods commands.
       CmdArgs args;
       args.from = p.army[owner]->guid;
-      args.targets = guids;
+      args.targets = std::vector<std::string>(guids.begin() + (shop ? 1 : 0), guids.end());
       args.effs = std::vector<std::vector<int32_t>>{e};
       PushCmd(live, "skill", args);
     }

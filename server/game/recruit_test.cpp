@@ -326,16 +326,21 @@ TEST_F(RecruitTest, FormationMapsGoodAndBad) {
   struct Case {
     std::string name;
     std::map<std::string, uint32_t> map;
-    bool accepted;
+    std::map<std::string, uint32_t> after;  // empty: refused, nothing moves
   };
   const std::vector<Case> cases = {
-      {"swap and move", {{"a", 5}, {"b", 1}, {"c", 2}}, true},
-      {"unchanged", {{"a", 1}, {"b", 2}, {"c", 4}}, true},
-      {"one slot twice", {{"a", 1}, {"b", 1}, {"c", 2}}, false},
-      {"a pet left out", {{"a", 1}, {"b", 2}}, false},
-      {"a guid not mine", {{"a", 1}, {"b", 2}, {"s1", 3}}, false},
-      {"slot 0", {{"a", 0}, {"b", 2}, {"c", 3}}, false},
-      {"slot 6", {{"a", 6}, {"b", 2}, {"c", 3}}, false},
+      {"swap and move", {{"a", 5}, {"b", 1}, {"c", 2}}, {{"a", 5}, {"b", 1}, {"c", 2}}},
+      {"unchanged", {{"a", 1}, {"b", 2}, {"c", 4}}, {{"a", 1}, {"b", 2}, {"c", 4}}},
+      {"one slot twice", {{"a", 1}, {"b", 1}, {"c", 2}}, {}},
+      {"a pet left out keeps its place", {{"a", 1}, {"b", 2}}, {{"a", 1}, {"b", 2}, {"c", 4}}},
+      {"a pet left out whose place is taken moves to the first free slot", {{"a", 4}}, {{"a", 4}, {"b", 2}, {"c", 1}}},
+      // After a merge the client still names the pet merged away.
+      {"a guid no longer in the army is ignored", {{"a", 1}, {"b", 2}, {"c", 4}, {"gone", 3}},
+       {{"a", 1}, {"b", 2}, {"c", 4}}},
+      {"a guid not mine is ignored", {{"a", 3}, {"b", 2}, {"s1", 3}}, {{"a", 3}, {"b", 2}, {"c", 4}}},
+      {"slot 0", {{"a", 0}, {"b", 2}, {"c", 3}}, {}},
+      {"slot 6", {{"a", 6}, {"b", 2}, {"c", 3}}, {}},
+      {"empty", {}, {{"a", 1}, {"b", 2}, {"c", 4}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,31 +348,80 @@ TEST_F(RecruitTest, FormationMapsGoodAndBad) {
     p.army[1] = MakePet(kPlain, "a");
     p.army[2] = MakePet(kWall, "b");
     p.army[4] = MakePet(kCheerer, "c");
-    const Army before = p.army;
     PetsFormation f;
     for (const auto& [guid, slot] : c.map) (*f.mutable_pets())[guid] = slot;
     ActionResult result = recruit_.Formation(p, f, Protocol::C2S_CHESS_FORMATION);
-    EXPECT_EQ(result.error == ErrorCode::OK, c.accepted);
+    EXPECT_EQ(result.error == ErrorCode::OK, !c.after.empty());
+    const std::map<std::string, uint32_t> want =
+        c.after.empty() ? std::map<std::string, uint32_t>{{"a", 1}, {"b", 2}, {"c", 4}} : c.after;
+    std::map<std::string, uint32_t> got;
     for (uint32_t s = 1; s <= 5; ++s) {
-      if (c.accepted) {
-        const auto* expected = [&]() -> const std::optional<Pet>* {
-          for (const auto& pet : before) {
-            if (pet && c.map.at(pet->guid) == s) return &pet;
-          }
-          return nullptr;
-        }();
-        EXPECT_EQ(p.army[s].has_value(), expected != nullptr) << s;
-        if (expected && p.army[s]) {
-          EXPECT_EQ(p.army[s]->guid, (*expected)->guid);
-        }
-      } else {
-        EXPECT_EQ(p.army[s].has_value(), before[s].has_value());
-        if (p.army[s]) {
-          EXPECT_EQ(p.army[s]->guid, before[s]->guid);
-        }
-      }
+      if (p.army[s]) got[p.army[s]->guid] = s;
     }
+    EXPECT_EQ(got, want);
   }
+}
+
+TEST_F(RecruitTest, AMergeFollowedByTheFormationTheClientHadIsAccepted) {
+  PlayerState p = Fresh();
+  p.army[1] = MakePet(kPlain, "a");
+  p.army[2] = MakePet(kPlain, "b");
+  p.army[3] = MakePet(kWall, "c");
+  Shopping merge;
+  merge.set_slot(2);
+  merge.set_index(1);
+  ASSERT_EQ(recruit_.Merge(p, merge).error, ErrorCode::OK);
+  ASSERT_FALSE(p.army[1]);
+  PetsFormation f;
+  (*f.mutable_pets())["a"] = 1;
+  (*f.mutable_pets())["b"] = 2;
+  (*f.mutable_pets())["c"] = 3;
+  EXPECT_EQ(recruit_.Formation(p, f, Protocol::C2S_CHESS_FORMATION).error, ErrorCode::OK);
+  ASSERT_TRUE(p.army[2]);
+  EXPECT_EQ(p.army[2]->guid, "b");
+  ASSERT_TRUE(p.army[3]);
+  EXPECT_EQ(p.army[3]->guid, "c");
+  EXPECT_FALSE(p.army[1]);
+}
+
+TEST_F(RecruitTest, SkillCommandsNameGuidsOnlyAndGoodsKeepTheWholeShop) {
+  // A pet that raises the shop when sold, and one that raises the shop and its friends.
+  auto data = std::make_shared<GameData>(*data_);
+  PetKind shopper = data->pets.at(kPlain);
+  shopper.id = 6;
+  for (auto& [level, row] : shopper.levels) row.ability = Ability{2, 0, {{2, 1, 1}, {4, 1}}, {13, 4}};
+  data->pets[6] = shopper;
+  Recruit recruit(*data, rng_, [this] { return "x" + std::to_string(++guids_); });
+  PlayerState p = Fresh();
+  p.army[1] = MakePet(kPlain, "a");
+  Pet seller = MakePet(kPlain, "shopper");
+  seller.kind = 6;
+  p.army[2] = seller;
+  PlayerPet sell;
+  sell.mutable_pet()->set_guid("shopper");
+  sell.mutable_pet()->set_slot(2);
+  ActionResult sold = recruit.Sell(p, sell);
+  ASSERT_EQ(sold.error, ErrorCode::OK);
+  std::vector<std::string> skills;
+  for (const auto& m : sold.out) {
+    if (m.id != Protocol::S2C_CHESS_CMD) continue;
+    const auto& cmd = static_cast<const RecordCmd&>(*m.body);
+    if (cmd.cmd() == "skill") skills.push_back(cmd.args());
+  }
+  ASSERT_EQ(skills.size(), 2u);
+  for (const auto& args : skills) EXPECT_EQ(args.find("-88"), std::string::npos) << args;
+  EXPECT_NE(skills[0].find("\"targets\":{}"), std::string::npos) << "the shop effect names no pet: " << skills[0];
+  EXPECT_NE(skills[1].find("\"a\""), std::string::npos) << skills[1];
+
+  ActionResult used = recruit_.UseGoods(p, Shop("g2", 1, 2));
+  ASSERT_EQ(used.error, ErrorCode::OK);
+  bool wholeShop = false;
+  for (const auto& m : used.out) {
+    if (m.id != Protocol::S2C_CHESS_CMD) continue;
+    const auto& cmd = static_cast<const RecordCmd&>(*m.body);
+    if (cmd.cmd() == "goods") wholeShop = cmd.args().find("\"-88\"") != std::string::npos;
+  }
+  EXPECT_TRUE(wholeShop);
 }
 
 TEST_F(RecruitTest, FrozenOffersSurviveTheNextRoundAndTiersOpenByRound) {

@@ -169,6 +169,48 @@ std::vector<std::int16_t> Freeze() {
   return s.Render(0.7);
 }
 
+// The freeze run backwards and warmer: ice giving way.
+std::vector<std::int16_t> Unfreeze() {
+  Synth s = Effect(0.8, 11);
+  const int notes[] = {79, 84, 88, 91, 96};
+  for (int i = 0; i < 5; ++i) {
+    s.Add(Tone{.start = i * 0.05, .length = 0.05, .freq = MidiToHz(notes[i]), .wave = Wave::Triangle,
+               .env = {0.002, 0.08, 0.3, 0.25}, .gain = 0.25});
+  }
+  s.Add(Noise{.start = 0.2, .length = 0.15, .env = {0.005, 0.08, 0.3, 0.15}, .gain = 0.12, .lowpassHz = 3000,
+              .lowpassEndHz = 600});
+  return s.Render(0.7);
+}
+
+// A short glassy shimmer for the freeze marks.
+std::vector<std::int16_t> FreezeMark() {
+  Synth s = Effect(0.35, 12);
+  s.Add(Tone{.start = 0, .length = 0.12, .freq = MidiToHz(98), .wave = Wave::Sine, .env = {0.002, 0.08, 0.3, 0.15},
+             .gain = 0.2, .vibratoHz = 14, .vibratoDepth = 0.006});
+  s.Add(Noise{.start = 0, .length = 0.1, .env = {0.002, 0.05, 0.2, 0.1}, .gain = 0.06, .lowpassHz = 10000,
+              .highpass = true});
+  return s.Render(0.6);
+}
+
+// A dull thud of a hit taken.
+std::vector<std::int16_t> Hit() {
+  Synth s = Effect(0.3, 13);
+  s.Add(Tone{.start = 0, .length = 0.1, .freq = 140, .freqEnd = 60, .wave = Wave::Sine,
+             .env = {0.001, 0.08, 0.4, 0.1}, .gain = 0.6});
+  s.Add(Noise{.start = 0, .length = 0.04, .env = {0.001, 0.03, 0.3, 0.05}, .gain = 0.3, .lowpassHz = 1800});
+  return s.Render(0.8);
+}
+
+// A falling whistle: a pet leaving the field.
+std::vector<std::int16_t> Away() {
+  Synth s = Effect(0.6, 14);
+  s.Add(Tone{.start = 0, .length = 0.4, .freq = MidiToHz(84), .freqEnd = MidiToHz(60), .wave = Wave::Triangle,
+             .env = {0.01, 0.2, 0.5, 0.15}, .gain = 0.3});
+  s.Add(Noise{.start = 0, .length = 0.35, .env = {0.02, 0.15, 0.3, 0.1}, .gain = 0.08, .lowpassHz = 4000,
+              .lowpassEndHz = 500});
+  return s.Render(0.7);
+}
+
 std::vector<std::int16_t> LevelUp() {
   Synth s = Effect(1.0, 7);
   const int notes[] = {72, 76, 79, 84, 88};
@@ -234,6 +276,10 @@ const std::map<std::string, std::function<std::vector<std::int16_t>()>>& Recipes
       {"feed_pet", FeedPet},
       {"shuaxin", RollShop},
       {"dongjie", Freeze},
+      {"jiedong", Unfreeze},
+      {"freeze", FreezeMark},
+      {"attack", Hit},
+      {"away", Away},
       {"shengji_pet", LevelUp},
       {"gongji_pet", Attack},
       {"zhandou_win", Victory},
@@ -249,7 +295,8 @@ const std::vector<ClipInfo>& Clips() {
       {"denglu_BGM", true},   {"zhunbei_BGM", true}, {"zhandou_BGM", true}, {"anniu_button", false},
       {"dianji_pet", false},  {"goumai_pet", false}, {"feed_pet", false},   {"shuaxin", false},
       {"dongjie", false},     {"shengji_pet", false}, {"gongji_pet", false}, {"zhandou_win", false},
-      {"zhandou_defeat", false},
+      {"zhandou_defeat", false}, {"jiedong", false},     {"freeze", false},      {"attack", false},
+      {"away", false},
   };
   return kClips;
 }

@@ -64,7 +64,8 @@ TEST(WavWriterTest, UnwritableFolderIsReportedAndLeavesNothing) {
 TEST(ClipBookTest, EveryClipTheGamePlaysExistsAndSoundsRight) {
   const std::set<std::string> kNames{"denglu_BGM", "zhunbei_BGM", "zhandou_BGM", "anniu_button", "dianji_pet",
                                      "goumai_pet", "feed_pet", "shuaxin", "dongjie", "shengji_pet",
-                                     "gongji_pet", "zhandou_win", "zhandou_defeat"};
+                                     "gongji_pet", "zhandou_win", "zhandou_defeat", "jiedong",
+                                     "freeze", "attack", "away"};
   std::set<std::string> listed;
   for (const ClipInfo& clip : Clips()) {
     SCOPED_TRACE(clip.name);

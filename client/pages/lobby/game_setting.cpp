@@ -50,9 +50,11 @@ void GameSetting::OnGiveUp() {
   ui::UIManager::Instance()->OpenAlert(alert);
 }
 
-void GameSetting::OnGiveUpAnswer(int, const net::MessagePtr&) {
+void GameSetting::OnGiveUpAnswer(int code, const net::MessagePtr&) {
   auto* manager = ui::UIManager::Instance();
   manager->CloseWaitPage();
+  // A refused give-up leaves the player in the game.
+  if (code != 0) return;
   manager->ClosePage(ui::UIPanleName::game_battle);
   manager->ClosePage(ui::UIPanleName::game_setting);
 }
