@@ -127,6 +127,7 @@ void BM_Login(benchmark::State& state, bool existing) {
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir;
+  options.max_before_login_per_address = kConnections;  // the whole wave connects before it logs in
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");

@@ -34,7 +34,7 @@ function(pawarena_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pawarena_test_main GTest::gtest GTest::gmock)
   pawarena_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
   set_property(GLOBAL APPEND PROPERTY PAWARENA_TEST_PROGRAMS "$<TARGET_FILE:${name}>")
 endfunction()
 

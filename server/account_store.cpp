@@ -90,7 +90,9 @@ std::optional<Account> AccountStore::Find(const std::string& name) {
   if (rc != SQLITE_ROW) throw AccountStoreError(std::string("account lookup: ") + sqlite3_errmsg(db_));
   Account account;
   account.id = sqlite3_column_int64(find_, 0);
-  account.name = reinterpret_cast<const char*>(sqlite3_column_text(find_, 1));
+  // By the stored length: a name read as a C string would end at its first zero byte.
+  const auto* name_text = reinterpret_cast<const char*>(sqlite3_column_text(find_, 1));
+  account.name.assign(name_text ? name_text : "", static_cast<size_t>(sqlite3_column_bytes(find_, 1)));
   account.points = static_cast<uint32_t>(sqlite3_column_int64(find_, 2));
   account.curbg = static_cast<uint32_t>(sqlite3_column_int64(find_, 3));
   account.curhat = static_cast<uint32_t>(sqlite3_column_int64(find_, 4));

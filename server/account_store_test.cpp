@@ -36,6 +36,17 @@ TEST_F(AccountStoreTest, NewNameCreatesAccountWithStarterCosmetics) {
   EXPECT_EQ(again.id, a.id) << "a known name must not create a second account";
 }
 
+TEST_F(AccountStoreTest, NamesAreReadBackByTheirStoredLength) {
+  AccountStore store(file(), starter_);
+  const std::string with_zero("V\0x", 3);
+  const Account plain = store.LoadOrCreate("V");
+  const Account zero = store.LoadOrCreate(with_zero);
+  EXPECT_NE(zero.id, plain.id);
+  EXPECT_EQ(zero.name, with_zero);
+  ASSERT_TRUE(store.Reload(zero));
+  EXPECT_EQ(store.Reload(zero)->id, zero.id) << "the reload must not land on V's row";
+}
+
 TEST_F(AccountStoreTest, AccountsAndPointsSurviveReopening) {
   int64_t id = 0;
   {

@@ -17,6 +17,14 @@ class MessageLite;
 
 namespace pawarena::server {
 
+// What a connection may have queued and not yet written. Past either bound the connection stops
+// reading (its requests are what fills the queue); still past it after the grace, it is closed.
+struct UnsentLimits {
+  size_t bytes = 1 << 20;
+  size_t frames = 8192;
+  std::chrono::milliseconds grace{5'000};
+};
+
 // One client's TCP connection on the game thread: reads the client's frames, writes the
 // server's frames one at a time in order, and closes itself after a stretch of silence.
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -26,7 +34,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::function<void(const std::shared_ptr<Connection>&)> closed;
   };
 
-  Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chrono::milliseconds idle_limit);
+  Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chrono::milliseconds idle_limit,
+             UnsentLimits unsent = {});
 
   void Start();
   // Queues a frame; a body too long to frame is dropped with a log line.
@@ -42,6 +51,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool open() const { return open_; }
   uint64_t serial() const { return serial_; }
   std::string peer() const { return peer_; }
+  std::string address() const { return address_; }
+  size_t unsent_bytes() const { return unsent_bytes_; }
+  asio::ip::tcp::socket& socket() { return socket_; }
 
   // Set by the server once the login is accepted.
   std::string account;
@@ -51,20 +63,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void WriteNext();
   void ArmIdle();
   bool Muted() const;
+  bool OverLimit() const;
+  void CheckLimit();
 
   asio::ip::tcp::socket socket_;
   asio::steady_timer idle_;
+  asio::steady_timer over_limit_;
   Handlers handlers_;
   std::chrono::milliseconds idle_limit_;
   wire::ClientFrameReader reader_;
   std::array<uint8_t, 4096> buffer_{};
   std::deque<std::string> queue_;
+  UnsentLimits unsent_;
+  size_t unsent_bytes_ = 0;
+  bool reading_ = false;
+  bool over_limit_armed_ = false;
   bool writing_ = false;
   bool open_ = true;
   bool close_after_flush_ = false;
+  bool complained_ = false;
   std::chrono::steady_clock::time_point mute_until_{};
   uint64_t serial_;
   std::string peer_;
+  std::string address_;
 };
 
 }  // namespace pawarena::server

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "server/account_name.h"
 #include "server/server_log.h"
 #include "wire/Player.pb.h"
 #include "wire/client_body.h"
@@ -11,8 +12,6 @@ namespace pawarena::server {
 namespace {
 
 using wire::Protocol;
-
-constexpr size_t kMaxAccountName = 64;
 
 // Requests that belong to a running game.
 bool IsGameRequest(uint32_t id) {
@@ -36,7 +35,7 @@ bool IsGameRequest(uint32_t id) {
 }  // namespace
 
 GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::GameData> data)
-    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_) {
+    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_), accept_retry_(io_) {
   if (options_.virtual_time) {
     auto scheduler = std::make_unique<game::VirtualScheduler>();
     virtual_time_ = scheduler.get();
@@ -98,6 +97,7 @@ void GameServer::Stop() {
   asio::post(io_, [this] {
     std::error_code ec;
     acceptor_.close(ec);
+    accept_retry_.cancel();
     auto open = connections_;
     for (const auto& c : open) c->Close();
     matchmakers_.clear();
@@ -142,10 +142,33 @@ bool GameServer::Mute(const std::string& account, int seconds) {
   });
 }
 
+size_t GameServer::player_count() {
+  return OnIoThread([this] { return players_.size(); });
+}
+
+bool GameServer::Admit(const Connection& c) {
+  if (connections_.size() >= options_.max_connections) {
+    LogError("{} connections open; closing the new one from {}", connections_.size(), c.peer());
+    return false;
+  }
+  auto waiting = before_login_.find(c.address());
+  if (waiting != before_login_.end() && waiting->second >= options_.max_before_login_per_address) {
+    LogError("{} connections from {} have not logged in; closing the new one", waiting->second, c.address());
+    return false;
+  }
+  return true;
+}
+
 void GameServer::Accept() {
   acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
     if (ec) {
-      if (ec != asio::error::operation_aborted) Accept();
+      // Out of descriptors, say: try again shortly rather than spin on the same failure.
+      LogError("accepting a connection failed: {}", ec.message());
+      accept_retry_.expires_after(std::chrono::milliseconds(100));
+      accept_retry_.async_wait([this](std::error_code e) {
+        if (!e) Accept();
+      });
       return;
     }
     Connection::Handlers handlers;
@@ -153,9 +176,16 @@ void GameServer::Accept() {
       OnFrame(c, id, body);
     };
     handlers.closed = [this](const std::shared_ptr<Connection>& c) { OnClosed(c); };
-    auto connection = std::make_shared<Connection>(std::move(socket), handlers, options_.idle_before_login);
-    connections_.insert(connection);
-    connection->Start();
+    auto connection =
+        std::make_shared<Connection>(std::move(socket), handlers, options_.idle_before_login, options_.unsent);
+    if (Admit(*connection)) {
+      connections_.insert(connection);
+      ++before_login_[connection->address()];
+      connection->Start();
+    } else {
+      std::error_code ignored;
+      connection->socket().close(ignored);
+    }
     Accept();
   });
 }
@@ -234,8 +264,7 @@ void GameServer::Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::s
 
 void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view body) {
   ::Login request;
-  if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || request.account().empty() ||
-      request.account().size() > kMaxAccountName) {
+  if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || !IsValidAccountName(request.account())) {
     SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
     return;
   }
@@ -263,6 +292,7 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
   std::shared_ptr<Connection> older = std::move(player.connection);
   player.connection = c;
   c->account = name;
+  ReleaseBeforeLogin(*c);
   c->set_idle_limit(options_.idle_after_login);
   if (older && older->open()) {
     LogInfo("{} logged in again from {}; closing {}", name, c->peer(), older->peer());
@@ -395,11 +425,21 @@ void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
   hooks.left = [this, id](const std::string& account) {
     auto it = players_.find(account);
     if (it != players_.end() && it->second.room == id) it->second.room = 0;
+    asio::post(io_, [this, account] { ForgetIfGone(account); });
   };
   hooks.finished = [this, id] {
     LogInfo("game {} is over", id);
     // Not from inside the room's own call.
-    asio::post(io_, [this, id] { rooms_.erase(id); });
+    asio::post(io_, [this, id] {
+      rooms_.erase(id);
+      std::vector<std::string> gone;
+      for (auto& [account, player] : players_) {
+        if (player.room != id) continue;
+        player.room = 0;
+        gone.push_back(account);
+      }
+      for (const auto& account : gone) ForgetIfGone(account);
+    });
   };
   game::RoomOptions room_options = options_.room;
   room_options.seed = options_.room.seed + id;
@@ -409,8 +449,22 @@ void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
   started->Start();
 }
 
+void GameServer::ReleaseBeforeLogin(const Connection& c) {
+  auto waiting = before_login_.find(c.address());
+  if (waiting != before_login_.end() && --waiting->second == 0) before_login_.erase(waiting);
+}
+
+void GameServer::ForgetIfGone(const std::string& account) {
+  auto it = players_.find(account);
+  if (it == players_.end() || it->second.connection || it->second.match_type != 0) return;
+  auto room = rooms_.find(it->second.room);
+  if (room != rooms_.end() && room->second->Holds(account)) return;
+  players_.erase(it);
+}
+
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
-  connections_.erase(c);
+  if (!connections_.erase(c)) return;
+  if (c->account.empty()) ReleaseBeforeLogin(*c);
   Player* player = PlayerOf(*c);
   if (!player) return;
   player->connection.reset();
@@ -421,6 +475,8 @@ void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
   }
   auto room = rooms_.find(player->room);
   if (room != rooms_.end()) room->second->Detach(player->account.name);
+  // Not at once: a caller up the stack may still hold the entry.
+  asio::post(io_, [this, account = player->account.name] { ForgetIfGone(account); });
 }
 
 }  // namespace pawarena::server

@@ -31,6 +31,10 @@ struct GameServerOptions {
   std::chrono::milliseconds idle_after_login{30'000};
   std::chrono::milliseconds idle_before_login{600'000};  // the player may be in the store's screens
   std::chrono::milliseconds match_window{15'000};
+  UnsentLimits unsent;
+  // Beyond these, a new connection is closed at once.
+  size_t max_connections = 10'000;
+  size_t max_before_login_per_address = 256;
   uint32_t max_players = 8;
   uint32_t points_per_win = 10;
   game::RoomOptions room;
@@ -55,6 +59,8 @@ class GameServer {
 
   bool Drop(const std::string& account);
   bool Mute(const std::string& account, int seconds);
+  // Entries of the player table (connected players and players still in a match or game).
+  size_t player_count();
   // With virtual_time: runs, on the I/O thread, every game timer due within `span`.
   void AdvanceTime(std::chrono::milliseconds span);
 
@@ -70,6 +76,9 @@ class GameServer {
   void OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
   void Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
   void OnClosed(const std::shared_ptr<Connection>& c);
+  bool Admit(const Connection& c);
+  void ReleaseBeforeLogin(const Connection& c);
+  void ForgetIfGone(const std::string& account);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
   void AnswerLogin(Player& player, const std::string& name);
   void Match(Player& player, std::string_view body);
@@ -93,6 +102,8 @@ class GameServer {
   std::unordered_map<std::string, Player> players_;
   std::map<uint64_t, std::unique_ptr<game::GameRoom>> rooms_;
   std::set<std::shared_ptr<Connection>> connections_;
+  std::map<std::string, size_t> before_login_;  // address: connections not logged in yet
+  asio::steady_timer accept_retry_;
   uint64_t next_room_ = 0;
   uint16_t port_ = 0;
   std::thread thread_;

@@ -1,11 +1,6 @@
-#include "server/game_server.h"
-
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "server/server_log.h"
-#include "server/test_client.h"
+#include "server/game_server_fixture.h"
 #include "wire/Player.pb.h"
 #include "wire/protocol.h"
 
@@ -15,38 +10,6 @@ namespace {
 using wire::Protocol;
 using Frame = TestClient::Frame;
 using std::chrono::milliseconds;
-
-std::vector<uint16_t> Ids(const std::vector<Frame>& frames) {
-  std::vector<uint16_t> ids;
-  for (const auto& f : frames) ids.push_back(f.id);
-  return ids;
-}
-
-class GameServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetLogQuiet(true);
-    dir_ = std::filesystem::temp_directory_path() / ("pawarena-server-" + std::to_string(std::random_device{}()));
-    data_ = game::GameData::Load(PAWARENA_TEST_TABLES_DIR, ".bytes");
-    options_.port = 0;
-    options_.data_dir = dir_;
-    options_.starter = {.background = 4001, .hat = 3001, .points = 100};
-  }
-  void TearDown() override {
-    server_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  void StartServer() {
-    server_ = std::make_unique<GameServer>(options_, data_);
-    ASSERT_TRUE(server_->Start());
-  }
-  std::unique_ptr<TestClient> Client() { return std::make_unique<TestClient>(server_->port()); }
-
-  std::filesystem::path dir_;
-  std::shared_ptr<const game::GameData> data_;
-  GameServerOptions options_;
-  std::unique_ptr<GameServer> server_;
-};
 
 TEST_F(GameServerTest, LoginAnswersAndRefusals) {
   StartServer();
@@ -145,7 +108,7 @@ TEST_F(GameServerTest, SecondLoginElsewhereReplacesTheFirstButNotOnTheSameConnec
   EXPECT_EQ(rest[0].id, Protocol::S2C_ERROR_CODE);
   EXPECT_EQ(rest[0].As<ErrCode>().code(), static_cast<uint32_t>(ErrorCode::RepeatLogin));
   EXPECT_EQ(rest[0].As<ErrCode>().netid(), 1u);
-  EXPECT_TRUE(first->closed());
+  EXPECT_TRUE(first->closed() && !first->timed_out());
 
   second->SendEmpty(Protocol::C2S_PING);
   auto pong = second->Next();
@@ -173,7 +136,7 @@ TEST_F(GameServerTest, BrokenClientsCloseOnlyTheirOwnConnection) {
     if (!k.bytes.empty()) bad->SendBytes(k.bytes);
     if (k.closes) {
       EXPECT_TRUE(bad->UntilClosed().empty()) << k.name;
-      EXPECT_TRUE(bad->closed()) << k.name;
+      EXPECT_TRUE(bad->closed() && !bad->timed_out()) << k.name;
     }
     bad.reset();
     good->SendEmpty(Protocol::C2S_PING);
@@ -238,7 +201,7 @@ TEST_F(GameServerTest, SilenceClosesALoggedInConnectionLongBeforeAWaitingOne) {
   auto player = Client();
   player->Login("quiet");
   EXPECT_TRUE(player->UntilClosed().empty());
-  EXPECT_TRUE(player->closed());
+  EXPECT_TRUE(player->closed() && !player->timed_out());
   // The one not yet logged in still answers after the other's limit ran out.
   waiting->SendEmpty(Protocol::C2S_PING);
   auto pong = waiting->Next();

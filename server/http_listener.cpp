@@ -73,7 +73,16 @@ void HttpListener::Routes() {
   if (!options_.admin) return;
 
   auto account_of = [](const httplib::Request& req) { return req.get_param_value("account"); };
-  server_->Post("/admin/drop", [this, account_of](const httplib::Request& req, httplib::Response& res) {
+  // The handlers take the body themselves: a POST without a length and without a body (curl -X
+  // POST) is an empty body, where the library would wait for the connection to end.
+  auto skip_body = [](const httplib::Request& req, const httplib::ContentReader& read) {
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) {
+      read([](const char*, size_t) { return true; });
+    }
+  };
+  server_->Post("/admin/drop", [this, account_of, skip_body](const httplib::Request& req, httplib::Response& res,
+                                                             const httplib::ContentReader& read) {
+    skip_body(req, read);
     if (!IsLoopback(req.remote_addr)) {
       res.status = 403;
       return;
@@ -88,7 +97,9 @@ void HttpListener::Routes() {
     res.status = found ? 200 : 404;
     res.set_content(found ? "dropped\n" : "no such player\n", "text/plain");
   });
-  server_->Post("/admin/mute", [this, account_of](const httplib::Request& req, httplib::Response& res) {
+  server_->Post("/admin/mute", [this, account_of, skip_body](const httplib::Request& req, httplib::Response& res,
+                                                             const httplib::ContentReader& read) {
+    skip_body(req, read);
     if (!IsLoopback(req.remote_addr)) {
       res.status = 403;
       return;

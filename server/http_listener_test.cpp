@@ -1,7 +1,12 @@
 #include "server/http_listener.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -100,6 +105,54 @@ TEST_F(HttpListenerTest, AdminEndpointsReachTheHooksWithCheckedArguments) {
   }
   EXPECT_EQ(dropped_, (std::vector<std::string>{"known", "nobody"}));
   EXPECT_EQ(muted_, (std::vector<std::pair<std::string, int>>{{"known", 15}, {"nobody", 2}}));
+}
+
+// Writes `request` on a new connection and reads until the answer's status line is complete
+// or `patience` runs out without a byte.
+std::string Exchange(uint16_t port, const std::string& request, std::chrono::milliseconds patience) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(patience.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((patience.count() % 1000) * 1000);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char chunk[512];
+    for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+      answer.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST_F(HttpListenerTest, APostWithoutLengthOrBodyIsAnsweredAtOnce) {
+  Start(true);
+  // As curl -X POST sends it. The library itself would wait 5 s for a body, then answer 400.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/admin/drop?account=known", "HTTP/1.1 200 OK"},
+      {"/admin/mute?account=known&seconds=3", "HTTP/1.1 200 OK"},
+      {"/admin/drop?account=nobody", "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& [path, status] : cases) {
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+    EXPECT_EQ(Exchange(listener_->port(), request, std::chrono::milliseconds(2000)), status) << path;
+  }
+  // A body that is announced is still taken whole, so the next request on the connection
+  // is read as a request.
+  auto client = httplib::Client("127.0.0.1", listener_->port());
+  auto res = client.Post("/admin/drop?account=known", std::string(5000, 'x'), "text/plain");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  res = client.Get("/ServerConfig.json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(dropped_, (std::vector<std::string>{"known", "nobody", "known"}));
 }
 
 TEST_F(HttpListenerTest, MissingConfigurationIs404AndBusyPortFails) {

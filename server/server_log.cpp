@@ -9,13 +9,20 @@ namespace pawarena::server {
 namespace {
 std::atomic<bool> quiet{false};
 std::mutex write_lock;
+std::function<void(const std::string&, const std::string&)> observer;
 }  // namespace
 
 void SetLogQuiet(bool q) { quiet = q; }
 
-void WriteLogLine(const char* level, const std::string& line) {
-  if (quiet) return;
+void SetLogObserver(std::function<void(const std::string& level, const std::string& line)> o) {
   std::lock_guard lock(write_lock);
+  observer = std::move(o);
+}
+
+void WriteLogLine(const char* level, const std::string& line) {
+  std::lock_guard lock(write_lock);
+  if (observer) observer(level, line);
+  if (quiet) return;
   std::fprintf(stderr, "[pawarena-server] %s: %s\n", level, line.c_str());
 }
 

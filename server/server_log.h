@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <string>
 
 namespace pawarena::server {
@@ -9,6 +10,8 @@ namespace pawarena::server {
 // The server's own log: one line per event on standard error, quiet in tests.
 void SetLogQuiet(bool quiet);
 void WriteLogLine(const char* level, const std::string& line);
+// Tests see every line here, quiet or not; an empty function ends it.
+void SetLogObserver(std::function<void(const std::string& level, const std::string& line)> observer);
 
 template <typename... Args>
 void LogInfo(fmt::format_string<Args...> format, Args&&... args) {

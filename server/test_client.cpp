@@ -1,7 +1,9 @@
 #include "server/test_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,8 @@
 
 namespace pawarena::server {
 
-TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) : socket_(io_) {
+TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) : socket_(io_), timeout_(timeout) {
   socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
 std::string TestClient::ClientFrame(uint16_t id, const std::string& body) {
@@ -28,6 +26,25 @@ std::string TestClient::ClientFrame(uint16_t id, const std::string& body) {
 void TestClient::SendBytes(const std::string& bytes) {
   std::error_code ec;
   asio::write(socket_, asio::buffer(bytes), ec);
+}
+
+bool TestClient::FloodUntilClosed(const std::string& chunk, size_t most, std::chrono::milliseconds patience) {
+  const int fd = socket_.native_handle();
+  size_t sent = 0;
+  size_t at = 0;
+  while (sent < most) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, static_cast<int>(patience.count())) <= 0) return false;
+    const ssize_t n = ::send(fd, chunk.data() + at, chunk.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      closed_ = true;
+      return true;
+    }
+    sent += static_cast<size_t>(n);
+    at = (at + static_cast<size_t>(n)) % chunk.size();
+  }
+  return false;
 }
 
 void TestClient::Send(uint16_t id, const google::protobuf::MessageLite& body) {
@@ -54,6 +71,12 @@ std::optional<TestClient::Frame> TestClient::Next() {
       }
     }
     if (closed_) return std::nullopt;
+    // Asio's blocking read waits on past a socket's receive time-out, so the wait is here.
+    pollfd ready{socket_.native_handle(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(timeout_.count())) <= 0) {
+      closed_ = timed_out_ = true;
+      continue;
+    }
     char chunk[4096];
     std::error_code ec;
     const size_t n = socket_.read_some(asio::buffer(chunk), ec);

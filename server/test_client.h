@@ -42,6 +42,11 @@ class TestClient {
   // Every frame up to the server closing the connection.
   std::vector<Frame> UntilClosed();
   bool closed() const { return closed_; }
+  // Whether the last read gave up for lack of bytes rather than seeing the server close.
+  bool timed_out() const { return timed_out_; }
+  // Sends `chunk` over and over without reading, up to `most` bytes. True once the server has
+  // closed the connection; false when all went out, or nothing more was taken for `patience`.
+  bool FloodUntilClosed(const std::string& chunk, size_t most, std::chrono::milliseconds patience);
 
   // Logs in and reads up to S2C_ENTER_GAME.
   std::vector<Frame> Login(const std::string& account);
@@ -51,8 +56,10 @@ class TestClient {
  private:
   asio::io_context io_;
   asio::ip::tcp::socket socket_;
+  std::chrono::milliseconds timeout_;
   std::string buffer_;
   bool closed_ = false;
+  bool timed_out_ = false;
 };
 
 }  // namespace pawarena::server

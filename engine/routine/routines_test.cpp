@@ -1,6 +1,7 @@
 #include "engine/routine/routines.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -184,7 +185,7 @@ TEST_F(RoutinesTest, AwaitsRequestsByReferencePointerAndSharedPointer) {
 }
 
 TEST_F(RoutinesTest, AwaitsARealResourceRequestAndReadsTheResultAfterwards) {
-  const auto root = std::filesystem::path(::testing::TempDir()) / "routine_resources";
+  const auto root = std::filesystem::path(::testing::TempDir()) / ("routine_resources_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "Configs");
   std::ofstream(root / "Configs" / "pet_tbpet.bytes", std::ios::binary) << "rows";
   Resources::SetRoot(root);

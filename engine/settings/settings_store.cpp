@@ -79,8 +79,12 @@ void ReadFile(Store& s, const std::filesystem::path& file) {
         continue;
       }
     } else if (value.is_number_float()) {
-      s.values[key] = value.get<float>();
-      continue;
+      // Beyond a float's range it would read as infinity, which the next write loses.
+      const double v = value.get<double>();
+      if (std::fabs(v) <= std::numeric_limits<float>::max()) {
+        s.values[key] = static_cast<float>(v);
+        continue;
+      }
     } else if (value.is_string()) {
       s.values[key] = value.get<std::string>();
       continue;

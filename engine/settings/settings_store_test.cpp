@@ -1,6 +1,7 @@
 #include "engine/settings/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -23,8 +24,10 @@ namespace fs = std::filesystem;
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of the suite in other checkouts out of this folder.
     folder = fs::path(::testing::TempDir()) /
-             ("settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("settings_" + std::to_string(::getpid()) + "_" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
     ASSERT_TRUE(Application::SetDataPath(folder));
     SettingsStore::Reload();
@@ -103,12 +106,14 @@ TEST_F(SettingsStoreTest, ACorruptFileIsSetAsideAndTheDefaultsAreUsed) {
 }
 
 TEST_F(SettingsStoreTest, EntriesOfOtherKindsAreSkippedAndTheRestKept) {
-  WriteFile(R"({"isready": 1, "flag": true, "big": 99999999999, "list": [1], "v": 0.5, "none": null})");
+  WriteFile(R"({"isready": 1, "flag": true, "big": 99999999999, "list": [1], "v": 0.5, "none": null,
+                 "huge": 1e39})");
   EXPECT_EQ(SettingsStore::GetInt("isready"), 1);
   EXPECT_EQ(SettingsStore::GetFloat("v"), 0.5f);
   EXPECT_EQ(SettingsStore::GetInt("big", -1), -1);
+  EXPECT_EQ(SettingsStore::GetFloat("huge", -1), -1.0f) << "beyond a float: not read as infinity";
   EXPECT_FALSE(SettingsStore::HasKey("flag"));
-  EXPECT_EQ(sink->Count("ignored"), 4);
+  EXPECT_EQ(sink->Count("ignored"), 5);
   EXPECT_FALSE(fs::exists(folder / "settings.json.corrupt"));
 }
 

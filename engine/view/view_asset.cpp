@@ -181,7 +181,7 @@ std::shared_ptr<ViewAsset> ViewAsset::Parse(std::string name, std::string_view t
   json doc;
   try {
     doc = json::parse(text, nullptr, true, true);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a parse error, or a number beyond a double's range
     Log::Error("view {}: does not parse: {}", name, e.what());
     return nullptr;
   }

@@ -177,6 +177,8 @@ struct BadView {
 TEST_F(ViewTest, BadViewsSayWhichFileAndFieldAndNeverCrash) {
   const BadView cases[] = {
       {"not json", R"({"name": "x", )", false, "view UI/bad: does not parse"},
+      {"a number beyond a double", R"({"name": "x", "rect": {"scale": [1e400, 1, 1]}})", false,
+       "view UI/bad: does not parse"},
       {"no name", R"({"children": []})", false, "needs a \"name\""},
       {"unknown component", R"({"name": "x", "children": [{"name": "a", "components": [{"type": "Wobble"}]}]})",
        true, "view UI/bad: a: unknown component \"Wobble\""},

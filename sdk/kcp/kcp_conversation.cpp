@@ -106,7 +106,8 @@ int KcpConversation::Input(const std::uint8_t* data, std::size_t size) {
     } else {
       if (incr_ < mss_) incr_ = mss_;
       incr_ += (mss_ * mss_) / incr_ + mss_ / 16;
-      if ((cwnd_ + 1) * mss_ <= incr_) ++cwnd_;
+      // The window follows the grown byte count at once (rounded up), not one step per ack.
+      if ((cwnd_ + 1) * mss_ <= incr_) cwnd_ = (incr_ + mss_ - 1) / mss_;
     }
     if (cwnd_ > rmtWnd_) {
       cwnd_ = rmtWnd_;
