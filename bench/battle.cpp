@@ -53,7 +53,8 @@ void BM_Battle(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["battles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["battles_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["commands_per_battle"] = static_cast<double>(commands) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Battle);
@@ -65,7 +66,8 @@ void BM_BotGame(benchmark::State& state) {
     auto games = SimulateGames(data, 1, seed++);
     benchmark::DoNotOptimize(games);
   }
-  state.counters["games_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["games_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BotGame)->Unit(benchmark::kMillisecond);
 

@@ -19,8 +19,8 @@ struct Start {
 
 // One start of the client, until its boot opens the login page.
 Start BootOnce(const bench::ConfigServer& server, const std::filesystem::path& dataDir) {
-  bench::ClientProcess client({"--headless", "--data-dir", dataDir.string(), "--config-url", server.Url(),
-                               "--hotfix-url", server.HotfixUrl()});
+  bench::ClientProcess client(
+      {"--headless", "--data-dir", dataDir.string(), "--config-url", server.Url(), "--hotfix-url", server.HotfixUrl()});
   auto opened = client.WaitFor("boot: opening game.game_login");
   if (!opened) return {};
   return {std::chrono::duration<double>(*opened - client.started()).count(), bench::ResidentKiB(client.pid())};

@@ -38,7 +38,8 @@ GameObject* BuildScene(int count) {
   for (int i = 0; i < count; ++i) {
     if (i % (count / 10) == 0) group = GameObject::Create("group" + std::to_string(i), root);
     auto* o = GameObject::Create("item" + std::to_string(i), group);
-    o->transform().SetAnchoredPosition({static_cast<float>(i % 100) * 19 - 950, static_cast<float>(i / 100 % 50) * 20 - 500});
+    o->transform().SetAnchoredPosition(
+        {static_cast<float>(i % 100) * 19 - 950, static_cast<float>(i / 100 % 50) * 20 - 500});
     o->transform().SetSizeDelta({18, 18});
     o->AddComponent<Image>();
     o->AddComponent<Bobber>();

@@ -69,9 +69,9 @@ void BM_TweenStep(benchmark::State& state) {
     Time::BeginFrame();
     tween::Tweens::Step(Time::deltaTime());
   }
-  state.counters["ns_per_tween"] = benchmark::Counter(
-      static_cast<double>(tweens) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  state.counters["ns_per_tween"] =
+      benchmark::Counter(static_cast<double>(tweens) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
   Engine::Shutdown();
 }
 BENCHMARK(BM_TweenStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

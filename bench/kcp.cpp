@@ -94,7 +94,13 @@ void BM_KcpEchoRoundTrip(benchmark::State& state) {
   state.counters["max_rtt_ms"] = maxima / kSeeds;
   state.counters["worst_max_rtt_ms"] = worst;
 }
-BENCHMARK(BM_KcpEchoRoundTrip)->ArgName("loss_each_way_pct")->Arg(0)->Arg(5)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KcpEchoRoundTrip)
+    ->ArgName("loss_each_way_pct")
+    ->Arg(0)
+    ->Arg(5)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The reference's experiment, rebuilt: each direction is a first-in, first-out tunnel that
 // loses 5 % of datagrams, delays each by 30 ms up to 62 ms and holds at most 1,000. As in the
@@ -163,11 +169,11 @@ const ReferenceMode kReferenceModes[] = {
 struct ReferenceRun {
   double average = 0;
   std::uint32_t maximum = 0;
-  std::uint64_t pushes = 0;   // data segments on the wire, first sends and resends
+  std::uint64_t pushes = 0;  // data segments on the wire, first sends and resends
   std::uint64_t resends = 0;
-  std::uint64_t needless = 0;   // resends whose previous copy had got through
-  std::uint64_t resendGaps = 0; // ms from a segment's previous copy to its resend, summed
-  double waiting = 0;  // mean of the sender's segments not yet acknowledged or not yet sent
+  std::uint64_t needless = 0;    // resends whose previous copy had got through
+  std::uint64_t resendGaps = 0;  // ms from a segment's previous copy to its resend, summed
+  double waiting = 0;            // mean of the sender's segments not yet acknowledged or not yet sent
 };
 
 struct TunnelEnd {
@@ -242,8 +248,10 @@ ReferenceRun ReferenceEcho(const ReferenceMode& mode, std::uint64_t seed) {
       std::uint32_t message[2] = {index++, current};
       ikcp_send(kcp[0], reinterpret_cast<const char*>(message), 8);
     }
-    while (tunnels.Receive(1, current, datagram)) ikcp_input(kcp[1], datagram.data(), 0, static_cast<long>(datagram.size()));
-    while (tunnels.Receive(0, current, datagram)) ikcp_input(kcp[0], datagram.data(), 0, static_cast<long>(datagram.size()));
+    while (tunnels.Receive(1, current, datagram))
+      ikcp_input(kcp[1], datagram.data(), 0, static_cast<long>(datagram.size()));
+    while (tunnels.Receive(0, current, datagram))
+      ikcp_input(kcp[0], datagram.data(), 0, static_cast<long>(datagram.size()));
     for (int n; (n = ikcp_recv(kcp[1], buffer, sizeof buffer)) > 0;) ikcp_send(kcp[1], buffer, n);
     for (int n; (n = ikcp_recv(kcp[0], buffer, sizeof buffer)) > 0;) {
       std::uint32_t message[2];

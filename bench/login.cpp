@@ -123,7 +123,8 @@ void Report(benchmark::State& state, const Figures& f, const char* what) {
 
 void BM_Login(benchmark::State& state, bool existing) {
   SetLogQuiet(true);
-  const auto dir = std::filesystem::temp_directory_path() / ("pawarena-bench-" + std::to_string(std::random_device{}()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("pawarena-bench-" + std::to_string(std::random_device{}()));
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir;
@@ -149,7 +150,8 @@ void BM_Login(benchmark::State& state, bool existing) {
 // paced at 60 frames a second as a player runs it, or with frames as fast as they go.
 void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   SetLogQuiet(true);
-  const auto dir = std::filesystem::temp_directory_path() / ("pawarena-bench-client-" + std::to_string(std::random_device{}()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("pawarena-bench-client-" + std::to_string(std::random_device{}()));
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir / "server";
@@ -161,10 +163,19 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   bench::ConfigServer config;
   engine::Application::SetDataPath(dir / "client");
   engine::SettingsStore::SetInt("isready", 1);
-  std::vector<std::string> args = {"--headless", "--data-dir", (dir / "client").string(), "--config-url", config.Url(),
-                                   "--hotfix-url", config.HotfixUrl(),
-                                   "--server", "127.0.0.1", "--port", std::to_string(server.port()),
-                                   "--account", "bench-client"};
+  std::vector<std::string> args = {"--headless",
+                                   "--data-dir",
+                                   (dir / "client").string(),
+                                   "--config-url",
+                                   config.Url(),
+                                   "--hotfix-url",
+                                   config.HotfixUrl(),
+                                   "--server",
+                                   "127.0.0.1",
+                                   "--port",
+                                   std::to_string(server.port()),
+                                   "--account",
+                                   "bench-client"};
   if (!paced) args.insert(args.end(), {"--fixed-dt", "0.016"});
   std::vector<double> ms;
   for (auto _ : state) {
@@ -190,8 +201,14 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
 
 BENCHMARK_CAPTURE(BM_Login, existing_accounts, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Login, new_accounts, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, paced, true)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, unpaced, false)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, paced, true)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, unpaced, false)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "client/foundation/loom.h"
-#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/zo_network.h"
 #include "engine/core/log.h"
 #include "engine/core/memory_log_sink.h"
+#include "wire/Player.pb.h"
 
 namespace {
 
@@ -37,8 +37,12 @@ constexpr int kFrames = 1'000'000;
 
 void Append(Bytes& stream, std::uint32_t id, const Bytes& body) {
   const auto length = static_cast<std::uint16_t>(6 + body.size());
-  const std::uint8_t header[6] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), 0, 0};
+  const std::uint8_t header[6] = {static_cast<std::uint8_t>(length),
+                                  static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(id),
+                                  static_cast<std::uint8_t>(id >> 8),
+                                  0,
+                                  0};
   stream.insert(stream.end(), header, header + 6);
   stream.insert(stream.end(), body.begin(), body.end());
 }

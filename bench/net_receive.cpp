@@ -35,8 +35,12 @@ struct Recorded {
 void Append(Recorded& r, std::uint32_t id, const google::protobuf::Message& body) {
   const Bytes b = net::NetworkBridge::Encode(body);
   const auto length = static_cast<std::uint16_t>(6 + b.size());
-  const std::uint8_t header[6] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), 0, 0};
+  const std::uint8_t header[6] = {static_cast<std::uint8_t>(length),
+                                  static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(id),
+                                  static_cast<std::uint8_t>(id >> 8),
+                                  0,
+                                  0};
   r.stream.insert(r.stream.end(), header, header + 6);
   r.stream.insert(r.stream.end(), b.begin(), b.end());
   r.bodies.emplace_back(id, b);
@@ -91,7 +95,8 @@ Recorded RoundTraffic(int rounds) {
       for (int c = 0; c < 6; ++c) {
         auto* cmd = list.add_cmds();
         cmd->set_cmd(names[c]);
-        cmd->set_args(R"({"index":)" + std::to_string(c % 5 + 1) + R"(,"camp":1,"target":[1,2],"num":-3,"preindex":2,"curindex":1})");
+        cmd->set_args(R"({"index":)" + std::to_string(c % 5 + 1) +
+                      R"(,"camp":1,"target":[1,2],"num":-3,"preindex":2,"curindex":1})");
       }
     }
     record.set_wintype(1);
@@ -237,11 +242,13 @@ void PrintSummary() {
   std::printf("round traffic (%zu frames, %zu bytes per pass)\n", Round().bodies.size(), Round().stream.size());
   std::printf("  full path, log off / bare parsing: %.2f (goal >= 0.5)\n", ratio("round full, log off", "round bare"));
   std::printf("  full path, log on  / bare parsing: %.2f\n", ratio("round full, log on", "round bare"));
-  std::printf("  the Receive log line costs %.0f ns per frame\n", perFrameNs("round full, log on", "round full, log off"));
+  std::printf("  the Receive log line costs %.0f ns per frame\n",
+              perFrameNs("round full, log on", "round full, log off"));
   std::printf("small frames (%zu frames per pass)\n", Small().bodies.size());
   std::printf("  full path, log off: %.2f million frames/s (goal >= 1)\n", r["small full, log off"] / 1e6);
   std::printf("  full path, log off / bare parsing: %.2f\n", ratio("small full, log off", "small bare"));
-  std::printf("  the Receive log line costs %.0f ns per frame\n", perFrameNs("small full, log on", "small full, log off"));
+  std::printf("  the Receive log line costs %.0f ns per frame\n",
+              perFrameNs("small full, log on", "small full, log off"));
 }
 
 }  // namespace

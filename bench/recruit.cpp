@@ -45,8 +45,10 @@ _Pet MakePet(const std::string& guid, std::uint32_t id, std::uint32_t slot) {
 
 ShopAll FullShop(int round) {
   ShopAll all;
-  for (std::uint32_t k = 1; k <= 5; ++k) (*all.mutable_pets())[k] = MakePet("s" + std::to_string(round * 10 + k), 1000 + k, k);
-  for (std::uint32_t k = 1; k <= 2; ++k) (*all.mutable_goods())[k] = MakePet("g" + std::to_string(round * 10 + k), 2000 + k, k);
+  for (std::uint32_t k = 1; k <= 5; ++k)
+    (*all.mutable_pets())[k] = MakePet("s" + std::to_string(round * 10 + k), 1000 + k, k);
+  for (std::uint32_t k = 1; k <= 2; ++k)
+    (*all.mutable_goods())[k] = MakePet("g" + std::to_string(round * 10 + k), 2000 + k, k);
   return all;
 }
 
@@ -102,7 +104,9 @@ void BM_DragOverArmyRow(benchmark::State& state) {
     state.SkipWithError("no recruit page");
     return;
   }
-  auto at = [&](int k) { return engine::ScriptDriver::ScreenCentre(page->block_army->Find("item" + std::to_string(k))); };
+  auto at = [&](int k) {
+    return engine::ScriptDriver::ScreenCentre(page->block_army->Find("item" + std::to_string(k)));
+  };
   const auto from = engine::ScriptDriver::ScreenCentre(page->block_shop->Find("item1"));
   engine::Input::PointerMove(from);
   engine::Input::PointerDown(from);

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/backend/headless/headless_renderer.h"
-#include "engine/backend/sdl/sdl_window.h"
 #include "engine/backend/sdl/png_writer.h"
+#include "engine/backend/sdl/sdl_window.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/render/graphics.h"
@@ -62,7 +62,8 @@ SDL_Surface* MakePanel() {
   auto* px = static_cast<Uint8*>(s->pixels);
   for (int y = 0; y < kPanelPixels; ++y) {
     for (int x = 0; x < kPanelPixels; ++x) {
-      const float cx = std::clamp(x + 0.5f, 14.0f, kPanelPixels - 14.0f), cy = std::clamp(y + 0.5f, 14.0f, kPanelPixels - 14.0f);
+      const float cx = std::clamp(x + 0.5f, 14.0f, kPanelPixels - 14.0f),
+                  cy = std::clamp(y + 0.5f, 14.0f, kPanelPixels - 14.0f);
       const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
       Uint8* p = px + y * s->pitch + x * 4;
       const bool rim = d > 10;
@@ -76,12 +77,13 @@ SDL_Surface* MakePanel() {
 }
 
 SDL_FPoint PanelAt(int i) {
-  return {40.0f + static_cast<float>((i * 173) % (kWidth - 320)), 40.0f + static_cast<float>((i * 97) % (kHeight - 160))};
+  return {40.0f + static_cast<float>((i * 173) % (kWidth - 320)),
+          40.0f + static_cast<float>((i * 97) % (kHeight - 160))};
 }
 
 struct Layout {
-  float x, y;      // centre, window pixels from the top left
-  double angle;    // degrees
+  float x, y;    // centre, window pixels from the top left
+  double angle;  // degrees
   bool mirrored;
 };
 
@@ -109,7 +111,8 @@ void BuildScene() {
   for (int i = 0; i < kPanels; ++i) {
     const SDL_FPoint at = PanelAt(i);
     auto* o = engine::GameObject::Create("panel", root);
-    o->transform().SetAnchoredPosition({(at.x + kPanelW / 2 - kWidth / 2.0f) * k, (kHeight / 2.0f - at.y - kPanelH / 2) * k});
+    o->transform().SetAnchoredPosition(
+        {(at.x + kPanelW / 2 - kWidth / 2.0f) * k, (kHeight / 2.0f - at.y - kPanelH / 2) * k});
     o->transform().SetSizeDelta({kPanelW * k, kPanelH * k});
     auto* image = o->AddComponent<engine::Image>();
     image->SetSprite(panel);
@@ -245,7 +248,8 @@ void BM_PlainSdlFrame(benchmark::State& state) {
       if (l.angle == 0 && !l.mirrored) {
         SDL_RenderCopyF(r, texture, nullptr, &dst);
       } else {
-        SDL_RenderCopyExF(r, texture, nullptr, &dst, l.angle, nullptr, l.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        SDL_RenderCopyExF(r, texture, nullptr, &dst, l.angle, nullptr,
+                          l.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       }
     }
     for (auto& line : texts) {

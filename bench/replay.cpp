@@ -138,7 +138,8 @@ void BM_ReplaySpeed(benchmark::State& state) {
   }
   state.counters["game_s_per_replay"] = gameSeconds / static_cast<double>(state.iterations());
   state.counters["times_real_time"] = gameSeconds / wallSeconds;
-  state.SetLabel(fmt::format("{} turns, 10 pets, fixed steps of 1/60 s; time column = milliseconds per replay", kTurns));
+  state.SetLabel(
+      fmt::format("{} turns, 10 pets, fixed steps of 1/60 s; time column = milliseconds per replay", kTurns));
   engine::Engine::Shutdown();
 }
 BENCHMARK(BM_ReplaySpeed)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -31,9 +31,9 @@ void BM_TimerPass(benchmark::State& state) {
     foundation::Timer::UpdatePass();
   }
   benchmark::DoNotOptimize(fired);
-  state.counters["ns_per_timer"] = benchmark::Counter(
-      static_cast<double>(count) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  state.counters["ns_per_timer"] =
+      benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
   foundation::Timer::DeleteAll();
 }
 BENCHMARK(BM_TimerPass)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -55,8 +55,7 @@ void BM_LoomPostAndDrain(benchmark::State& state) {
     for (auto& p : posters) p.join();
     foundation::Loom::Drain();
   }
-  state.counters["actions_per_s"] = benchmark::Counter(
-      static_cast<double>(ran), benchmark::Counter::kIsRate);
+  state.counters["actions_per_s"] = benchmark::Counter(static_cast<double>(ran), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoomPostAndDrain)->Unit(benchmark::kMillisecond)->UseRealTime();
 

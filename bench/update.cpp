@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "client/app/local_http_server.h"
+#include "client/content/content_components.h"
 #include "client/content/http_downloader.h"
 #include "client/content/ko_asset_helper.h"
-#include "client/content/ko_bundle_version.h"
-#include "client/content/content_components.h"
 #include "client/content/ko_asset_updator.h"
+#include "client/content/ko_bundle_version.h"
 #include "client/content/md5.h"
 #include "client/content/update_res.h"
 #include "engine/backend/headless/headless_renderer.h"
@@ -125,8 +125,9 @@ void BM_UpdatePageFramesDuringUpdate(benchmark::State& state) {
   content::KoBundleVersion next = installed;
   next.version = "1.0.2";
   for (const auto& [name, bytes] : f.files) {
-    next.bundles[name] = content::BundleFileInfo{name, static_cast<std::int64_t>(bytes.size()),
-                                                 content::Md5Hex(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))};
+    next.bundles[name] =
+        content::BundleFileInfo{name, static_cast<std::int64_t>(bytes.size()),
+                                content::Md5Hex(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))};
   }
   f.server.Get("/Android/abversion", [json = next.ToJson()](const httplib::Request&, httplib::Response& res) {
     res.set_content(json, "application/json");
@@ -164,7 +165,8 @@ void BM_UpdatePageFramesDuringUpdate(benchmark::State& state) {
       over += took > 1.0 / 60 ? 1 : 0;
       frames += 1;
       done = updator && updator->failure.empty() && updator->newVersion.version == "1.0.2" &&
-             !fs::exists(data / content::KoAssetUpdator::kJournal) && fs::exists(data / ("bundle" + std::to_string(kFiles - 1)));
+             !fs::exists(data / content::KoAssetUpdator::kJournal) &&
+             fs::exists(data / ("bundle" + std::to_string(kFiles - 1)));
       if (updator && !updator->failure.empty()) {
         state.SkipWithError(updator->failure.c_str());
         break;

@@ -20,8 +20,7 @@ struct StatementScope {
 
 }  // namespace
 
-AccountStore::AccountStore(const std::filesystem::path& file, StarterCosmetics starter)
-    : starter_(starter) {
+AccountStore::AccountStore(const std::filesystem::path& file, StarterCosmetics starter) : starter_(starter) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
   if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) {
     std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -125,8 +124,8 @@ Account AccountStore::LoadOrCreate(const std::string& name) {
       }
     }
     int64_t id = sqlite3_last_insert_rowid(db_);
-    for (auto [kind, item] : {std::pair{CosmeticKind::Background, starter_.background},
-                              std::pair{CosmeticKind::Hat, starter_.hat}}) {
+    for (auto [kind, item] :
+         {std::pair{CosmeticKind::Background, starter_.background}, std::pair{CosmeticKind::Hat, starter_.hat}}) {
       StatementScope scope{own_};
       sqlite3_bind_int64(own_, 1, id);
       sqlite3_bind_int(own_, 2, static_cast<int>(kind));

@@ -11,8 +11,7 @@ namespace {
 class AccountStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pawarena-accounts-" + std::to_string(std::random_device{}()));
+    dir_ = std::filesystem::temp_directory_path() / ("pawarena-accounts-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

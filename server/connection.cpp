@@ -25,8 +25,8 @@ Connection::Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chr
         handlers_.frame(shared_from_this(), id, body);
         if (!complaints.lines().empty() && !complained_) {
           complained_ = true;
-          LogError("frame {} from {} ({}): {} (further ones from this connection are not logged)", id, peer_,
-                   account, complaints.lines().front());
+          LogError("frame {} from {} ({}): {} (further ones from this connection are not logged)", id, peer_, account,
+                   complaints.lines().front());
         }
       }),
       unsent_(unsent),
@@ -48,9 +48,7 @@ void Connection::set_idle_limit(std::chrono::milliseconds limit) {
   ArmIdle();
 }
 
-void Connection::MuteFor(std::chrono::milliseconds span) {
-  mute_until_ = std::chrono::steady_clock::now() + span;
-}
+void Connection::MuteFor(std::chrono::milliseconds span) { mute_until_ = std::chrono::steady_clock::now() + span; }
 
 bool Connection::Muted() const { return std::chrono::steady_clock::now() < mute_until_; }
 

@@ -9,8 +9,8 @@ namespace pawarena::server {
 namespace {
 
 TEST(ContentRootTest, ResolvesOnlyFilesBelowTheRoot) {
-  const auto base = std::filesystem::temp_directory_path() /
-                    ("pawarena-content-" + std::to_string(std::random_device{}()));
+  const auto base =
+      std::filesystem::temp_directory_path() / ("pawarena-content-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(base / "root" / "v2");
   std::ofstream(base / "root" / "v2" / "a.zip") << "zip";
   std::ofstream(base / "secret.txt") << "secret";
@@ -22,10 +22,17 @@ TEST(ContentRootTest, ResolvesOnlyFilesBelowTheRoot) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {"v2/a.zip", true},         {"/v2/a.zip", true},     {"./v2//a.zip", true},
-      {"../secret.txt", false},   {"v2/../../secret.txt", false}, {"v2\\..\\..\\secret.txt", false},
-      {"link.txt", false},        {"v2", false},           {"", false},
-      {"missing.zip", false},     {std::string("v2/a.zip\0x", 10), false},
+      {"v2/a.zip", true},
+      {"/v2/a.zip", true},
+      {"./v2//a.zip", true},
+      {"../secret.txt", false},
+      {"v2/../../secret.txt", false},
+      {"v2\\..\\..\\secret.txt", false},
+      {"link.txt", false},
+      {"v2", false},
+      {"", false},
+      {"missing.zip", false},
+      {std::string("v2/a.zip\0x", 10), false},
   };
   for (const auto& c : cases) {
     auto resolved = root.Resolve(c.path);

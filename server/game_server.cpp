@@ -54,7 +54,8 @@ GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::Ga
       m.set_status(1);
       for (const auto& account : waiting) {
         auto it = players_.find(account);
-        if (it != players_.end() && it->second.connection) it->second.connection->Send(Protocol::S2C_MATCH_UPDATE, 0, &m);
+        if (it != players_.end() && it->second.connection)
+          it->second.connection->Send(Protocol::S2C_MATCH_UPDATE, 0, &m);
       }
     };
     hooks.start = [this, type](std::vector<std::string> accounts) { StartGame(type, std::move(accounts)); };
@@ -331,10 +332,16 @@ void GameServer::Cosmetics(Player& player, uint16_t id, std::string_view body) {
       if (!offer) {
         result = ErrorCode::Unknown;
       } else {
-        switch (accounts_->Buy(player.account.id, offer->type, offer->id, static_cast<uint32_t>(std::max(0, offer->cost)))) {
-          case AccountStore::Purchase::Bought: break;
-          case AccountStore::Purchase::AlreadyOwned: result = ErrorCode::Unknown; break;
-          case AccountStore::Purchase::NotEnoughPoints: result = ErrorCode::NotEnoughMoney; break;
+        switch (accounts_->Buy(player.account.id, offer->type, offer->id,
+                               static_cast<uint32_t>(std::max(0, offer->cost)))) {
+          case AccountStore::Purchase::Bought:
+            break;
+          case AccountStore::Purchase::AlreadyOwned:
+            result = ErrorCode::Unknown;
+            break;
+          case AccountStore::Purchase::NotEnoughPoints:
+            result = ErrorCode::NotEnoughMoney;
+            break;
         }
       }
     } else {

@@ -277,7 +277,8 @@ TEST_F(GameServerTest, CosmeticsAreBoughtAndWornWithPoints) {
   const std::vector<Refusal> refusals = {
       {"bought twice", [&] { return exchange(cheap_bg->id); }},
       {"no such offer", [&] { return exchange(999999); }},
-      {"a hat not owned", [&] {
+      {"a hat not owned",
+       [&] {
          SkinChange m;
          m.set_id(hat->id);
          c->Send(Protocol::C2S_CHANGE_HAT, m);

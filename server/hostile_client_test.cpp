@@ -12,8 +12,8 @@
 namespace pawarena::server {
 namespace {
 
-using wire::Protocol;
 using std::chrono::milliseconds;
+using wire::Protocol;
 // The probe's attacks on the server: floods, hostile names, bad strings, connection caps.
 using HostileClientTest = GameServerTest;
 
@@ -87,13 +87,22 @@ TEST_F(HostileClientTest, HostileAccountNamesAreRefusedAndNeverReachAnotherAccou
   auto owner = Client();
   ASSERT_EQ(owner->Login("V").size(), 3u);
   const std::vector<std::string> refused = {
-      std::string("V\0x", 3), std::string("\0", 1), "V\x01", "V\x7f", "V\xc2\x85" /* U+0085 */, "V\xc0\xae",
-      "V\xed\xa0\x80" /* a surrogate */, "V\xff", "\xe7\x8e", std::string(65, 'v'),
+      std::string("V\0x", 3),
+      std::string("\0", 1),
+      "V\x01",
+      "V\x7f",
+      "V\xc2\x85" /* U+0085 */,
+      "V\xc0\xae",
+      "V\xed\xa0\x80" /* a surrogate */,
+      "V\xff",
+      "\xe7\x8e",
+      std::string(65, 'v'),
   };
   for (const auto& name : refused) {
     auto c = Client();
     // Written by hand: the library would complain about serialising bytes that are not UTF-8.
-    c->SendBytes(TestClient::ClientFrame(Protocol::C2S_LOGIN, "\x0a" + std::string(1, static_cast<char>(name.size())) + name));
+    c->SendBytes(
+        TestClient::ClientFrame(Protocol::C2S_LOGIN, "\x0a" + std::string(1, static_cast<char>(name.size())) + name));
     auto f = c->Next();
     ASSERT_TRUE(f);
     ASSERT_EQ(f->id, Protocol::S2C_ERROR_CODE);
@@ -132,7 +141,8 @@ TEST_F(HostileClientTest, BadStringsInFramesGiveOneProtobufLinePerConnection) {
     // The account field holds bytes that are not UTF-8; the body is checked, then the login
     // reads it again, and the frames behind it are not served.
     std::string frames;
-    for (int i = 0; i < 5; ++i) frames += TestClient::ClientFrame(Protocol::C2S_LOGIN, std::string("\x0a\x02\xff\xfe", 4));
+    for (int i = 0; i < 5; ++i)
+      frames += TestClient::ClientFrame(Protocol::C2S_LOGIN, std::string("\x0a\x02\xff\xfe", 4));
     c->SendBytes(frames);
     auto answers = c->UntilClosed();
     ASSERT_EQ(answers.size(), 1u);

@@ -108,8 +108,7 @@ void HttpListener::Routes() {
     const std::string text = req.get_param_value("seconds");
     int seconds = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (account.empty() || ec != std::errc() || end != text.data() + text.size() || seconds < 0 ||
-        seconds > 3600) {
+    if (account.empty() || ec != std::errc() || end != text.data() + text.size() || seconds < 0 || seconds > 3600) {
       res.status = 400;
       res.set_content("account and seconds (0 to 3600) needed\n", "text/plain");
       return;

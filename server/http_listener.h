@@ -26,8 +26,8 @@ struct AdminHooks {
 
 struct HttpListenerOptions {
   std::string host = "127.0.0.1";
-  uint16_t port = 8080;  // 0 picks a free port
-  std::filesystem::path server_config;  // served as "/ServerConfig.json"
+  uint16_t port = 8080;                              // 0 picks a free port
+  std::filesystem::path server_config;               // served as "/ServerConfig.json"
   std::optional<std::filesystem::path> content_dir;  // every other GET path
   bool admin = false;
 };

@@ -93,10 +93,14 @@ TEST_F(HttpListenerTest, AdminEndpointsReachTheHooksWithCheckedArguments) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"/admin/drop?account=known", 200},     {"/admin/drop?account=nobody", 404},
-      {"/admin/drop", 400},                   {"/admin/mute?account=known&seconds=15", 200},
-      {"/admin/mute?account=known&seconds=x", 400}, {"/admin/mute?account=known&seconds=-1", 400},
-      {"/admin/mute?account=known", 400},     {"/admin/mute?account=nobody&seconds=2", 404},
+      {"/admin/drop?account=known", 200},
+      {"/admin/drop?account=nobody", 404},
+      {"/admin/drop", 400},
+      {"/admin/mute?account=known&seconds=15", 200},
+      {"/admin/mute?account=known&seconds=x", 400},
+      {"/admin/mute?account=known&seconds=-1", 400},
+      {"/admin/mute?account=known", 400},
+      {"/admin/mute?account=nobody&seconds=2", 404},
   };
   for (const auto& c : cases) {
     auto res = client.Post(c.path);

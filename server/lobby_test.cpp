@@ -269,10 +269,10 @@ TEST_F(LobbyTest, ReturningMidGameGetsTheRecruitPageAndTheStateWithTheTimeLeft) 
   auto frames = back->Until(Protocol::S2C_CHESS_FREEZE);
   std::vector<uint16_t> ids;
   for (const auto& f : frames) ids.push_back(f.id);
-  EXPECT_EQ(ids, (std::vector<uint16_t>{Protocol::C2S_LOGIN, Protocol::S2C_SKINS, Protocol::S2C_ENTER_GAME,
-                                        Protocol::C2S_NEW_GAME, Protocol::S2C_CHESS_STARTTURN,
-                                        Protocol::S2C_PLAYER_INFO, Protocol::S2C_PLAYER_PETS,
-                                        Protocol::S2C_SHOP_UPDATE, Protocol::S2C_CHESS_FREEZE}));
+  EXPECT_EQ(ids,
+            (std::vector<uint16_t>{Protocol::C2S_LOGIN, Protocol::S2C_SKINS, Protocol::S2C_ENTER_GAME,
+                                   Protocol::C2S_NEW_GAME, Protocol::S2C_CHESS_STARTTURN, Protocol::S2C_PLAYER_INFO,
+                                   Protocol::S2C_PLAYER_PETS, Protocol::S2C_SHOP_UPDATE, Protocol::S2C_CHESS_FREEZE}));
   if (frames.size() == 9) {
     auto turn = frames[4].As<StartTurn>();
     EXPECT_EQ(turn.round(), 1u);

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   app.add_option("--simulate", simulate, "run N games of 8 bots without the network, print a summary, exit");
   app.add_option("--round-time", round_time, "seconds of a recruit phase")->capture_default_str();
   app.add_option("--match-window", match_window, "seconds a match gathers players")->capture_default_str();
-  app.add_option("--play-end-timeout", play_end_timeout, "seconds to wait for the battle replays")->capture_default_str();
+  app.add_option("--play-end-timeout", play_end_timeout, "seconds to wait for the battle replays")
+      ->capture_default_str();
   app.add_option("--max-connections", game.max_connections, "connections beyond this are closed at once")
       ->capture_default_str();
   app.add_option("--max-pre-login-per-address", game.max_before_login_per_address,

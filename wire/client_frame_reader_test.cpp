@@ -25,8 +25,13 @@ FrameStatus Feed(ClientFrameReader& reader, const std::string& bytes) {
 }
 
 TEST(ClientFrameReaderTest, AnySplitOfTheStreamGivesTheSameFrames) {
-  const std::vector<Frame> frames = {
-      {4097, ""}, {1, std::string("\x0a\x03" "abc" "\x2a\x03tap", 10)}, {4869, std::string(3000, 'q')}, {4871, ""}};
+  const std::vector<Frame> frames = {{4097, ""},
+                                     {1, std::string("\x0a\x03"
+                                                     "abc"
+                                                     "\x2a\x03tap",
+                                                     10)},
+                                     {4869, std::string(3000, 'q')},
+                                     {4871, ""}};
   std::string stream;
   for (const auto& f : frames) stream += ClientFrame(f.id, f.body);
 

@@ -52,9 +52,9 @@ FrameStatus EncodeClientFrame(std::uint16_t id, std::string_view body, std::stri
 FrameStatus EncodeServerFrame(std::uint16_t id, std::uint16_t code, std::string_view body, std::string& out) {
   if (body.size() > kMaxServerBody) return FrameStatus::BodyTooLong;
   const auto total = static_cast<std::uint16_t>(body.size() + kServerHeadLength);
-  const char header[kServerHeadLength] = {
-      static_cast<char>(total & 0xFF), static_cast<char>(total >> 8), static_cast<char>(id & 0xFF),
-      static_cast<char>(id >> 8),      static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
+  const char header[kServerHeadLength] = {static_cast<char>(total & 0xFF), static_cast<char>(total >> 8),
+                                          static_cast<char>(id & 0xFF),    static_cast<char>(id >> 8),
+                                          static_cast<char>(code & 0xFF),  static_cast<char>(code >> 8)};
   out.append(header, kServerHeadLength);
   out.append(body);
   return FrameStatus::Ok;

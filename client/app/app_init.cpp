@@ -138,5 +138,4 @@ void AppInit::QuitAlert(const std::string& text) {
   ui::UIManager::Instance()->OpenAlert(alert);
 }
 
-
 }  // namespace app

@@ -18,20 +18,20 @@ struct AppOptions {
   std::string server;        // overrides of client.json
   int port = 0;
   std::string configUrl;
-  std::string hotfixUrl;     // the content server's base address
-  bool bundles = false;      // load the game's content from the asset bundles
-  std::string account;       // the store account to log in with, without its login screen
-  std::string script;     // a driver script to play ("-": standard input); empty: none
-  std::string view;       // a view to show in an empty scene instead of the game ("UI/engine_sample")
-  std::string scene;      // a scene to load instead of the game: a build index or a scene name; empty: none
-  std::string resources;  // the resource store; empty: the build's Resources folder
-  bool bot = false;            // the client plays by itself through its pages
-  std::uint64_t botSeed = 1;   // the bot's choices; also its store account unless --account names one
-  int botGames = 0;            // games the bot finishes before it quits; 0: until stopped
-  bool botShots = false;       // the bot leaves bot_recruit.png, bot_battle.png, bot_settlement.png
-  int botGiveUp = 0;           // the round in which the bot gives its game up; 0: never
+  std::string hotfixUrl;            // the content server's base address
+  bool bundles = false;             // load the game's content from the asset bundles
+  std::string account;              // the store account to log in with, without its login screen
+  std::string script;               // a driver script to play ("-": standard input); empty: none
+  std::string view;                 // a view to show in an empty scene instead of the game ("UI/engine_sample")
+  std::string scene;                // a scene to load instead of the game: a build index or a scene name; empty: none
+  std::string resources;            // the resource store; empty: the build's Resources folder
+  bool bot = false;                 // the client plays by itself through its pages
+  std::uint64_t botSeed = 1;        // the bot's choices; also its store account unless --account names one
+  int botGames = 0;                 // games the bot finishes before it quits; 0: until stopped
+  bool botShots = false;            // the bot leaves bot_recruit.png, bot_battle.png, bot_settlement.png
+  int botGiveUp = 0;                // the round in which the bot gives its game up; 0: never
   std::vector<std::string> replay;  // battle files (or folders of them) to play instead of the game
-  std::string streaming;  // the packaged-content folder; empty: the build's StreamingAssets
+  std::string streaming;            // the packaged-content folder; empty: the build's StreamingAssets
 };
 
 // Parses argv; on --help or a bad option returns the exit status to leave with.

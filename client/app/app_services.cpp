@@ -1,9 +1,9 @@
 #include "client/app/app_services.h"
 
 #include "client/app/boot_managers.h"
-#include "client/ui/ui_services.h"
 #include "client/ui/ui_components.h"
 #include "client/ui/ui_manager.h"
+#include "client/ui/ui_services.h"
 #include "engine/core/engine.h"
 #include "engine/driver/script_driver.h"
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "client/app/app_init.h"
-#include "client/ui/ui_panle_name.h"
 #include "client/app/client_settings.h"
 #include "client/app/local_http_server.h"
 #include "client/ui/comm_alert.h"
 #include "client/ui/notice.h"
 #include "client/ui/privacy_panel.h"
+#include "client/ui/ui_panle_name.h"
 #include "client/ui/ui_test_support.h"
 #include "client/ui/ui_view_loader.h"
 #include "client/ui/ui_widgets.h"
@@ -41,7 +41,8 @@ class BootFlow : public ::testing::Test, public ui::testing::UIFixture {
     engine::Time::SetFixedStep(1.0f / 60);
     // The login page comes with the login work; here a bare view stands for it.
     ui::UIServices::Get().instantiate = [](const std::string& path, engine::GameObject* parent) {
-      return path == "UI/game_login" ? engine::GameObject::Create("game_login", parent) : ui::InstantiateView(path, parent);
+      return path == "UI/game_login" ? engine::GameObject::Create("game_login", parent)
+                                     : ui::InstantiateView(path, parent);
     };
     ClientSettings settings;
     settings.serverConfigUrl = http.Url("/ServerConfig.json");
@@ -247,15 +248,15 @@ TEST_P(BootFailure, EndsInItsQuittingAlertAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     ServerConfiguration, BootFailure,
-    ::testing::Values(
-        FailureCase{"missing_key", 200, R"({"other_1.0.0": {"appVersion": "1.0.0"}})", false, "未发现此版本,退出游戏"},
-        FailureCase{"version_mismatch", 200, R"({"pawstore_1.0.0": {"appVersion": "1.0"}})", false,
-                    "版本号不匹配,退出游戏"},
-        FailureCase{"not_found", 404, "", false, "下载失败,退出游戏"},
-        FailureCase{"server_error", 500, "", false, "下载失败,退出游戏"},
-        FailureCase{"not_json", 200, "<html>busy</html>", false, "下载失败,退出游戏"},
-        FailureCase{"refused_connection", 200, "", true, "下载失败,退出游戏"},
-        FailureCase{"oversized", 200, kOversized.c_str(), false, "下载失败,退出游戏"}),
+    ::testing::Values(FailureCase{"missing_key", 200, R"({"other_1.0.0": {"appVersion": "1.0.0"}})", false,
+                                  "未发现此版本,退出游戏"},
+                      FailureCase{"version_mismatch", 200, R"({"pawstore_1.0.0": {"appVersion": "1.0"}})", false,
+                                  "版本号不匹配,退出游戏"},
+                      FailureCase{"not_found", 404, "", false, "下载失败,退出游戏"},
+                      FailureCase{"server_error", 500, "", false, "下载失败,退出游戏"},
+                      FailureCase{"not_json", 200, "<html>busy</html>", false, "下载失败,退出游戏"},
+                      FailureCase{"refused_connection", 200, "", true, "下载失败,退出游戏"},
+                      FailureCase{"oversized", 200, kOversized.c_str(), false, "下载失败,退出游戏"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The content with one table file cut short or gone: the boot stops at its quitting alert
@@ -268,7 +269,8 @@ TEST_P(BrokenTables, EndInTheTablesQuittingAlert) {
   const fs::path root = dataDir / "resources";
   fs::create_directories(root);
   for (const auto& entry : fs::directory_iterator(built)) {
-    if (entry.path().filename() != "Configs") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+    if (entry.path().filename() != "Configs")
+      fs::create_directory_symlink(entry.path(), root / entry.path().filename());
   }
   fs::copy(built / "Configs", root / "Configs");
   const fs::path pets = root / "Configs" / "pet_tbpet.bytes";

@@ -52,18 +52,17 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
   const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
   const std::string body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION +
                            "\", \"notice\": \"欢迎来到萌宠竞技场！本周末双倍积分。\"}}";
-  http.Get("/ServerConfig.json", [body](const httplib::Request&, httplib::Response& res) {
-    res.set_content(body, "application/json");
-  });
+  http.Get("/ServerConfig.json",
+           [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
   auto dir = std::filesystem::temp_directory_path() / ("pawarena-boot-script-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
 
   std::string output;
-  int status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
-                          "--config-url", http.Url("/ServerConfig.json"), "--hotfix-url", http.Url("/content/"),
-                          "--script", PAWARENA_BOOT_SCRIPT},
-                         dir, output);
+  int status = RunClient(
+      {PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(), "--config-url",
+       http.Url("/ServerConfig.json"), "--hotfix-url", http.Url("/content/"), "--script", PAWARENA_BOOT_SCRIPT},
+      dir, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("OnYes"), std::string::npos) << output;
   EXPECT_NE(output.find("显示公告"), std::string::npos) << output;
@@ -77,10 +76,10 @@ TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
 
   // The next start has the consent: no privacy page, straight to the notice.
   std::ofstream(dir / "again.script") << "wait-for ui.notice:bg/btn_back 60\n"
-                                          "expect-inactive ui.privacy_panel:alert\n";
-  status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
-                      "--config-url", http.Url("/ServerConfig.json"), "--hotfix-url", http.Url("/content/"),
-                      "--script", (dir / "again.script").string()},
+                                         "expect-inactive ui.privacy_panel:alert\n";
+  status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(), "--config-url",
+                      http.Url("/ServerConfig.json"), "--hotfix-url", http.Url("/content/"), "--script",
+                      (dir / "again.script").string()},
                      dir, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output.find("OnYes"), std::string::npos) << output;
@@ -95,8 +94,8 @@ TEST(BootScript, UnusableSettingsFileFallsBackToTheDefaults) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "client.json") << R"({"server_port": "not a number"})";
   std::string output;
-  const int status = RunClient({PAWARENA_CLIENT, "--headless", "--frames", "2", "--data-dir", dir.string(), "--settings",
-                                (dir / "client.json").string()},
+  const int status = RunClient({PAWARENA_CLIENT, "--headless", "--frames", "2", "--data-dir", dir.string(),
+                                "--settings", (dir / "client.json").string()},
                                dir, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("client settings: " + (dir / "client.json").string()), std::string::npos) << output;
@@ -120,10 +119,10 @@ TEST(BootScript, StoreDiagnosticsBackButtonLeadsToTheGamesStart) {
                                         "wait-for ui.privacy_panel:alert/_bt_yes 10\n"
                                         "expect-inactive AntiaddictionScene\n";
   std::string output;
-  const int status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
-                                "--hotfix-url", http.Url("/content/"), "--scene", "store-diagnostics", "--script",
-                                (dir / "back.script").string()},
-                               dir, output);
+  const int status =
+      RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(), "--hotfix-url",
+                 http.Url("/content/"), "--scene", "store-diagnostics", "--script", (dir / "back.script").string()},
+                dir, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_LT(output.find("scene store-diagnostics loaded"), output.find("scene app loaded")) << output;
   EXPECT_EQ(output.find("scene app loaded"), output.rfind("scene app loaded")) << "loaded once: " << output;

@@ -17,9 +17,9 @@ ClientSettings& Stored() {
 }
 
 const engine::ResetOnShutdown resetSettings{"app.ClientSettings", [] {
-  std::lock_guard lock(g_lock);
-  Stored() = ClientSettings{};
-}};
+                                              std::lock_guard lock(g_lock);
+                                              Stored() = ClientSettings{};
+                                            }};
 
 template <typename T>
 void Read(const nlohmann::json& document, const char* name, T& field) {

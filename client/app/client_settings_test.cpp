@@ -14,9 +14,11 @@ TEST(ClientSettings, TheStoreStartsWithTheFilesStoreEntries) {
   };
   const Case cases[] = {
       {R"({"store_client_id": "abcdefghij01234567", "store_client_token": "Tok", "store_server_url": "https://s.example",
-           "store_region": "cn-east", "anti_addiction_result": 1030, "store_account": "pawfan"})", "cn-east"},
+           "store_region": "cn-east", "anti_addiction_result": 1030, "store_account": "pawfan"})",
+       "cn-east"},
       {R"({"store_client_id": "abcdefghij01234567", "store_client_token": "Tok", "store_server_url": "https://s.example",
-           "anti_addiction_result": 1030, "store_account": "pawfan"})", "cn"},
+           "anti_addiction_result": 1030, "store_account": "pawfan"})",
+       "cn"},
   };
   for (const auto& c : cases) {
     engine::testing::TempDir dir;

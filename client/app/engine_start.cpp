@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "client/bot/bot_player.h"
 #include "engine/core/application.h"
 #include "engine/core/console_log_sink.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/driver/sample_actions.h"
-#include "client/bot/bot_player.h"
 #include "engine/driver/script_driver.h"
 #include "engine/input/event_system.h"
 #include "engine/resources/resources.h"

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
   }
 
   app::StartEngineLog(options);
-  auto dataDir = options.dataDir.empty() ? engine::Application::DefaultDataPath()
-                                         : std::filesystem::path(options.dataDir);
+  auto dataDir =
+      options.dataDir.empty() ? engine::Application::DefaultDataPath() : std::filesystem::path(options.dataDir);
   if (engine::Application::SetDataPath(dataDir)) engine::Application::StartFileLog();
 
   const std::filesystem::path settingsFile = options.settingsFile.empty()
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   engine::PlatformOptions platform;
   platform.headless = options.headless;
   engine::Platform::Start(platform);
-  int status = options.bot               ? app::RunBot(options, &g_finishRequested)
+  int status = options.bot              ? app::RunBot(options, &g_finishRequested)
                : options.script.empty() ? engine::Engine::Run(options.frames)
                                         : app::RunScript(options);
   engine::Platform::Stop();

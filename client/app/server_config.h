@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-
 namespace app {
 
 // What the configuration request ended with. `ok` is false on a network failure, an HTTP

@@ -7,11 +7,11 @@ namespace bot {
 
 struct BotOptions {
   std::uint64_t seed = 1;
-  int games = 0;              // games to finish before quitting; 0: play on until stopped
-  bool shots = false;         // one screenshot each of a recruit page, a battle and a settlement
-  int giveUpRound = 0;        // gives each game up from the in-round menu at this round; 0: never
+  int games = 0;                              // games to finish before quitting; 0: play on until stopped
+  bool shots = false;                         // one screenshot each of a recruit page, a battle and a settlement
+  int giveUpRound = 0;                        // gives each game up from the in-round menu at this round; 0: never
   const std::atomic<bool>* finish = nullptr;  // once set, the bot quits on the main page after its game
-  float stallSeconds = 60;    // real seconds without any change before the bot gives up
+  float stallSeconds = 60;                    // real seconds without any change before the bot gives up
 };
 
 }  // namespace bot

@@ -134,8 +134,8 @@ BotPlayer::Step BotPlayer::Act() {
     return Step::Going;
   }
   if (Reachable("game.comm_alert:")) {
-    engine::Log::Error("bot: an alert it cannot answer: \"{}\"; pages open: {}",
-                       TextAt("game.comm_alert:_txt"), OpenPages());
+    engine::Log::Error("bot: an alert it cannot answer: \"{}\"; pages open: {}", TextAt("game.comm_alert:_txt"),
+                       OpenPages());
     return Step::Stuck;
   }
   if (Reachable("game.battle_settle:")) {

@@ -26,7 +26,7 @@ const cfg::Tables& Shipped() {
 
 bool IsToken(const cfg::pet::Pet& pet) { return pet.Add().size() > 1 && pet.Add()[1] == 1; }
 
-const std::set<int> kSkills = {9001, 9002, 9003, 9004, 9005, 9006, 9007, 9008, 9009, 9010, 9011,
+const std::set<int> kSkills = {9001, 9002, 9003, 9004, 9005,  9006,  9007,  9008,  9009,  9010,  9011,
                                9012, 9013, 9014, 9015, 10001, 10002, 10003, 10004, 10005, 10006, 10007};
 
 // Checks one ability's lists and collects the effect kinds it uses.

@@ -28,9 +28,7 @@ class TableLoadError : public TableError {
 class KeyNotFoundError : public TableError {
  public:
   KeyNotFoundError(std::string table, std::int32_t key)
-      : TableError("table \"" + table + "\" has no row " + std::to_string(key)),
-        table_(std::move(table)),
-        key_(key) {}
+      : TableError("table \"" + table + "\" has no row " + std::to_string(key)), table_(std::move(table)), key_(key) {}
 
   const std::string& table() const { return table_; }
   std::int32_t key() const { return key_; }

@@ -39,8 +39,8 @@ std::unique_ptr<cfg::shop::TbShop> LoadShop(const Bytes& bytes) {
 TEST(Tables, LoadsEveryFileOnceInTheFixedOrder) {
   std::vector<std::string> asked;
   cfg::Tables tables(LoaderOf(EmptyTables(), &asked));
-  const std::vector<std::string> order = {"pet_tbpet",       "pet_tbpetattr", "prop_tbprop", "prop_tbpropattr",
-                                          "shop_tbshop",     "hat_tbhat",     "hat_tbhatpet"};
+  const std::vector<std::string> order = {"pet_tbpet",   "pet_tbpetattr", "prop_tbprop", "prop_tbpropattr",
+                                          "shop_tbshop", "hat_tbhat",     "hat_tbhatpet"};
   EXPECT_EQ(asked, order);
   EXPECT_EQ(cfg::Tables::FileNames(), order);
   EXPECT_TRUE(tables.TbPet().DataList().empty());
@@ -60,7 +60,10 @@ TEST(Tables, AMissingOrBrokenFileFailsNamingIt) {
   };
   for (const Case& c : cases) {
     std::map<std::string, Bytes> files = EmptyTables();
-    if (c.bytes) files[c.file] = *c.bytes; else files.erase(c.file);
+    if (c.bytes)
+      files[c.file] = *c.bytes;
+    else
+      files.erase(c.file);
     try {
       cfg::Tables tables(LoaderOf(files));
       ADD_FAILURE() << c.file << " loaded";
@@ -150,8 +153,13 @@ TEST(Tables, PetAttrKeyJoinsTheDecimalDigits) {
   struct Case {
     std::int32_t pet, level, key;
   };
-  for (const Case& c : std::vector<Case>{{57, 1, 571}, {57, 3, 573}, {57, 12, 5712}, {101, 2, 1012},
-                                         {214748364, 7, 2147483647}, {214748364, 8, -1}, {-5, 1, -1}}) {
+  for (const Case& c : std::vector<Case>{{57, 1, 571},
+                                         {57, 3, 573},
+                                         {57, 12, 5712},
+                                         {101, 2, 1012},
+                                         {214748364, 7, 2147483647},
+                                         {214748364, 8, -1},
+                                         {-5, 1, -1}}) {
     EXPECT_EQ(PetAttrKey(c.pet, c.level), c.key) << c.pet << "/" << c.level;
   }
 }
@@ -163,8 +171,8 @@ TEST(Tables, FloatsAndNestedListsInTheTextForm) {
   EXPECT_EQ(hats->Get(1).Y(), -2.25f);
   EXPECT_EQ(hats->Get(1).ToString(), "{ Id:1,Name:h,X:1.5,Y:-2.25,}");
 
-  const Bytes prop = {0x01, 0x07, 0x00, 0x01, 0x02, 0x03, 0x02, 0x02, 0x04, 0x02, 0x02, 0x0D, 0x01,
-                      0x02, 0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  const Bytes prop = {0x01, 0x07, 0x00, 0x01, 0x02, 0x03, 0x02, 0x02, 0x04, 0x02, 0x02,
+                      0x0D, 0x01, 0x02, 0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
   auto props = LoadTable<cfg::prop::TbPropAttr>(LoaderOf({{"prop_tbpropattr", prop}}), "prop_tbpropattr");
   EXPECT_EQ(props->Get(7).ToString(),
             "{ Id:7,Name:,UseTarget:1,Trigger:2,Trigby:3,AffArgs:[[4,2],[13,1]],AffTarget:[3,-1],Dese:,}");

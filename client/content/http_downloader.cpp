@@ -91,7 +91,8 @@ int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 Outcome Transfer(const std::string& url, const HttpOptions& options,
-                 std::function<void(std::int64_t, std::int64_t)> onChunk, const std::atomic<bool>* cancelled = nullptr) {
+                 std::function<void(std::int64_t, std::int64_t)> onChunk,
+                 const std::atomic<bool>* cancelled = nullptr) {
   GlobalInitOnce();
   Outcome outcome;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -193,10 +194,13 @@ engine::Routine HttpDownloader::DownloadFileAsync(std::string url, std::shared_p
   // Detached: a routine that ends early (its owner destroyed) cancels the transfer and does
   // not wait for it.
   std::thread([url, options, shared] {
-    shared->outcome = Transfer(url, options, [&shared = *shared](std::int64_t received, std::int64_t total) {
-      shared.total = total;
-      shared.received = received;
-    }, &shared->cancelled);
+    shared->outcome = Transfer(
+        url, options,
+        [&shared = *shared](std::int64_t received, std::int64_t total) {
+          shared.total = total;
+          shared.received = received;
+        },
+        &shared->cancelled);
     shared->done = true;
   }).detach();
   struct CancelOnExit {

@@ -100,8 +100,12 @@ TEST(HttpDownloader, ErrorAnswersReachOnFailedWithTheirStatusAndFailuresWithoutO
     int code;
   };
   const Case cases[] = {
-      {local.Url("/missing"), {}, 404}, {local.Url("/broken"), {}, 500}, {local.Url("/moved"), {}, 500},
-      {local.Url("/loop"), {}, 0},      {refused, {}, 0},                {local.Url("/big"), capped, 0},
+      {local.Url("/missing"), {}, 404},
+      {local.Url("/broken"), {}, 500},
+      {local.Url("/moved"), {}, 500},
+      {local.Url("/loop"), {}, 0},
+      {refused, {}, 0},
+      {local.Url("/big"), capped, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -202,7 +206,8 @@ TEST(HttpUtils, EncodesFormStyle) {
   EXPECT_EQ(HttpUtils::UrlEncode(std::string("宠")), "%e5%ae%a0");
   EXPECT_EQ(HttpUtils::UrlEncode(std::optional<std::string>()), std::nullopt);
   EXPECT_EQ(HttpUtils::UrlEncode(std::vector<std::uint8_t>{'a', 'b'}, 0, 0), std::nullopt);
-  EXPECT_EQ(HttpUtils::UrlEncode(std::vector<std::uint8_t>{'x', ' ', 'y'}, 1, 2), (std::vector<std::uint8_t>{'+', 'y'}));
+  EXPECT_EQ(HttpUtils::UrlEncode(std::vector<std::uint8_t>{'x', ' ', 'y'}, 1, 2),
+            (std::vector<std::uint8_t>{'+', 'y'}));
   EXPECT_EQ(HttpUtils::IntToHex(11), 'b');
 }
 

@@ -8,7 +8,13 @@ bool HttpUtils::IsUrlSafeChar(char ch) {
   const unsigned char c = static_cast<unsigned char>(ch);
   if (c < 0x80 && std::isalnum(c)) return true;
   switch (ch) {
-    case '!': case '(': case ')': case '*': case '-': case '.': case '_':
+    case '!':
+    case '(':
+    case ')':
+    case '*':
+    case '-':
+    case '.':
+    case '_':
       return true;
     default:
       return false;
@@ -28,8 +34,10 @@ std::optional<std::vector<std::uint8_t>> HttpUtils::UrlEncode(const std::optiona
   bool changed = false;
   for (auto it = begin; it != end; ++it) {
     const char ch = static_cast<char>(*it);
-    if (ch == ' ') changed = true;
-    else if (!IsUrlSafeChar(ch)) ++unsafe;
+    if (ch == ' ')
+      changed = true;
+    else if (!IsUrlSafeChar(ch))
+      ++unsafe;
   }
   if (!changed && unsafe == 0) return *bytes;
   std::vector<std::uint8_t> out;

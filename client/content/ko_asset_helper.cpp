@@ -24,10 +24,10 @@ std::string KoAssetHelper::loadPath;
 
 namespace {
 const engine::ResetOnShutdown resetHelper{"content.KoAssetHelper", [] {
-  KoAssetHelper::hotfix_url = "http://127.0.0.1:8080/content/";
-  KoAssetHelper::streamingPath.clear();
-  KoAssetHelper::ResetCachedPaths();
-}};
+                                            KoAssetHelper::hotfix_url = "http://127.0.0.1:8080/content/";
+                                            KoAssetHelper::streamingPath.clear();
+                                            KoAssetHelper::ResetCachedPaths();
+                                          }};
 }  // namespace
 
 namespace {
@@ -167,8 +167,8 @@ bool ExtractEntry(const engine::ZipReader& reader, std::size_t i, const fs::path
   if (!file.ok()) return Fail(error, "unzip: cannot write " + dest.string() + ": " + file.error());
   std::string readError;
   const std::uint64_t limit = std::min(KoAssetHelper::kMaxEntryBytes, entry.size);
-  if (!reader.ReadTo(i, [&file](const std::uint8_t* data, std::size_t n) { return file.Write(data, n); }, limit,
-                     &readError)) {
+  if (!reader.ReadTo(
+          i, [&file](const std::uint8_t* data, std::size_t n) { return file.Write(data, n); }, limit, &readError)) {
     const std::string reason = file.error().empty() ? readError : readError + " (" + file.error() + ")";
     return Fail(error, "unzip: " + reason);
   }
@@ -309,7 +309,8 @@ bool KoAssetHelper::CompressDir(const std::string& sourceDir, const std::string&
   if (ec) return Fail(error, "zip: " + sourceDir + ": " + ec.message());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
-    if (!writer->AddFile(fs::relative(file, sourceDir).generic_string(), file, true, &why)) return Fail(error, "zip: " + why);
+    if (!writer->AddFile(fs::relative(file, sourceDir).generic_string(), file, true, &why))
+      return Fail(error, "zip: " + why);
   }
   if (!writer->Close(&why)) return Fail(error, "zip: " + why);
   return true;

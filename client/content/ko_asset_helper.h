@@ -64,7 +64,8 @@ class KoAssetHelper {
   // The whole file, or nothing when it cannot be read. Any thread.
   static std::optional<std::string> ReadFile(const std::filesystem::path& path);
   // Writes `bytes` to `path` through a temporary file beside it and a rename.
-  static bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes, std::string* error = nullptr);
+  static bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+                              std::string* error = nullptr);
 
  private:
   static std::string loadPath;

@@ -30,9 +30,9 @@ std::string Read(const fs::path& path) {
 
 TEST(CalcVersion, StepsTheThirdPartKeepingEveryTouchedPartBetweenOneAndNinetyNine) {
   const std::pair<std::string, std::string> cases[] = {
-      {"1.0.5", "1.0.6"},   {"1.0.0", "1.0.1"},     {"1.0.99", "1.1.1"},       {"1.99.99", "2.1.1"},
-      {"99.99.99", "1.1.1"}, {"1.2", "1.2"},         {"1.0.5.7", "1.0.6.7"},    {"1.0.x", "1.0.x"},
-      {"1.x.99", "1.x.1"},   {"", ""},               {"1.0.", "1.0."},
+      {"1.0.5", "1.0.6"},    {"1.0.0", "1.0.1"}, {"1.0.99", "1.1.1"},    {"1.99.99", "2.1.1"},
+      {"99.99.99", "1.1.1"}, {"1.2", "1.2"},     {"1.0.5.7", "1.0.6.7"}, {"1.0.x", "1.0.x"},
+      {"1.x.99", "1.x.1"},   {"", ""},           {"1.0.", "1.0."},
   };
   for (const auto& [from, to] : cases) {
     std::string version = from;
@@ -51,8 +51,8 @@ TEST(IsGreater, LongerWinsAndEqualLengthsWinOnAnyGreaterPosition) {
     bool greater;
   };
   const Case cases[] = {
-      {"1.0.10", "1.0.9", true}, {"1.0.9", "1.0.10", false}, {"1.0.6", "1.0.5", true},  {"1.0.5", "1.0.6", false},
-      {"1.0.5", "1.0.5", false}, {"1.0.9", "1.1.0", true},   {"1.1.0", "1.0.9", true},  {"", "", false},
+      {"1.0.10", "1.0.9", true}, {"1.0.9", "1.0.10", false}, {"1.0.6", "1.0.5", true}, {"1.0.5", "1.0.6", false},
+      {"1.0.5", "1.0.5", false}, {"1.0.9", "1.1.0", true},   {"1.1.0", "1.0.9", true}, {"", "", false},
       {"1", "", true},
   };
   for (const auto& c : cases) EXPECT_EQ(KoAssetHelper::IsGreater(c.a, c.b), c.greater) << c.a << " > " << c.b;
@@ -99,7 +99,8 @@ TEST(Unzip, RefusesToWriteThroughALinkLeadingOutside) {
   fs::create_symlink(dir.path() / "outside" / "target", dir.path() / "data" / "ui");
   fs::create_directory_symlink(dir.path() / "outside", dir.path() / "data" / "linked");
   std::string error;
-  EXPECT_FALSE(KoAssetHelper::Unzip(MakeZip(dir, {{"ui", "overwritten"}}), (dir.path() / "data").string() + "/", &error));
+  EXPECT_FALSE(
+      KoAssetHelper::Unzip(MakeZip(dir, {{"ui", "overwritten"}}), (dir.path() / "data").string() + "/", &error));
   EXPECT_NE(error.find("refused"), std::string::npos) << error;
   // Kept folders: a linked folder leading outside is refused too.
   const fs::path tree = dir.path() / "tree.zip";
@@ -164,7 +165,8 @@ TEST(Zip, WritesBareNamesAndCompressDirKeepsFoldersForDecompressDir) {
   dir.Write("src/deep/two", "22");
   std::string error;
   ASSERT_TRUE(KoAssetHelper::Zip({(dir.path() / "src/one").string(), (dir.path() / "src/deep/two").string()},
-                                 (dir.path() / "flat.zip").string(), &error)) << error;
+                                 (dir.path() / "flat.zip").string(), &error))
+      << error;
   auto flat = engine::ZipReader::OpenFile(dir.path() / "flat.zip");
   ASSERT_TRUE(flat);
   EXPECT_TRUE(flat->Find("one") && flat->Find("two"));

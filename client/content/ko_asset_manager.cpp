@@ -203,10 +203,9 @@ void KoAssetManager::Track(engine::GameObject* copy, const std::string& key, con
   tracker->Key = key;
   if (manifest) tracker->bundles = manifest->GetAllDependencies(bundle);
   tracker->bundles.push_back(bundle);
-  tracker->OnDestroyed.push_back(
-      [](const std::string&, const std::vector<std::string>& bundles) {
-        if (KoAssetManager::HasInstance()) KoAssetManager::Instance()->OnTrackedDestroyed(bundles);
-      });
+  tracker->OnDestroyed.push_back([](const std::string&, const std::vector<std::string>& bundles) {
+    if (KoAssetManager::HasInstance()) KoAssetManager::Instance()->OnTrackedDestroyed(bundles);
+  });
 }
 
 void KoAssetManager::OnTrackedDestroyed(const std::vector<std::string>& bundles) {

@@ -34,8 +34,9 @@ class BundleManager : public ::testing::Test {
     fs::create_directories(dir_.path() / "empty");
     engine::Resources::SetRoot(dir_.path() / "empty");
     engine::Application::SetDataPath(dir_.path() / "data");
-    const std::string png(reinterpret_cast<const char*>(engine::EncodePng(4, 4, 4, std::vector<std::uint8_t>(64, 255)).data()),
-                          engine::EncodePng(4, 4, 4, std::vector<std::uint8_t>(64, 255)).size());
+    const std::string png(
+        reinterpret_cast<const char*>(engine::EncodePng(4, 4, 4, std::vector<std::uint8_t>(64, 255)).data()),
+        engine::EncodePng(4, 4, 4, std::vector<std::uint8_t>(64, 255)).size());
     Bundle("ui", {"UI/panel"},
            {{"UI/panel.json", R"({"name": "panel", "components": [{"type": "Image", "sprite": "atlas/comm:bg"}]})"}});
     Bundle("atlas_comm", {"atlas/comm"},

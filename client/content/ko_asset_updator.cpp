@@ -106,7 +106,8 @@ engine::Routine KoAssetUpdator::DownloadVersionFileRoutine() {
   co_await HttpDownloader::DownloadFileAsync(hotfix_url + "abversion", args, download);
   if (!received) {
     engine::Log::Info("下载version信息失败,应该提示然后退出");
-    Fail("the server manifest " + hotfix_url + "abversion: " + args->Error + " (code " + std::to_string(failedCode) + ")");
+    Fail("the server manifest " + hotfix_url + "abversion: " + args->Error + " (code " + std::to_string(failedCode) +
+         ")");
     co_return;
   }
   std::string why;

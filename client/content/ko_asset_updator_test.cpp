@@ -216,10 +216,12 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
        }},
       {"truncated archive", [&](ContentServer& s) { s.Serve("1.0.3.zip", good.substr(0, good.size() / 2)); }},
       {"archive bomb", [&](ContentServer& s) { s.Serve("1.0.3.zip", bomb); }},
-      {"zip slip", [&](ContentServer& s) {
+      {"zip slip",
+       [&](ContentServer& s) {
          s.Serve("1.0.3.zip", testing::ZipBytes(dir_.path() / "scratch", {{"../escape", "x"}}));
        }},
-      {"digest mismatch", [&](ContentServer& s) {
+      {"digest mismatch",
+       [&](ContentServer& s) {
          s.Serve("1.0.3.zip", testing::ZipBytes(dir_.path() / "scratch", {{"ui", "not what the manifest says"}}));
        }},
       {"stall mid-body",
@@ -278,7 +280,7 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
 
 TEST_F(Updator, ServerVersionsTheSteppingNeverReachesFailWithoutEndlessRequests) {
   const std::pair<std::string, std::string> cases[] = {
-      {"1.0.5", "1.0.3"},  // below the installed version
+      {"1.0.5", "1.0.3"},   // below the installed version
       {"1.0.99", "1.1.0"},  // skipped: parts are never 0 once stepped
       {"1.5", "1.6"},       // two parts never step
   };
@@ -329,8 +331,8 @@ class PlainFileServer {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string directory = folder.string();
-    const char* argv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                          "--directory", directory.c_str(), nullptr};
+    const char* argv[] = {"python3", "-u",        "-m",          "http.server",     "0",
+                          "--bind",  "127.0.0.1", "--directory", directory.c_str(), nullptr};
     if (posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

@@ -49,8 +49,8 @@ std::optional<KoBundleVersion> KoBundleVersion::Parse(std::string_view text, con
   if (auto assets = document.find("assets"); assets != document.end() && assets->is_object()) {
     for (auto& [key, value] : assets->items()) {
       if (!value.is_object()) continue;
-      manifest.assets[key] = AssetInfo{StringMember(value, "location"), StringMember(value, "asset"),
-                                       StringMember(value, "bundle")};
+      manifest.assets[key] =
+          AssetInfo{StringMember(value, "location"), StringMember(value, "asset"), StringMember(value, "bundle")};
     }
   }
   return manifest;

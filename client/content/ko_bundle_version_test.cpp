@@ -31,9 +31,10 @@ TEST(KoBundleVersion, WritesMembersInOrderAndReadsItBack) {
   KoBundleVersion m = Manifest("1.0.3", {{"ui", "aa"}});
   m.assets["UI/game_main"] = AssetInfo{"Resources/UI/game_main.json", "UI/game_main", "ui"};
   const std::string json = m.ToJson();
-  EXPECT_EQ(json,
-            R"({"version":"1.0.3","hotfix_url":"http://h/","bundles":{"ui":{"name":"ui","size":10,"md5":"aa"}},)"
-            R"("assets":{"UI/game_main":{"location":"Resources/UI/game_main.json","asset":"UI/game_main","bundle":"ui"}}})");
+  EXPECT_EQ(
+      json,
+      R"({"version":"1.0.3","hotfix_url":"http://h/","bundles":{"ui":{"name":"ui","size":10,"md5":"aa"}},)"
+      R"("assets":{"UI/game_main":{"location":"Resources/UI/game_main.json","asset":"UI/game_main","bundle":"ui"}}})");
   auto back = KoBundleVersion::Parse(json, "default/");
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, m);

@@ -33,7 +33,8 @@ bool WritePng(const std::filesystem::path& folder, const std::vector<std::uint8_
   }
   const auto now = std::chrono::system_clock::now();
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  const std::string stamp = fmt::format("screenshot_{:%Y%m%d_%H%M%S}_{:03d}", fmt::localtime(std::chrono::system_clock::to_time_t(now)), millis);
+  const std::string stamp = fmt::format("screenshot_{:%Y%m%d_%H%M%S}_{:03d}",
+                                        fmt::localtime(std::chrono::system_clock::to_time_t(now)), millis);
   std::filesystem::path path = folder / (stamp + ".png");
   for (int n = 2; std::filesystem::exists(path); ++n) path = folder / fmt::format("{}_{}.png", stamp, n);
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <coroutine>
-#include <thread>
 #include <exception>
+#include <thread>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -28,7 +28,8 @@
 namespace content {
 namespace {
 
-constexpr const char* kPanelView = R"({"name": "panel", "rect": {"anchoredPosition": [10, 20, 0], "sizeDelta": [40, 30]}})";
+constexpr const char* kPanelView =
+    R"({"name": "panel", "rect": {"anchoredPosition": [10, 20, 0], "sizeDelta": [40, 30]}})";
 
 class KoLoaderTest : public ::testing::Test {
  protected:
@@ -235,7 +236,8 @@ TEST_F(KoLoaderTest, ScreenshotsOfARectangleLandInTheDataFolderAfterTheFrameIsDr
   EXPECT_GT(renderer.asked.width, 0);
 
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(KoLoader::ScreenshotFolder())) files.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(KoLoader::ScreenshotFolder()))
+    files.push_back(entry.path());
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].extension(), ".png");
   EXPECT_EQ(std::filesystem::file_size(files[0]), engine::EncodePng(1, 1, 3, {1, 2, 3}).size());

@@ -19,9 +19,11 @@ namespace {
 // An effect as the shipped templates are: an emitter and a despawner naming its own pool.
 std::string EffectView(const std::string& name, const std::string& poolName, float seconds = 0.1f) {
   return R"({"name": ")" + name + R"(", "components": [
-    {"type": "ParticleSystem", "duration": )" + std::to_string(seconds) + R"(, "lifetime": )" +
-         std::to_string(seconds) + R"(, "burstCount": 4, "stopAction": 0},
-    {"type": "EffectAutoDispose", "poolName": ")" + poolName + R"("}]})";
+    {"type": "ParticleSystem", "duration": )" +
+         std::to_string(seconds) + R"(, "lifetime": )" + std::to_string(seconds) +
+         R"(, "burstCount": 4, "stopAction": 0},
+    {"type": "EffectAutoDispose", "poolName": ")" +
+         poolName + R"("}]})";
 }
 
 class KoPoolManagerTest : public ::testing::Test {
@@ -148,7 +150,8 @@ TEST_F(KoPoolManagerTest, TemplatesWithoutADespawnerOrWithAnotherPoolNameOrNoneA
 TEST_F(KoPoolManagerTest, TheShippedTemplatesArePooledEffects) {
   engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
   engine::Resources::ClearCache();
-  for (const char* name : {"Effect/CFX4_Sparks_Explosion_B", "Effect/CFX3_Hit_SmokePuff", "Effect/CFX3_Hit_Light_C_Air"}) {
+  for (const char* name :
+       {"Effect/CFX4_Sparks_Explosion_B", "Effect/CFX3_Hit_SmokePuff", "Effect/CFX3_Hit_Light_C_Air"}) {
     engine::GameObject* effect = pools_->Get(name);
     ASSERT_NE(effect, nullptr) << name;
     ASSERT_NE(effect->GetComponent<engine::ParticleSystem>(), nullptr) << name;

@@ -29,8 +29,7 @@ class NodePool {
   void Give(std::vector<Node*> nodes) {
     auto* batch = new Batch{nullptr, nullptr, std::move(nodes)};
     batch->below = batches_.load(std::memory_order_relaxed);
-    while (!batches_.compare_exchange_weak(batch->below, batch, std::memory_order_release,
-                                           std::memory_order_relaxed)) {
+    while (!batches_.compare_exchange_weak(batch->below, batch, std::memory_order_release, std::memory_order_relaxed)) {
     }
   }
 

@@ -39,7 +39,7 @@ class ActionQueue {
 
  private:
   // On separate cache lines: producers hammer the tail, the consumer walks the head.
-  alignas(64) Node* head_;               // the last node taken, its action already run
+  alignas(64) Node* head_;  // the last node taken, its action already run
   alignas(64) std::atomic<Node*> tail_;
 };
 

@@ -31,9 +31,8 @@ class Delegate<R(Args...)> {
     std::memcpy(method_.data(), &method, sizeof(method));
   }
 
-  template <typename F,
-            typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Delegate> &&
-                                        std::is_invocable_r_v<R, F&, Args...>>>
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Delegate> &&
+                                                    std::is_invocable_r_v<R, F&, Args...>>>
   Delegate(F&& function)  // NOLINT: implicit on purpose, so lambdas pass as handlers
       : fn_(std::forward<F>(function)), serial_(NextSerial()) {}
 

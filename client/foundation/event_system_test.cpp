@@ -110,9 +110,8 @@ TEST_F(EventSystemTest, ThrowingHandlerEndsTheDispatchAndReachesTheCaller) {
 
 TEST_F(EventSystemTest, PayloadAndNameReachTheHandler) {
   std::string got;
-  EventSystem::AddListener("NETWORK_DISCONNECT", [&](EventParams p) {
-    got = p.name + "=" + std::to_string(std::any_cast<int>(p.args));
-  });
+  EventSystem::AddListener("NETWORK_DISCONNECT",
+                           [&](EventParams p) { got = p.name + "=" + std::to_string(std::any_cast<int>(p.args)); });
   EventSystem::Dispatch("NETWORK_DISCONNECT", 7);
   EXPECT_EQ(got, "NETWORK_DISCONNECT=7");
 }

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -47,14 +47,14 @@ LoomState& State() {
 
 // Work posted for an engine that has shut down must not reach the next one.
 const engine::ResetOnShutdown resetLoom{"foundation.Loom", [] {
-  auto& s = State();
-  s.actions.DropPending();
-  s.reentrant.clear();
-  s.carryOver.clear();
-  std::lock_guard lock(s.delayedLock);
-  s.delayed.clear();
-  s.hasDelayed.store(false, std::memory_order_release);
-}};
+                                          auto& s = State();
+                                          s.actions.DropPending();
+                                          s.reentrant.clear();
+                                          s.carryOver.clear();
+                                          std::lock_guard lock(s.delayedLock);
+                                          s.delayed.clear();
+                                          s.hasDelayed.store(false, std::memory_order_release);
+                                        }};
 
 asio::thread_pool& Pool() {
   static asio::thread_pool pool(Loom::maxThreads);

@@ -176,8 +176,7 @@ TEST_F(LoomTest, NinthRunAsyncWaitsForAFreeSlot) {
   });
   // A pool that does not wait would start the ninth within this window, while all eight
   // are still held; one that waits cannot, however slow the machine.
-  EXPECT_FALSE(WaitUntil([&] { return ninthRan.load() || ninthReturned.load(); },
-                         std::chrono::milliseconds(100)));
+  EXPECT_FALSE(WaitUntil([&] { return ninthRan.load() || ninthReturned.load(); }, std::chrono::milliseconds(100)));
   EXPECT_EQ(Loom::numThreads(), Loom::maxThreads);
   {
     std::lock_guard lock(m);

@@ -57,9 +57,7 @@ void UpdateRecord(TimerImpl& timer, const PassClocks& clocks) {
 
 }  // namespace
 
-float TimerImpl::Now() const {
-  return usesRealTime ? engine::Time::realtimeSinceStartup() : engine::Time::time();
-}
+float TimerImpl::Now() const { return usesRealTime ? engine::Time::realtimeSinceStartup() : engine::Time::time(); }
 
 void TimerImpl::Cancel() {
   if (isDone()) return;

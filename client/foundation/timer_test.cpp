@@ -46,7 +46,7 @@ struct DueCase {
   bool callbackReturns;
   bool realTime;
   float timeScale;
-  int frames;          // of 0.01 s
+  int frames;  // of 0.01 s
   int expectedFires;
 };
 
@@ -56,32 +56,34 @@ TEST_P(TimerDueTest, FiresAsOften) {
   const auto& c = GetParam();
   Time::SetTimeScale(c.timeScale);
   int fires = 0;
-  Timer::Add(c.delay, c.interval, [&] {
-    ++fires;
-    return c.callbackReturns;
-  }, c.realTime);
+  Timer::Add(
+      c.delay, c.interval,
+      [&] {
+        ++fires;
+        return c.callbackReturns;
+      },
+      c.realTime);
   Frames(c.frames);
   EXPECT_EQ(fires, c.expectedFires);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, TimerDueTest,
-    ::testing::Values(
-        // A one-shot timer with delay 0 fires in the first pass after its creation, once.
-        DueCase{"oneShotDelayZero", 0, -1, false, false, 1, 10, 1},
-        // One-shot fires once even when its callback asks to go on.
-        DueCase{"oneShotReturningTrue", 0.05f, -1, true, false, 1, 50, 1},
-        DueCase{"oneShotNotYetDue", 0.5f, -1, false, false, 1, 40, 0},
-        // Interval 0 fires every pass while the callback returns true.
-        DueCase{"intervalZero", 0, 0, true, false, 1, 10, 10},
-        DueCase{"repeatingStopsOnFalse", 0, 0, false, false, 1, 10, 1},
-        // 0.06 s repeating: 0.06, 0.12, ... within 0.305 s; the delay plays no part.
-        DueCase{"repeatingIgnoresDelay", 5, 0.06f, true, false, 1, 31, 5},
-        // Scaled timers stand still at time scale 0, real-clock ones do not.
-        DueCase{"scaledFrozen", 0.05f, -1, false, false, 0, 100, 0},
-        DueCase{"realTimeAtScaleZero", 0.05f, -1, false, true, 0, 10, 1},
-        DueCase{"doubleScale", 0.1f, -1, false, false, 2, 6, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, TimerDueTest,
+                         ::testing::Values(
+                             // A one-shot timer with delay 0 fires in the first pass after its creation, once.
+                             DueCase{"oneShotDelayZero", 0, -1, false, false, 1, 10, 1},
+                             // One-shot fires once even when its callback asks to go on.
+                             DueCase{"oneShotReturningTrue", 0.05f, -1, true, false, 1, 50, 1},
+                             DueCase{"oneShotNotYetDue", 0.5f, -1, false, false, 1, 40, 0},
+                             // Interval 0 fires every pass while the callback returns true.
+                             DueCase{"intervalZero", 0, 0, true, false, 1, 10, 10},
+                             DueCase{"repeatingStopsOnFalse", 0, 0, false, false, 1, 10, 1},
+                             // 0.06 s repeating: 0.06, 0.12, ... within 0.305 s; the delay plays no part.
+                             DueCase{"repeatingIgnoresDelay", 5, 0.06f, true, false, 1, 31, 5},
+                             // Scaled timers stand still at time scale 0, real-clock ones do not.
+                             DueCase{"scaledFrozen", 0.05f, -1, false, false, 0, 100, 0},
+                             DueCase{"realTimeAtScaleZero", 0.05f, -1, false, true, 0, 10, 1},
+                             DueCase{"doubleScale", 0.1f, -1, false, false, 2, 6, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimerTest, RepeatingTimerReArmsFromTheCallbackAndNeverFiresTwiceInOnePass) {
   std::vector<float> times;
@@ -142,9 +144,15 @@ TEST_F(TimerTest, DeleteAllInsideACallbackStopsThePassAndDropsNewTimers) {
   std::vector<int> fired;
   Timer::Add(0, 0, [&] {
     fired.push_back(1);
-    Timer::Add(0, [&] { fired.push_back(9); return false; });  // created in this pass
+    Timer::Add(0, [&] {
+      fired.push_back(9);
+      return false;
+    });  // created in this pass
     Timer::DeleteAll();
-    Timer::Add(0, [&] { fired.push_back(4); return false; });  // created after: kept
+    Timer::Add(0, [&] {
+      fired.push_back(4);
+      return false;
+    });  // created after: kept
     return true;
   });
   Timer::Add(0, 0, [&] {
@@ -160,7 +168,10 @@ TEST_F(TimerTest, TimerAddedInsideACallbackRunsFromTheNextPass) {
   std::vector<int> fired;
   Timer::Add(0, [&] {
     fired.push_back(1);
-    Timer::Add(0, [&] { fired.push_back(2); return false; });
+    Timer::Add(0, [&] {
+      fired.push_back(2);
+      return false;
+    });
     return false;
   });
   Frames(1);

@@ -12,25 +12,38 @@ enum class ConnectionFailure { none, refused, timedOut, closedByPeer, writeFaile
 
 constexpr std::string_view ToString(ConnectionState state) {
   switch (state) {
-    case ConnectionState::none: return "none";
-    case ConnectionState::connecting: return "connecting";
-    case ConnectionState::connected: return "connected";
-    case ConnectionState::alive: return "alive";
-    case ConnectionState::lost: return "lost";
-    case ConnectionState::closed: return "closed";
+    case ConnectionState::none:
+      return "none";
+    case ConnectionState::connecting:
+      return "connecting";
+    case ConnectionState::connected:
+      return "connected";
+    case ConnectionState::alive:
+      return "alive";
+    case ConnectionState::lost:
+      return "lost";
+    case ConnectionState::closed:
+      return "closed";
   }
   return "?";
 }
 
 constexpr std::string_view ToString(ConnectionFailure failure) {
   switch (failure) {
-    case ConnectionFailure::none: return "none";
-    case ConnectionFailure::refused: return "refused";
-    case ConnectionFailure::timedOut: return "timed out";
-    case ConnectionFailure::closedByPeer: return "closed by the peer";
-    case ConnectionFailure::writeFailed: return "write failed";
-    case ConnectionFailure::badFrame: return "bad frame";
-    case ConnectionFailure::silent: return "silent";
+    case ConnectionFailure::none:
+      return "none";
+    case ConnectionFailure::refused:
+      return "refused";
+    case ConnectionFailure::timedOut:
+      return "timed out";
+    case ConnectionFailure::closedByPeer:
+      return "closed by the peer";
+    case ConnectionFailure::writeFailed:
+      return "write failed";
+    case ConnectionFailure::badFrame:
+      return "bad frame";
+    case ConnectionFailure::silent:
+      return "silent";
   }
   return "?";
 }

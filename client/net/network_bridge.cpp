@@ -28,9 +28,9 @@ std::unordered_map<std::uint32_t, std::shared_ptr<const HandlerList>>& RspCallba
 std::atomic<bool> receiveLog{true};
 
 const engine::ResetOnShutdown resetBridge{"net.NetworkBridge", [] {
-  RspCallback().clear();
-  receiveLog.store(true, std::memory_order_relaxed);
-}};
+                                            RspCallback().clear();
+                                            receiveLog.store(true, std::memory_order_relaxed);
+                                          }};
 
 void LogSend(std::uint32_t cmd) { engine::Log::Info("send cmd   {:06X}", cmd); }
 

@@ -89,12 +89,9 @@ TEST_F(NetworkBridgeTest, BodiesDecodeAsTheirRegisteredType) {
   PlayerPets pets;
   pets.set_guid("enemy");
   const std::vector<Case> cases = {
-      {Protocol::S2C_SKINS, Encoded(skins), "Skins"},
-      {Protocol::S2C_OPPONENT_PET, Encoded(pets), "PlayerPets"},
-      {Protocol::C2S_NEW_GAME, Encoded(pets), nullptr},
-      {Protocol::S2C_ENTER_CHESS, {0xff, 0xff, 0xff}, nullptr},
-      {Protocol::S2C_CHESS_END, {}, nullptr},
-      {Protocol::C2S_CHESS_ROLL, Encoded(skins), nullptr},
+      {Protocol::S2C_SKINS, Encoded(skins), "Skins"},   {Protocol::S2C_OPPONENT_PET, Encoded(pets), "PlayerPets"},
+      {Protocol::C2S_NEW_GAME, Encoded(pets), nullptr}, {Protocol::S2C_ENTER_CHESS, {0xff, 0xff, 0xff}, nullptr},
+      {Protocol::S2C_CHESS_END, {}, nullptr},           {Protocol::C2S_CHESS_ROLL, Encoded(skins), nullptr},
       {Protocol::C2S_CHESS_GIVEUP, {0x08}, nullptr},
   };
   for (const auto& c : cases) {

@@ -30,25 +30,44 @@ TEST_F(PBReflectorTest, InitProtoMsgRegistersEachBodyTypeOnceFirstWins) {
     const char* type;  // nullptr: no body type
   };
   const std::vector<Case> cases = {
-      {Protocol::S2C_ERROR_CODE, "ErrCode"},       {Protocol::C2S_LOGIN, "Login"},
-      {Protocol::S2C_PLAYER_INFO, "PlayerInfo"},   {Protocol::S2C_SKINS, "Skins"},
-      {Protocol::S2C_PLAYER_PETS, "PlayerPets"},   {Protocol::S2C_PLAYER_PET, "PlayerPet"},
-      {Protocol::S2C_SHOP_UPDATE, "ShopAll"},      {Protocol::S2C_OPPONENT_PETS, "PlayerPets"},
-      {Protocol::S2C_OPPONENT_PET, "PlayerPets"},  {Protocol::S2C_PET_EXP, "_Pet"},
-      {Protocol::S2C_PET_LEVELUP, "_Pet"},         {Protocol::C2S_PET_LEVELUP, "Shopping"},
-      {Protocol::C2S_CHESS_FORMATION, "PetsFormation"}, {Protocol::C2S_CHESS_ENDTURN, "PetsFormation"},
-      {Protocol::S2C_CHESS_STARTOFBATTLE, "BattleInfo"}, {Protocol::S2C_CHESS_ENDOFBATTLE, "BattleCmds"},
-      {Protocol::C2S_CHESS_BUY, "Shopping"},       {Protocol::C2S_CHESS_SELL, "PlayerPet"},
-      {Protocol::C2S_CHESS_FREEZE, "Shopping"},    {Protocol::S2C_CHESS_FREEZE, "FreezeList"},
-      {Protocol::S2C_CHESS_CMD, "RecordCmd"},      {Protocol::C2S_CHESS_USEGOODS, "Shopping"},
-      {Protocol::C2S_EXCHANGE, "Exchange"},        {Protocol::C2S_CHANGE_BG, "SkinChange"},
-      {Protocol::C2S_CHANGE_HAT, "SkinChange"},    {Protocol::C2S_MATCH, "Match"},
-      {Protocol::C2S_MATCH_CANCEL, "MatchCancel"}, {Protocol::S2C_MATCH_UPDATE, "MatchUpdate"},
-      {Protocol::S2C_ENTER_GAME, "GameInfo"},      {Protocol::S2C_CHESS_STARTTURN, "StartTurn"},
-      {Protocol::C2S_PING, nullptr},               {Protocol::C2S_NEW_GAME, nullptr},
-      {Protocol::S2C_ENTER_CHESS, nullptr},        {Protocol::S2C_CHESS_END, nullptr},
-      {Protocol::C2S_CHESS_ROLL, nullptr},         {Protocol::C2S_CHESS_GIVEUP, nullptr},
-      {Protocol::C2S_CHESS_PLAY_END, nullptr},     {Protocol::C2S_CHESS_STARTTURN, nullptr},
+      {Protocol::S2C_ERROR_CODE, "ErrCode"},
+      {Protocol::C2S_LOGIN, "Login"},
+      {Protocol::S2C_PLAYER_INFO, "PlayerInfo"},
+      {Protocol::S2C_SKINS, "Skins"},
+      {Protocol::S2C_PLAYER_PETS, "PlayerPets"},
+      {Protocol::S2C_PLAYER_PET, "PlayerPet"},
+      {Protocol::S2C_SHOP_UPDATE, "ShopAll"},
+      {Protocol::S2C_OPPONENT_PETS, "PlayerPets"},
+      {Protocol::S2C_OPPONENT_PET, "PlayerPets"},
+      {Protocol::S2C_PET_EXP, "_Pet"},
+      {Protocol::S2C_PET_LEVELUP, "_Pet"},
+      {Protocol::C2S_PET_LEVELUP, "Shopping"},
+      {Protocol::C2S_CHESS_FORMATION, "PetsFormation"},
+      {Protocol::C2S_CHESS_ENDTURN, "PetsFormation"},
+      {Protocol::S2C_CHESS_STARTOFBATTLE, "BattleInfo"},
+      {Protocol::S2C_CHESS_ENDOFBATTLE, "BattleCmds"},
+      {Protocol::C2S_CHESS_BUY, "Shopping"},
+      {Protocol::C2S_CHESS_SELL, "PlayerPet"},
+      {Protocol::C2S_CHESS_FREEZE, "Shopping"},
+      {Protocol::S2C_CHESS_FREEZE, "FreezeList"},
+      {Protocol::S2C_CHESS_CMD, "RecordCmd"},
+      {Protocol::C2S_CHESS_USEGOODS, "Shopping"},
+      {Protocol::C2S_EXCHANGE, "Exchange"},
+      {Protocol::C2S_CHANGE_BG, "SkinChange"},
+      {Protocol::C2S_CHANGE_HAT, "SkinChange"},
+      {Protocol::C2S_MATCH, "Match"},
+      {Protocol::C2S_MATCH_CANCEL, "MatchCancel"},
+      {Protocol::S2C_MATCH_UPDATE, "MatchUpdate"},
+      {Protocol::S2C_ENTER_GAME, "GameInfo"},
+      {Protocol::S2C_CHESS_STARTTURN, "StartTurn"},
+      {Protocol::C2S_PING, nullptr},
+      {Protocol::C2S_NEW_GAME, nullptr},
+      {Protocol::S2C_ENTER_CHESS, nullptr},
+      {Protocol::S2C_CHESS_END, nullptr},
+      {Protocol::C2S_CHESS_ROLL, nullptr},
+      {Protocol::C2S_CHESS_GIVEUP, nullptr},
+      {Protocol::C2S_CHESS_PLAY_END, nullptr},
+      {Protocol::C2S_CHESS_STARTTURN, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd);
@@ -76,8 +95,8 @@ TEST_F(PBReflectorTest, DecodesRegisteredTypeFromBytes) {
   (*pets.mutable_pets())[3].set_slot(3);
   const std::string bytes = pets.SerializeAsString();
 
-  MessagePtr decoded = PBReflector::MakeInstance(
-      Protocol::S2C_OPPONENT_PET, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  MessagePtr decoded = PBReflector::MakeInstance(Protocol::S2C_OPPONENT_PET,
+                                                 reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   auto* typed = dynamic_cast<PlayerPets*>(decoded.get());
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->guid(), "p1");

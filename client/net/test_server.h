@@ -33,8 +33,8 @@ struct ClientFrame {
 };
 
 struct TestServerOptions {
-  bool answerPings = false;  // answer every 4097 with 06 00 01 10 00 00
-  bool keepFrames = true;    // a benchmark only counts
+  bool answerPings = false;    // answer every 4097 with 06 00 01 10 00 00
+  bool keepFrames = true;      // a benchmark only counts
   bool closeOnAccept = false;  // every connection is closed as soon as it is accepted
 };
 
@@ -79,7 +79,8 @@ class TestServer {
   bool WaitForConnections(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return WaitFor([&] { return connections_.size() >= n; }, timeout);
   }
-  bool WaitForFrames(std::size_t connection, std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool WaitForFrames(std::size_t connection, std::size_t n,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return WaitFor([&] { return connection < connections_.size() && connections_[connection]->frameCount >= n; },
                    timeout);
   }

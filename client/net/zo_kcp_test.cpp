@@ -37,9 +37,9 @@ TEST_F(ZoKcpTest, ClockIsWholeMillisecondsSinceTheEpochInThirtyTwoBits) {
     std::uint32_t ms;
   };
   const std::int64_t wrap = std::int64_t{1} << 32;
-  for (const Case c : {Case{0, 0}, Case{1400, 1}, Case{1600, 2}, Case{(wrap - 1) * 1000, 0xffffffffu},
-                       Case{wrap * 1000, 0}, Case{(wrap + 5) * 1000 + 499, 5},
-                       Case{1766448000000000, static_cast<std::uint32_t>(1766448000000 % wrap)}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{1400, 1}, Case{1600, 2}, Case{(wrap - 1) * 1000, 0xffffffffu}, Case{wrap * 1000, 0},
+        Case{(wrap + 5) * 1000 + 499, 5}, Case{1766448000000000, static_cast<std::uint32_t>(1766448000000 % wrap)}}) {
     EXPECT_EQ(ZoKcp::ClockMs(ZoKcp::utc + microseconds(c.micros)), c.ms) << c.micros;
   }
 }

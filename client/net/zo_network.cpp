@@ -37,8 +37,9 @@ std::vector<std::uint8_t> ZoNetwork::ProcessSendMsg(std::uint32_t id, const std:
   if (wire::EncodeClientFrame(static_cast<std::uint16_t>(id), {body, size}, frame) != wire::FrameStatus::Ok) {
     throw std::overflow_error("frame body of " + std::to_string(size) + " bytes does not fit a 16-bit length");
   }
-  engine::Log::Write(engine::LogLevel::Info, "NET",
-                     fmt::format(">>>>>> 发送网络消息:id= {:08x}, length= {}, time= {}", id, frame.size(), LocalClock()));
+  engine::Log::Write(
+      engine::LogLevel::Info, "NET",
+      fmt::format(">>>>>> 发送网络消息:id= {:08x}, length= {}, time= {}", id, frame.size(), LocalClock()));
   return frame;
 }
 
@@ -278,8 +279,8 @@ void ZoNetwork::SendMsg(std::uint32_t id, const std::vector<std::uint8_t>& bytes
 void ZoNetwork::StartHeart(int time, std::uint32_t id) {
   // A second S2C_ENTER_GAME must not leave a first heartbeat running.
   StopHeart();
-  auto beat = std::make_shared<ZoHeartbeat>(time, id, [this](std::uint32_t beatId) { SendMsg(beatId, std::string()); },
-                                            scheduler());
+  auto beat = std::make_shared<ZoHeartbeat>(
+      time, id, [this](std::uint32_t beatId) { SendMsg(beatId, std::string()); }, scheduler());
   heartBeat.store(beat);
   beat->Start();
   {

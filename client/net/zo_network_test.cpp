@@ -223,8 +223,8 @@ TEST_F(ZoNetworkTest, ConnectReportsItsResultOnTheMainThread) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(calledOn, mainThread);
     EXPECT_EQ(network->IsConnect(), c.result == 0);
-    EXPECT_TRUE(log->Contains(c.line + std::to_string(c.port), c.result == 0 ? engine::LogLevel::Info
-                                                                                : engine::LogLevel::Error));
+    EXPECT_TRUE(log->Contains(c.line + std::to_string(c.port),
+                              c.result == 0 ? engine::LogLevel::Info : engine::LogLevel::Error));
     if (c.port == silent.port()) {
       EXPECT_GE(Clock::now() - started, 300ms);
     }
@@ -237,7 +237,8 @@ TEST_F(ZoNetworkTest, AnAddressThatDoesNotResolveEndsWithoutAResult) {
   const std::size_t threadsBefore = ThreadCount();
   int result = -1;
   network->Connect("no-such-host.invalid", 15521, [&](int code) { result = code; });
-  ASSERT_TRUE(Pump([&] { return log->Contains("GetHostAddresses Error:no-such-host.invalid", engine::LogLevel::Error); }));
+  ASSERT_TRUE(
+      Pump([&] { return log->Contains("GetHostAddresses Error:no-such-host.invalid", engine::LogLevel::Error); }));
   network->Close();
   foundation::Loom::Drain();
   EXPECT_EQ(result, -1);

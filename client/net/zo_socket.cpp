@@ -20,8 +20,7 @@ std::string EndpointText(const asio::ip::tcp::endpoint& endpoint) {
 
 }  // namespace
 
-ZoSocket::ZoSocket(int connectTimeoutMs)
-    : socket_(io_), connectTimer_(io_), connectTimeoutMs_(connectTimeoutMs) {}
+ZoSocket::ZoSocket(int connectTimeoutMs) : socket_(io_), connectTimer_(io_), connectTimeoutMs_(connectTimeoutMs) {}
 
 ZoSocket::~ZoSocket() { Close(); }
 

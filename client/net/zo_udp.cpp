@@ -82,10 +82,9 @@ void ZoUdp::SendAsync(std::vector<std::uint8_t> buffer) {
   auto datagram = std::make_shared<std::vector<std::uint8_t>>(std::move(buffer));
   asio::post(io_, [this, datagram] {
     if (!socket_.is_open()) return;
-    socket_.async_send_to(asio::buffer(*datagram), ipServer_,
-                          [this, datagram](const std::error_code& error, std::size_t length) {
-                            EndSend(error, length);
-                          });
+    socket_.async_send_to(
+        asio::buffer(*datagram), ipServer_,
+        [this, datagram](const std::error_code& error, std::size_t length) { EndSend(error, length); });
   });
 }
 

@@ -88,10 +88,10 @@ const std::vector<AntiaddictionScene::ButtonEntry>& AntiaddictionScene::Buttons(
        [](AntiaddictionScene&) { static_cast<void>(store::AntiAddiction::RemainingMinutes()); }},
       {"_bt_pay_limit", "检查消费上限", false,
        [](AntiaddictionScene&) {
-         store::AntiAddiction::CheckPayLimit(kPayLimitAmount, [](bool) {}, [](const std::string&) {});
+         store::AntiAddiction::CheckPayLimit(
+             kPayLimitAmount, [](bool) {}, [](const std::string&) {});
        }},
-      {"_bt_login", "登录", false,
-       [](AntiaddictionScene&) { StoreLoginStep([](std::optional<store::CloudUser>) {}); }},
+      {"_bt_login", "登录", false, [](AntiaddictionScene&) { StoreLoginStep([](std::optional<store::CloudUser>) {}); }},
       {"_bt_login_state", "登录状态", false, [](AntiaddictionScene&) { LoginImpl::IsLogin(); }},
       {"_bt_logout", "退出登录", false, [](AntiaddictionScene&) { store::StoreSdk::Logout(); }},
       {"_bt_profile", "获取用户信息", false, [](AntiaddictionScene& scene) { scene.FetchProfile(); }},

@@ -33,8 +33,8 @@ class SessionData : public ::testing::Test, public ui::testing::UIFixture {
     };
     net::Protocol::InitProtoMsg();
     for (const char* key : {"game.comm_mask", "game.game_battle", "game.battle_main", "game.battle_settle"}) {
-      auto page = std::make_unique<ProbePage>(std::string("UI/") + key,
-                                             std::string(key) == "game.comm_mask" ? ui::UIType::Pop : ui::UIType::Normal);
+      auto page = std::make_unique<ProbePage>(
+          std::string("UI/") + key, std::string(key) == "game.comm_mask" ? ui::UIType::Pop : ui::UIType::Normal);
       pages[key] = page.get();
       ui::UIManager::Instance()->AddUICache(key, std::move(page));
     }
@@ -67,10 +67,8 @@ TEST_F(SessionData, ErrorCodesToastLogAndCloseTheWaitMask) {
     bool maskOpenAfter;
   };
   const Case cases[] = {
-      {ErrorCode::NotEnoughCoin, 0, 1, false, true},
-      {ErrorCode::NotEnoughCoin, 4869, 1, true, false},
-      {ErrorCode::RepeatLogin, 1, 0, true, false},
-      {ErrorCode::OK, 5, 0, false, true},
+      {ErrorCode::NotEnoughCoin, 0, 1, false, true}, {ErrorCode::NotEnoughCoin, 4869, 1, true, false},
+      {ErrorCode::RepeatLogin, 1, 0, true, false},   {ErrorCode::OK, 5, 0, false, true},
       {ErrorCode::LoginFail, 0, 0, false, true},
   };
   for (const auto& c : cases) {

@@ -111,12 +111,13 @@ void LoginImpl::ArmTimeout() {
   if (!net::ZoNetwork::HasInstance() || !net::ZoNetwork::Instance()->IsConnect()) return;
   std::weak_ptr<LoginImpl*> weak = self_;
   const std::uint64_t armed = ++armed_;
-  timeoutTask_ = net::ZoNetwork::Instance()->scheduler()->After(
-      std::chrono::milliseconds(settings_.loginTimeoutMs), [weak, armed] {
-        foundation::Loom::In([weak, armed] {
-          if (auto self = weak.lock()) (*self)->OnTimeout(armed);
-        });
-      });
+  timeoutTask_ = net::ZoNetwork::Instance()->scheduler()->After(std::chrono::milliseconds(settings_.loginTimeoutMs),
+                                                                [weak, armed] {
+                                                                  foundation::Loom::In([weak, armed] {
+                                                                    if (auto self = weak.lock())
+                                                                      (*self)->OnTimeout(armed);
+                                                                  });
+                                                                });
 }
 
 void LoginImpl::CancelTimeout() {

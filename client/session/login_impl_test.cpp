@@ -6,10 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include "client/foundation/event_system.h"
 #include "client/foundation/loom.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
-#include "client/foundation/event_system.h"
 #include "client/net/test_server.h"
 #include "client/net/virtual_net_scheduler.h"
 #include "client/net/zo_network.h"
@@ -49,8 +49,7 @@ class LoginImplTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("login_test_" + std::string(
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("login_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     ASSERT_TRUE(engine::Application::SetDataPath(dir_));
     engine::Log::AddSink(log_);
@@ -66,8 +65,7 @@ class LoginImplTest : public ::testing::Test {
   LoginSettings Settings(int port, int antiAddiction = 500, std::string account = "") {
     LoginSettings settings;
     settings.serverPort = port;
-    settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn",
-                      antiAddiction, std::move(account)};
+    settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn", antiAddiction, std::move(account)};
     return settings;
   }
 

@@ -21,8 +21,7 @@ void RunStoreLogin(Next next) {
         std::rethrow_exception(outcome.error);
       } catch (const store::StoreError& e) {
         engine::Log::Info("get AccessToken exception:{0} message:{1}", e.code(), e.what());
-      } catch (...) {
-      }
+      } catch (...) {}
       next(std::nullopt);
       return;
     }
@@ -55,13 +54,20 @@ void StoreLoginStep(Next next) {
 
 std::string_view AntiAddictionLogLine(int code) {
   switch (code) {
-    case store::AntiAddiction::kPlayAllowed: return "AntiAddiction： 玩家登录后判断当前玩家可以进行游戏";
-    case store::AntiAddiction::kLoggedOut: return "AntiAddiction： 退出账号   ";
-    case store::AntiAddiction::kSwitchAccount: return "AntiAddiction： 点击切换账号按钮";
-    case store::AntiAddiction::kPeriodRestrict: return "AntiAddiction： 未成年玩家当前无法进行游戏";
-    case store::AntiAddiction::kDurationLimit: return "AntiAddiction： 未成年允许游戏弹窗  ";
-    case store::AntiAddiction::kRealNameStop: return "AntiAddiction： 实名过程中点击了关闭实名窗";
-    default: return {};
+    case store::AntiAddiction::kPlayAllowed:
+      return "AntiAddiction： 玩家登录后判断当前玩家可以进行游戏";
+    case store::AntiAddiction::kLoggedOut:
+      return "AntiAddiction： 退出账号   ";
+    case store::AntiAddiction::kSwitchAccount:
+      return "AntiAddiction： 点击切换账号按钮";
+    case store::AntiAddiction::kPeriodRestrict:
+      return "AntiAddiction： 未成年玩家当前无法进行游戏";
+    case store::AntiAddiction::kDurationLimit:
+      return "AntiAddiction： 未成年允许游戏弹窗  ";
+    case store::AntiAddiction::kRealNameStop:
+      return "AntiAddiction： 实名过程中点击了关闭实名窗";
+    default:
+      return {};
   }
 }
 

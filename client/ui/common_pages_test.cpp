@@ -81,8 +81,7 @@ TEST_F(CommonPages, AlertButtonsFollowTheMessageType) {
        "提示"},
       {"title type keeps the yes label", with(AlertMsgType::Title, false, "不显示", "标题二"), false, true, "",
        "标题二"},
-      {"yes type keeps the title", with(AlertMsgType::TitleYes, true, "确定", "不显示"), false, true, "确定",
-       "标题二"},
+      {"yes type keeps the title", with(AlertMsgType::TitleYes, true, "确定", "不显示"), false, true, "确定", "标题二"},
       {"type unset changes neither", with(static_cast<AlertMsgType>(0), false, "x", "y"), false, true, "确定",
        "标题二"},
   };

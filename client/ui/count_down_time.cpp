@@ -1,7 +1,7 @@
 #include "client/ui/count_down_time.h"
 
-#include <cstdlib>
 #include <fmt/format.h>
+#include <cstdlib>
 
 #include "client/foundation/timer.h"
 #include "engine/core/field_visitor.h"

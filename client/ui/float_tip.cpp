@@ -17,7 +17,10 @@ void FloatTip::Init(float delay, const std::string& tip) {
   auto* rect = &gameObject()->transform();
   const float to = rect->anchoredPosition().y + kRise;
   engine::tween::FloatTo([rect] { return rect->anchoredPosition().y; },
-                         [rect](float y) { rect->SetAnchoredPosition({rect->anchoredPosition().x, y}); }, to, delay)
+                         [rect](float y) {
+                           rect->SetAnchoredPosition({rect->anchoredPosition().x, y});
+                         },
+                         to, delay)
       .SetLink(gameObject());
   // Fades over the last part of its life, so it leaves rather than vanishes.
   auto* group = gameObject()->GetComponent<engine::CanvasGroup>();

@@ -7,9 +7,7 @@
 
 namespace ui {
 
-void GameLoading::Init() {
-  SetSliderValue(slider, 0);
-}
+void GameLoading::Init() { SetSliderValue(slider, 0); }
 
 void GameLoading::OnShow() {
   fill_.Kill();

@@ -8,12 +8,8 @@ namespace ui {
 
 std::vector<WidgetBinding> PrivacyPanel::Widgets() {
   return {
-      {"alert", &alertRoot},
-      {"privacyroot", &privacyroot},
-      {"alert/_bt_yes", &btn_yes},
-      {"alert/_bt_no", &btn_no},
-      {"alert/_bt_yinsi", &btn_yinsi},
-      {"privacyroot/btn_back", &btn_close1},
+      {"alert", &alertRoot},     {"privacyroot", &privacyroot},   {"alert/_bt_yes", &btn_yes},
+      {"alert/_bt_no", &btn_no}, {"alert/_bt_yinsi", &btn_yinsi}, {"privacyroot/btn_back", &btn_close1},
   };
 }
 

@@ -19,7 +19,7 @@ struct RootPart {
 };
 
 constexpr RootPart kRootParts[] = {
-    {"Camera", &UIManager::UICamera},     {"Canvas", &UIManager::mRoot},       {"Canvas/Fixed", &UIManager::mBottom},
+    {"Camera", &UIManager::UICamera},       {"Canvas", &UIManager::mRoot},    {"Canvas/Fixed", &UIManager::mBottom},
     {"Canvas/Normal", &UIManager::mNormal}, {"Canvas/Pop", &UIManager::mPop}, {"Canvas/Fore", &UIManager::mFore},
 };
 
@@ -43,7 +43,8 @@ void UIManager::Init() {
   }
   if (!disconnectListening_) {
     disconnectListening_ = true;
-    foundation::EventSystem::AddListener("NETWORK_DISCONNECT", foundation::EventDispatcher(this, &UIManager::OnNetworkDisconnect));
+    foundation::EventSystem::AddListener("NETWORK_DISCONNECT",
+                                         foundation::EventDispatcher(this, &UIManager::OnNetworkDisconnect));
   }
 }
 
@@ -116,10 +117,14 @@ void UIManager::ClosePage(const std::string& pagename, bool release) {
 
 engine::GameObject* UIManager::GetUIParent(UIType type) const {
   switch (type) {
-    case UIType::Bottom: return mBottom;
-    case UIType::Fore: return mFore;
-    case UIType::Pop: return mPop;
-    default: return mNormal;
+    case UIType::Bottom:
+      return mBottom;
+    case UIType::Fore:
+      return mFore;
+    case UIType::Pop:
+      return mPop;
+    default:
+      return mNormal;
   }
 }
 

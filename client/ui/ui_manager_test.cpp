@@ -73,48 +73,93 @@ TEST_F(PageManager, OpenAndCloseSequences) {
   const SequenceCase cases[] = {
       {"re-open of a shown page refreshes only",
        {{Op::Open, "A"}, {Op::Open, "A"}},
-       {"A", "A"}, {"A"}, {{"A", 1}}, {{"A", 1}}},
+       {"A", "A"},
+       {"A"},
+       {{"A", 1}},
+       {{"A", 1}}},
       {"page over page, closing the top re-activates the one below",
        {{Op::Open, "A"}, {Op::Open, "B"}, {Op::Close, "B"}},
-       {"A"}, {"A"}, {{"A", 2}, {"B", 1}}, {{"A", 1}, {"B", 1}}},
+       {"A"},
+       {"A"},
+       {{"A", 2}, {"B", 1}},
+       {{"A", 1}, {"B", 1}}},
       {"closing a Pop page re-activates nothing",
        {{Op::Open, "A"}, {Op::Open, "P"}, {Op::Close, "P"}},
-       {"A"}, {"A"}, {{"A", 1}, {"P", 1}}, {}},
+       {"A"},
+       {"A"},
+       {{"A", 1}, {"P", 1}},
+       {}},
       {"release and re-open runs Init again",
        {{Op::Open, "A"}, {Op::CloseRelease, "A"}, {Op::Frame}, {Op::Open, "A"}},
-       {"A"}, {"A"}, {{"A", 2}}, {{"A", 2}}},
+       {"A"},
+       {"A"},
+       {{"A", 2}},
+       {{"A", 2}}},
       {"release and re-open in one frame keeps the new view",
        {{Op::Open, "A"}, {Op::CloseRelease, "A"}, {Op::Open, "A"}, {Op::Frame}},
-       {"A"}, {"A"}, {{"A", 2}}, {{"A", 2}}},
+       {"A"},
+       {"A"},
+       {{"A", 2}},
+       {{"A", 2}}},
       {"wait mask opened twice opens once",
        {{Op::OpenWait}, {Op::OpenWait}},
-       {}, {"game.comm_mask"}, {{"game.comm_mask", 1}}, {}},
+       {},
+       {"game.comm_mask"},
+       {{"game.comm_mask", 1}},
+       {}},
       {"wait mask closed and opened in one frame is shown",
        {{Op::OpenWait}, {Op::CloseWait}, {Op::OpenWait}},
-       {}, {"game.comm_mask"}, {{"game.comm_mask", 2}}, {}},
+       {},
+       {"game.comm_mask"},
+       {{"game.comm_mask", 2}},
+       {}},
       {"a page opened twice and closed once leaves the page below on top",
        {{Op::Open, "A"}, {Op::Open, "B"}, {Op::Open, "B"}, {Op::Close, "B"}},
-       {"A"}, {"A"}, {{"A", 2}, {"B", 1}}, {}},
+       {"A"},
+       {"A"},
+       {{"A", 2}, {"B", 1}},
+       {}},
       {"a second close with release does nothing",
        {{Op::Open, "A"}, {Op::Open, "B"}, {Op::CloseRelease, "B"}, {Op::CloseRelease, "B"}, {Op::Frame}},
-       {"A"}, {"A"}, {{"A", 2}, {"B", 1}}, {{"B", 1}}},
+       {"A"},
+       {"A"},
+       {{"A", 2}, {"B", 1}},
+       {{"B", 1}}},
       {"closing a hidden page does nothing",
        {{Op::Open, "A"}, {Op::Open, "B"}, {Op::Close, "B"}, {Op::Close, "B"}},
-       {"A"}, {"A"}, {{"A", 2}, {"B", 1}}, {}},
+       {"A"},
+       {"A"},
+       {{"A", 2}, {"B", 1}},
+       {}},
       {"an unregistered key changes nothing",
        {{Op::Open, "A"}, {Op::Open, "ui.reconnect"}, {Op::Close, "ui.reconnect"}},
-       {"A"}, {"A"}, {{"A", 1}}, {}},
+       {"A"},
+       {"A"},
+       {{"A", 1}},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& step : c.steps) {
       switch (step.op) {
-        case Op::Open: manager->OpenPage(step.key); break;
-        case Op::Close: manager->ClosePage(step.key, false); break;
-        case Op::CloseRelease: manager->ClosePage(step.key, true); break;
-        case Op::OpenWait: manager->OpenWaitPage(); break;
-        case Op::CloseWait: manager->CloseWaitPage(); break;
-        case Op::Frame: engine::Engine::RunFrame(); break;
+        case Op::Open:
+          manager->OpenPage(step.key);
+          break;
+        case Op::Close:
+          manager->ClosePage(step.key, false);
+          break;
+        case Op::CloseRelease:
+          manager->ClosePage(step.key, true);
+          break;
+        case Op::OpenWait:
+          manager->OpenWaitPage();
+          break;
+        case Op::CloseWait:
+          manager->CloseWaitPage();
+          break;
+        case Op::Frame:
+          engine::Engine::RunFrame();
+          break;
       }
     }
     EXPECT_EQ(BackStack(), c.backStack);

@@ -42,18 +42,16 @@ std::vector<std::pair<std::string, UIPanleName::PageFactory>> UIPanleName::Provi
 
 const std::vector<std::string>& UIPanleName::Keys() {
   static const std::vector<std::string> keys = {
-      game_login,    comm_mask,    game_main,      game_bg,        game_hat,
-      comm_alert,    game_setting, game_battle,    battle_main,    battle_setting,
-      battle_settle, versus_panel, versus_match_panel, game_loading, reconnect,
-      notice,        privacy_panel,
+      game_login,         comm_mask,    game_main,   game_bg,        game_hat,      comm_alert,
+      game_setting,       game_battle,  battle_main, battle_setting, battle_settle, versus_panel,
+      versus_match_panel, game_loading, reconnect,   notice,         privacy_panel,
   };
   return keys;
 }
 
 // A group that builds one of these pages takes its key off this list in the same change.
 const std::vector<std::string>& UIPanleName::NotBuiltYet() {
-  static const std::vector<std::string> keys = {
-  };
+  static const std::vector<std::string> keys = {};
   return keys;
 }
 

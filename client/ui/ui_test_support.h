@@ -11,12 +11,12 @@
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_view_loader.h"
-#include "engine/resources/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/rect_transform.h"
 #include "engine/input/event_system.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -46,7 +46,6 @@ class ProbePage : public UIBase {
   float updated = 0;
   std::any lastData;
 };
-
 
 // The UI root as the boot finds it, a log that the test reads and the services pointed at a
 // recorder. Views are made by the test's own factory.

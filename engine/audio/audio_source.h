@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "engine/audio/audio_backend.h"
-#include "engine/resources/audio_clip.h"
 #include "engine/core/component.h"
+#include "engine/resources/audio_clip.h"
 
 namespace engine {
 

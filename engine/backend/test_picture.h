@@ -78,9 +78,10 @@ inline std::shared_ptr<Texture> NineTexture() {
     for (int i = 0; i < 3; ++i) {
       const SDL_Rect part{i * 10, j * 10, 10, 10};
       const int edges = (i == 1) + (j == 1);
-      SDL_FillRect(s, &part, edges == 0   ? SDL_MapRGBA(s->format, 255, 0, 0, 255)
-                             : edges == 1 ? SDL_MapRGBA(s->format, 0, 255, 0, 255)
-                                          : SDL_MapRGBA(s->format, 0, 0, 255, 255));
+      SDL_FillRect(s, &part,
+                   edges == 0   ? SDL_MapRGBA(s->format, 255, 0, 0, 255)
+                   : edges == 1 ? SDL_MapRGBA(s->format, 0, 255, 0, 255)
+                                : SDL_MapRGBA(s->format, 0, 0, 255, 255));
     }
   }
   auto png = EncodePng(s);

@@ -44,13 +44,9 @@ World& TheWorld() {
 }  // namespace
 
 std::vector<std::unique_ptr<GameObject>>& Engine::MutableSceneRoots() { return TheWorld().sceneRoots; }
-std::vector<std::unique_ptr<GameObject>>& Engine::MutablePersistentRoots() {
-  return TheWorld().persistentRoots;
-}
+std::vector<std::unique_ptr<GameObject>>& Engine::MutablePersistentRoots() { return TheWorld().persistentRoots; }
 const std::vector<std::unique_ptr<GameObject>>& Engine::sceneRoots() { return TheWorld().sceneRoots; }
-const std::vector<std::unique_ptr<GameObject>>& Engine::persistentRoots() {
-  return TheWorld().persistentRoots;
-}
+const std::vector<std::unique_ptr<GameObject>>& Engine::persistentRoots() { return TheWorld().persistentRoots; }
 
 void Engine::Register(Component* component) {
   auto& list = TheWorld().components;

@@ -43,7 +43,7 @@ class FieldVisitor {
   virtual void ComponentRef(std::string_view name, Component*& value, ComponentMatcher matches) = 0;
 
   template <typename E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void Field(std::string_view name, E& value) {
     int raw = static_cast<int>(value);
     Field(name, raw);
@@ -51,7 +51,7 @@ class FieldVisitor {
   }
 
   template <typename T>
-    requires std::is_base_of_v<Component, T>
+  requires std::is_base_of_v<Component, T>
   void Field(std::string_view name, T*& value) {
     Component* raw = value;
     ComponentRef(name, raw, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });

@@ -89,13 +89,11 @@ float RectTransform::worldRotationZ() const {
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
   const Rect r = rect();
   const Matrix4x4& m = localToWorldMatrix();
-  return {m.MultiplyPoint({r.x, r.y, 0}), m.MultiplyPoint({r.x, r.yMax(), 0}),
-          m.MultiplyPoint({r.xMax(), r.yMax(), 0}), m.MultiplyPoint({r.xMax(), r.y, 0})};
+  return {m.MultiplyPoint({r.x, r.y, 0}), m.MultiplyPoint({r.x, r.yMax(), 0}), m.MultiplyPoint({r.xMax(), r.yMax(), 0}),
+          m.MultiplyPoint({r.xMax(), r.y, 0})};
 }
 
-Vector2 RectTransform::offsetMin() const {
-  return anchoredPosition_.xy() - Vector2::Scale(sizeDelta_, pivot_);
-}
+Vector2 RectTransform::offsetMin() const { return anchoredPosition_.xy() - Vector2::Scale(sizeDelta_, pivot_); }
 
 Vector2 RectTransform::offsetMax() const {
   return anchoredPosition_.xy() + Vector2::Scale(sizeDelta_, Vector2::one() - pivot_);

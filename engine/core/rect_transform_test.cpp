@@ -35,9 +35,9 @@ struct PlacementCase {
   std::string name;
   bool onParent;  // under a 400 x 200 parent at the centre, else straight on the canvas
   std::function<void(RectTransform& parent, RectTransform& child)> place;
-  Rect rect;           // the child's local rectangle
-  Vector3 corner0;     // world bottom left
-  Vector3 corner2;     // world top right
+  Rect rect;        // the child's local rectangle
+  Vector3 corner0;  // world bottom left
+  Vector3 corner2;  // world top right
 };
 
 TEST_F(RectTransformTest, PlacementTable) {

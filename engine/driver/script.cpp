@@ -73,12 +73,24 @@ std::string Rest(std::string_view line, const std::vector<Word>& words, std::siz
 std::optional<ScriptError> ParseScript(std::string_view text, std::vector<ScriptCommand>& out) {
   using K = ScriptCommand::Kind;
   static const std::map<std::string, K, std::less<>> kinds = {
-      {"wait", K::Wait},           {"wait-for", K::WaitFor},       {"wait-log", K::WaitLog},
-      {"click", K::Click},         {"click-at", K::ClickAt},       {"drag", K::Drag},
-      {"hover", K::Hover},         {"type", K::Type},              {"dump", K::Dump},
-      {"shot", K::Shot},           {"expect-text", K::ExpectText}, {"expect-active", K::ExpectActive},
-      {"expect-inactive", K::ExpectInactive}, {"wait-file", K::WaitFile}, {"expect-log-error", K::ExpectLogError},
-      {"open", K::Open},           {"drag-hold", K::DragHold},     {"release", K::Release},
+      {"wait", K::Wait},
+      {"wait-for", K::WaitFor},
+      {"wait-log", K::WaitLog},
+      {"click", K::Click},
+      {"click-at", K::ClickAt},
+      {"drag", K::Drag},
+      {"hover", K::Hover},
+      {"type", K::Type},
+      {"dump", K::Dump},
+      {"shot", K::Shot},
+      {"expect-text", K::ExpectText},
+      {"expect-active", K::ExpectActive},
+      {"expect-inactive", K::ExpectInactive},
+      {"wait-file", K::WaitFile},
+      {"expect-log-error", K::ExpectLogError},
+      {"open", K::Open},
+      {"drag-hold", K::DragHold},
+      {"release", K::Release},
       {"quit", K::Quit},
   };
   int number = 0;
@@ -122,7 +134,8 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
         if ((bad = needs(1, timeout ? 2 : 1, timeout ? "wait-for PATH [TIMEOUT]" : "COMMAND PATH"))) return bad;
         c.path = words[1].text;
         c.seconds = kDefaultTimeout;
-        if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0)) return fail("the time-out must be a number");
+        if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0))
+          return fail("the time-out must be a number");
         break;
       }
       case K::WaitLog: {
@@ -176,7 +189,8 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
         if ((bad = needs(1, 2, "wait-file FILE [TIMEOUT]"))) return bad;
         c.text = words[1].text;
         c.seconds = kDefaultTimeout;
-        if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0)) return fail("the time-out must be a number");
+        if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0))
+          return fail("the time-out must be a number");
         break;
       case K::ExpectLogError:
         if (args < 1) return fail("usage: expect-log-error TEXT");

@@ -10,8 +10,25 @@ namespace engine {
 // One parsed line of a driver script.
 struct ScriptCommand {
   enum class Kind {
-    Wait, WaitFor, WaitLog, Click, ClickAt, Drag, Hover, Type, Dump, Shot,
-    ExpectText, ExpectActive, ExpectInactive, WaitFile, ExpectLogError, Open, DragHold, Release, Quit,
+    Wait,
+    WaitFor,
+    WaitLog,
+    Click,
+    ClickAt,
+    Drag,
+    Hover,
+    Type,
+    Dump,
+    Shot,
+    ExpectText,
+    ExpectActive,
+    ExpectInactive,
+    WaitFile,
+    ExpectLogError,
+    Open,
+    DragHold,
+    Release,
+    Quit,
   };
   Kind kind = Kind::Wait;
   int line = 0;

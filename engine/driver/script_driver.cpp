@@ -296,7 +296,8 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       std::size_t hit = 0;
       const bool ok = WaitUntil([&] { return (hit = Tail()->Find(logSeen_, c.text)) != 0; }, c.seconds);
       if (quit_) return 0;
-      if (!ok) return Fail(c, "a log line with " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
+      if (!ok)
+        return Fail(c, "a log line with " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
       logSeen_ = hit;
       Tail()->ForgetBefore(hit);
       return -1;
@@ -384,8 +385,10 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
       Graphics::RenderFrame();
       auto png = ScreenCapture::CaptureScreenPng();
       std::ofstream file(c.text, std::ios::binary);
-      if (png.empty() || !file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
-        return Fail(c, "a PNG written to " + Quote(c.text), png.empty() ? "no frame to capture" : "the file cannot be written");
+      if (png.empty() ||
+          !file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+        return Fail(c, "a PNG written to " + Quote(c.text),
+                    png.empty() ? "no frame to capture" : "the file cannot be written");
       }
       return -1;
     }

@@ -16,8 +16,8 @@ class GameObject;
 // Plays a script against the running engine: it runs the frames itself, presses and moves the
 // pointer through the real input queue (so whatever lies in front of an object takes the
 // press, as it would a finger), and checks what is on screen. The end of the script or quit
-// gives status 0 unless the log had an error line that no expect-log-error declares (then 1); a failed expectation or a time-out prints what was expected and found and
-// gives 1; a script that does not parse gives 2 before anything runs.
+// gives status 0 unless the log had an error line that no expect-log-error declares (then 1); a failed expectation or a
+// time-out prints what was expected and found and gives 1; a script that does not parse gives 2 before anything runs.
 class ScriptDriver {
  public:
   // Finds a page's view root by page key ("game.game_login"), for paths "KEY:PATH". The UI

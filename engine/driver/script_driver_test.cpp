@@ -224,9 +224,8 @@ TEST_F(ScriptDriverTest, AnErrorLineFailsTheScriptUnlessTheScriptDeclaresIt) {
 }
 
 TEST_F(ScriptDriverTest, PageKeyPathsGoThroughThePageResolver) {
-  ScriptDriver::SetPageResolver([](std::string_view key) {
-    return key == "game.sample" ? GameObject::FindRoot("engine_sample") : nullptr;
-  });
+  ScriptDriver::SetPageResolver(
+      [](std::string_view key) { return key == "game.sample" ? GameObject::FindRoot("engine_sample") : nullptr; });
   EXPECT_EQ(Run("click game.sample:_bt_ok\nexpect-text game.sample:_txt_status clicks: 1\n"), 0) << Output();
   EXPECT_EQ(Run("expect-active game.other:_bt_ok\n"), 1);
   ScriptDriver::SetPageResolver(nullptr);

@@ -34,7 +34,8 @@ GameObject* CommonRoot(GameObject* a, GameObject* b) {
 EventSystem* EventSystem::current() { return g_current; }
 
 void EventSystem::Awake() {
-  if (g_current && g_current != this) Log::Warning("a second event system on {} replaces the first", gameObject()->name());
+  if (g_current && g_current != this)
+    Log::Warning("a second event system on {} replaces the first", gameObject()->name());
   g_current = this;
   hook_ = Engine::AddHook(FramePhase::Input, [this] { ProcessFrame(); });
   destroyListener_ = Engine::AddObjectDestroyedListener([this](GameObject* o) { Forget(o); });
@@ -103,7 +104,8 @@ void EventSystem::ProcessFrame() {
   if (selected_) {
     BaseEventData base;
     base.selectedObject = selected_;
-    ExecuteEvents::Execute<UpdateSelectedHandler>(selected_, [&](UpdateSelectedHandler& h) { h.OnUpdateSelected(base); });
+    ExecuteEvents::Execute<UpdateSelectedHandler>(selected_,
+                                                  [&](UpdateSelectedHandler& h) { h.OnUpdateSelected(base); });
   }
 }
 
@@ -126,7 +128,8 @@ void EventSystem::Process(const InputEvent& e) {
       Scroll(e);
       break;
     case InputEvent::Kind::Text:
-      if (selected_) ExecuteEvents::Execute<TextInputHandler>(selected_, [&](TextInputHandler& h) { h.OnTextInput(e.text); });
+      if (selected_)
+        ExecuteEvents::Execute<TextInputHandler>(selected_, [&](TextInputHandler& h) { h.OnTextInput(e.text); });
       break;
     case InputEvent::Kind::Key:
       if (selected_) ExecuteEvents::Execute<TextInputHandler>(selected_, [&](TextInputHandler& h) { h.OnKey(e.key); });
@@ -188,8 +191,7 @@ void EventSystem::ExitAll() {
 
 void EventSystem::ProcessDrag() {
   if (!data_.pointerDrag) return;
-  if (!data_.dragging &&
-      Vector2::Distance(data_.pressPosition, data_.position) >= dragThresholdPixels()) {
+  if (!data_.dragging && Vector2::Distance(data_.pressPosition, data_.position) >= dragThresholdPixels()) {
     data_.dragging = true;
     ExecuteEvents::Execute<BeginDragHandler>(data_.pointerDrag, [&](BeginDragHandler& h) { h.OnBeginDrag(data_); });
     // Something else took the press: it will not see a click.
@@ -218,8 +220,8 @@ void EventSystem::Down(const InputEvent& e) {
   Input::SetPointerState(e.position, e.button, true);
   GameObject* hit = data_.pointerCurrentRaycast;
 
-  GameObject* press = ExecuteEvents::ExecuteHierarchy<PointerDownHandler>(
-      hit, [&](PointerDownHandler& h) { h.OnPointerDown(data_); });
+  GameObject* press =
+      ExecuteEvents::ExecuteHierarchy<PointerDownHandler>(hit, [&](PointerDownHandler& h) { h.OnPointerDown(data_); });
   if (!press) press = ExecuteEvents::GetEventHandler<PointerClickHandler>(hit);
   const float now = Time::realtimeSinceStartup();
   if (press && press == data_.pointerPress && now - data_.clickTime < kMultiClickSeconds) {

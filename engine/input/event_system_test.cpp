@@ -87,8 +87,10 @@ TEST_F(EventSystemTest, RaycastTakesTheTopmostGraphicWithItsFlagOn) {
   };
   const Case cases[] = {
       {"later sibling on top", [](GameObject*) {}, {0, 0}, "front"},
-      {"flag off lets the pointer through", [](GameObject* f) { f->GetComponent<Image>()->SetRaycastTarget(false); },
-       {0, 0}, "backChild"},
+      {"flag off lets the pointer through",
+       [](GameObject* f) { f->GetComponent<Image>()->SetRaycastTarget(false); },
+       {0, 0},
+       "backChild"},
       {"alpha 0 still blocks", [](GameObject* f) { f->GetComponent<Image>()->SetAlpha(0); }, {0, 0}, "front"},
       {"inactive never hit", [](GameObject* f) { f->SetActive(false); }, {0, 0}, "backChild"},
       {"outside the front, inside the back", [](GameObject*) {}, {150, 150}, "back"},
@@ -135,8 +137,8 @@ TEST_F(EventSystemTest, DragStartsAfterTenCanvasUnitsAndStillClicksOnTheSameObje
   Move({11, 0});
   Move({20, 0});
   Release({20, 0});
-  EXPECT_EQ(g_log, (Log{"item.enter", "item.down", "item.beginDrag", "item.drag", "item.drag", "item.up",
-                        "item.click", "item.drop<item>", "item.endDrag"}));
+  EXPECT_EQ(g_log, (Log{"item.enter", "item.down", "item.beginDrag", "item.drag", "item.drag", "item.up", "item.click",
+                        "item.drop<item>", "item.endDrag"}));
 }
 
 TEST_F(EventSystemTest, DropGoesToTheObjectUnderThePointerAndEnterExitWorkWhileDragging) {
@@ -151,8 +153,8 @@ TEST_F(EventSystemTest, DropGoesToTheObjectUnderThePointerAndEnterExitWorkWhileD
   Move({0, 200});
   Move({300, 10});
   Release({300, 10});
-  EXPECT_EQ(g_log, (Log{"a.exit", "b.enter", "a.drag", "b.exit", "a.drag", "b.enter", "a.drag", "a.up",
-                        "b.drop<a>", "a.endDrag"}));
+  EXPECT_EQ(g_log, (Log{"a.exit", "b.enter", "a.drag", "b.exit", "a.drag", "b.enter", "a.drag", "a.up", "b.drop<a>",
+                        "a.endDrag"}));
 }
 
 TEST_F(EventSystemTest, AGroupThatBlocksNoRaycastsLetsItsWholeSubtreeThrough) {

@@ -22,7 +22,8 @@ namespace {
 
 struct Registry {
   Registry() {
-    Graphics::AddWorldDrawer([](DrawList& list, bool behindCanvas) { ParticleSystem::PopulateAll(list, behindCanvas); });
+    Graphics::AddWorldDrawer(
+        [](DrawList& list, bool behindCanvas) { ParticleSystem::PopulateAll(list, behindCanvas); });
   }
   // Live systems; a system leaving during a step leaves a hole swept afterwards.
   std::vector<ParticleSystem*> systems;
@@ -132,7 +133,8 @@ void ParticleSystem::RunStopAction() {
       // A listener may deactivate or rebuild the object (a pool taking it back): a snapshot.
       std::vector<ParticleStopListener*> listeners;
       for (const auto& c : owner->components()) {
-        if (auto* l = dynamic_cast<ParticleStopListener*>(c.get()); l && c->isActiveAndEnabled()) listeners.push_back(l);
+        if (auto* l = dynamic_cast<ParticleStopListener*>(c.get()); l && c->isActiveAndEnabled())
+          listeners.push_back(l);
       }
       for (auto* l : listeners) {
         try {

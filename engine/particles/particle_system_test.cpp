@@ -77,7 +77,7 @@ TEST_F(ParticleSystemTest, StopActionsRunOnceWhenDurationAndLastParticleAreOver)
     int stopFrame;  // the frame in which it stops
   };
   const Case cases[] = {
-      {SA::Notify, 0.5f, 1.0f, 4}, {SA::Notify, 1.0f, 0.25f, 4}, {SA::Disable, 0.5f, 0.5f, 2},
+      {SA::Notify, 0.5f, 1.0f, 4},    {SA::Notify, 1.0f, 0.25f, 4}, {SA::Disable, 0.5f, 0.5f, 2},
       {SA::Destroy, 0.75f, 0.25f, 3}, {SA::None, 0.25f, 0.25f, 1},
   };
   for (const auto& c : cases) {

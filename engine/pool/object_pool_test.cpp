@@ -78,7 +78,8 @@ TEST_F(ObjectPoolTest, CollectionCheckRefusesASecondReturn) {
 
 TEST_F(ObjectPoolTest, NothingMadeIsHandedOutUncountedAndClearDestroysTheWaiting) {
   int takes = 0;
-  ObjectPool<GameObject*> broken({[] { return static_cast<GameObject*>(nullptr); }, [&](GameObject*) { ++takes; }, {}, {}});
+  ObjectPool<GameObject*> broken(
+      {[] { return static_cast<GameObject*>(nullptr); }, [&](GameObject*) { ++takes; }, {}, {}});
   EXPECT_EQ(broken.Get(), nullptr);
   EXPECT_FALSE(broken.Release(nullptr));
   EXPECT_EQ(takes, 0);

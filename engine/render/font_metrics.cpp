@@ -8,8 +8,6 @@ bool FallbackFontMetrics::IsWide(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-float FallbackFontMetrics::Advance(char32_t c, float fontSize) const {
-  return IsWide(c) ? fontSize : fontSize * 0.5f;
-}
+float FallbackFontMetrics::Advance(char32_t c, float fontSize) const { return IsWide(c) ? fontSize : fontSize * 0.5f; }
 
 }  // namespace engine

@@ -26,11 +26,11 @@ State& S() {
 // The renderer of the last engine must not be reached by the next one. World drawers stay: the
 // subsystems that add them do so once per process.
 const ResetOnShutdown resetGraphics{"engine.Graphics", [] {
-  auto& s = S();
-  s.renderer = nullptr;
-  s.frame.Clear();
-  s.clear = Color::black();
-}};
+                                      auto& s = S();
+                                      s.renderer = nullptr;
+                                      s.frame.Clear();
+                                      s.clear = Color::black();
+                                    }};
 
 }  // namespace
 

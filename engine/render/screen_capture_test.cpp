@@ -41,9 +41,9 @@ TEST_F(ScreenCaptureTest, HeadlessCapturePaintsTheLastFrameInsideTheRectangle) {
     const std::size_t i = (row * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
     return std::array<int, 3>{pixels[i], pixels[i + 1], pixels[i + 2]};
   };
-  EXPECT_EQ(at(0, 0), (std::array<int, 3>{0, 0, 255}));     // (900, 480): outside
-  EXPECT_EQ(at(15, 15), (std::array<int, 3>{255, 0, 0}));   // (915, 495): inside
-  EXPECT_EQ(at(15, 5), (std::array<int, 3>{0, 0, 255}));    // (915, 485): below it
+  EXPECT_EQ(at(0, 0), (std::array<int, 3>{0, 0, 255}));    // (900, 480): outside
+  EXPECT_EQ(at(15, 15), (std::array<int, 3>{255, 0, 0}));  // (915, 495): inside
+  EXPECT_EQ(at(15, 5), (std::array<int, 3>{0, 0, 255}));   // (915, 485): below it
 
   // Clipped to the window; nothing left gives no bytes.
   auto png = ScreenCapture::CapturePng({1900, 1070, 100, 100});

@@ -123,11 +123,12 @@ std::shared_ptr<void> AssetBundle::LoadKind(ResourceKind kind, std::string_view 
   if (!loaded_ || !Contains(assetName)) return nullptr;
   const auto key = std::make_pair(kind, std::string(assetName));
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-  auto files = ReadResourceFiles(kind, key.second, [this](const std::string& file) -> std::optional<std::vector<std::uint8_t>> {
-    auto index = reader_->Find(file);
-    if (!index) return std::nullopt;
-    return reader_->Read(*index, kMaxEntryBytes);
-  });
+  auto files =
+      ReadResourceFiles(kind, key.second, [this](const std::string& file) -> std::optional<std::vector<std::uint8_t>> {
+        auto index = reader_->Find(file);
+        if (!index) return std::nullopt;
+        return reader_->Read(*index, kMaxEntryBytes);
+      });
   if (!files) return nullptr;
   auto asset = DecodeResource(kind, key.second, std::move(*files));
   if (asset) cache_[key] = asset;

@@ -27,7 +27,8 @@ std::vector<const char*> Extensions(ResourceKind kind) {
 
 }  // namespace
 
-std::optional<ResourceFiles> ReadResourceFiles(ResourceKind kind, const std::string& path, const ResourceFileReader& read) {
+std::optional<ResourceFiles> ReadResourceFiles(ResourceKind kind, const std::string& path,
+                                               const ResourceFileReader& read) {
   for (const char* ext : Extensions(kind)) {
     auto bytes = read(path + ext);
     if (!bytes) continue;
@@ -59,7 +60,8 @@ std::shared_ptr<void> DecodeResource(ResourceKind kind, const std::string& path,
     case ResourceKind::AudioClip:
       return AudioClip::FromBytes(path, std::move(found.bytes));
     case ResourceKind::View:
-      return ViewAsset::Parse(path, std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
+      return ViewAsset::Parse(path,
+                              std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
   }
   return nullptr;
 }

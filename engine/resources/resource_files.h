@@ -23,7 +23,8 @@ using ResourceFileReader = std::function<std::optional<std::vector<std::uint8_t>
 
 // The files of `path` as `kind`, tried in the order of the store's extensions. Shared by the
 // built-in folder and the asset bundles, so both serve the same files the same way. Any thread.
-std::optional<ResourceFiles> ReadResourceFiles(ResourceKind kind, const std::string& path, const ResourceFileReader& read);
+std::optional<ResourceFiles> ReadResourceFiles(ResourceKind kind, const std::string& path,
+                                               const ResourceFileReader& read);
 
 // Main thread: textures and views are decoded as the engine uses them.
 std::shared_ptr<void> DecodeResource(ResourceKind kind, const std::string& path, ResourceFiles files);

@@ -20,12 +20,30 @@ enum class ResourceKind { Texture, Sprite, SpriteAtlas, TextAsset, AudioClip, Vi
 
 template <typename T>
 struct ResourceKindOf;
-template <> struct ResourceKindOf<Texture> { static constexpr ResourceKind kind = ResourceKind::Texture; };
-template <> struct ResourceKindOf<Sprite> { static constexpr ResourceKind kind = ResourceKind::Sprite; };
-template <> struct ResourceKindOf<SpriteAtlas> { static constexpr ResourceKind kind = ResourceKind::SpriteAtlas; };
-template <> struct ResourceKindOf<TextAsset> { static constexpr ResourceKind kind = ResourceKind::TextAsset; };
-template <> struct ResourceKindOf<AudioClip> { static constexpr ResourceKind kind = ResourceKind::AudioClip; };
-template <> struct ResourceKindOf<ViewAsset> { static constexpr ResourceKind kind = ResourceKind::View; };
+template <>
+struct ResourceKindOf<Texture> {
+  static constexpr ResourceKind kind = ResourceKind::Texture;
+};
+template <>
+struct ResourceKindOf<Sprite> {
+  static constexpr ResourceKind kind = ResourceKind::Sprite;
+};
+template <>
+struct ResourceKindOf<SpriteAtlas> {
+  static constexpr ResourceKind kind = ResourceKind::SpriteAtlas;
+};
+template <>
+struct ResourceKindOf<TextAsset> {
+  static constexpr ResourceKind kind = ResourceKind::TextAsset;
+};
+template <>
+struct ResourceKindOf<AudioClip> {
+  static constexpr ResourceKind kind = ResourceKind::AudioClip;
+};
+template <>
+struct ResourceKindOf<ViewAsset> {
+  static constexpr ResourceKind kind = ResourceKind::View;
+};
 
 // A load that finishes on a later frame; `asset` is null until then, and after when the
 // resource is missing or of another type.

@@ -68,9 +68,7 @@ class ResourcesTest : public ::testing::Test {
     dir_.Write("UI/game_main.json", R"({"name": "game_main", "children": [{"name": "_bt_ok"}]})");
     Resources::SetRoot(dir_.path());
   }
-  void TearDown() override {
-    Engine::Shutdown();
-  }
+  void TearDown() override { Engine::Shutdown(); }
   testing::TempDir dir_;
 };
 
@@ -166,11 +164,13 @@ TEST(AudioClipTest, HeadersOfWavAndOggGiveTheLength) {
   EXPECT_EQ(AudioClip::FromBytes("empty", {}), nullptr);
 
   // First page with the identification header, then a last page at granule 22050.
-  std::vector<std::uint8_t> ogg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30};
+  std::vector<std::uint8_t> ogg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 1, 30};
   std::vector<std::uint8_t> ident = {1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 2, 0x22, 0x56, 0, 0};
   ogg.insert(ogg.end(), ident.begin(), ident.end());
   ogg.resize(ogg.size() + 14, 0);
-  std::vector<std::uint8_t> last = {'O', 'g', 'g', 'S', 0, 4, 0x22, 0x56, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> last = {'O', 'g', 'g', 'S', 0, 4, 0x22, 0x56, 0, 0, 0, 0, 0, 0,
+                                    0,   0,   0,   0,   0, 0, 0,    0,    0, 0, 0, 0, 0};
   ogg.insert(ogg.end(), last.begin(), last.end());
   auto clip = AudioClip::FromBytes("o", ogg);
   ASSERT_TRUE(clip);

@@ -24,8 +24,8 @@ void ReadBorders(const std::string& atlas, const nlohmann::json& borders, Sprite
       Log::Error("atlas {}: border \"{}\" needs a listed sprite and [left, top, right, bottom]; left out", atlas, key);
       continue;
     }
-    const SpriteBorder b{value[0].template get<float>(), value[1].template get<float>(),
-                         value[2].template get<float>(), value[3].template get<float>()};
+    const SpriteBorder b{value[0].template get<float>(), value[1].template get<float>(), value[2].template get<float>(),
+                         value[3].template get<float>()};
     const Vector2 size = it->second->size();
     if (b.left < 0 || b.top < 0 || b.right < 0 || b.bottom < 0 || b.left + b.right > size.x ||
         b.top + b.bottom > size.y) {
@@ -69,7 +69,8 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Create(std::string name, std::shared_p
     }
     const Rect r{value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>()};
     if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.xMax() > w || r.yMax() > h) {
-      Log::Error("atlas {}: sprite \"{}\" lies outside the {}x{} texture", name, key, texture->width(), texture->height());
+      Log::Error("atlas {}: sprite \"{}\" lies outside the {}x{} texture", name, key, texture->width(),
+                 texture->height());
       return nullptr;
     }
     atlas->sprites_[key] = std::make_shared<Sprite>(key, texture, r, name);

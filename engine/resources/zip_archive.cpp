@@ -159,10 +159,13 @@ std::optional<std::vector<std::uint8_t>> ZipReader::Read(std::size_t index, std:
                                                          std::string* error) const {
   std::vector<std::uint8_t> out;
   if (index < entries_.size() && entries_[index].size <= limit) out.reserve(entries_[index].size);
-  const bool ok = ReadTo(index, [&out](const std::uint8_t* data, std::size_t n) {
-    out.insert(out.end(), data, data + n);
-    return true;
-  }, limit, error);
+  const bool ok = ReadTo(
+      index,
+      [&out](const std::uint8_t* data, std::size_t n) {
+        out.insert(out.end(), data, data + n);
+        return true;
+      },
+      limit, error);
   if (!ok) return std::nullopt;
   return out;
 }

@@ -13,7 +13,7 @@ struct zip;
 namespace engine {
 
 struct ZipEntry {
-  std::string name;  // as stored, folders separated by "/"
+  std::string name;                  // as stored, folders separated by "/"
   std::uint64_t size = 0;            // declared expanded size
   std::uint64_t compressedSize = 0;  // declared stored size
   bool isDirectory = false;
@@ -41,8 +41,8 @@ class ZipReader {
   // Streams entry `index` to `sink` in chunks. Fails (reason in `error`) when the entry would
   // expand past `limit` bytes or past its declared size, on a CRC mismatch, on a short body,
   // or when `sink` returns false.
-  bool ReadTo(std::size_t index, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
-              std::uint64_t limit, std::string* error = nullptr) const;
+  bool ReadTo(std::size_t index, const std::function<bool(const std::uint8_t*, std::size_t)>& sink, std::uint64_t limit,
+              std::string* error = nullptr) const;
   std::optional<std::vector<std::uint8_t>> Read(std::size_t index, std::uint64_t limit,
                                                 std::string* error = nullptr) const;
 

@@ -24,7 +24,7 @@ struct RoutineEntry {
   float due = 0;
   std::function<bool()> poll;
   std::int64_t ended = 0;  // the last frame that had ended when it began to wait
-  std::uint64_t pass = 0;   // the pass during which it began to wait
+  std::uint64_t pass = 0;  // the pass during which it began to wait
   bool running = false;
   bool finished = false;
   bool stopped = false;
@@ -275,8 +275,8 @@ bool Routines::isRunning(RoutineId id) {
 
 int Routines::runningCount() {
   auto& s = TheScheduler();
-  return static_cast<int>(std::count_if(s.entries.begin(), s.entries.end(),
-                                        [](const auto& e) { return !e->finished && !e->stopped; }));
+  return static_cast<int>(
+      std::count_if(s.entries.begin(), s.entries.end(), [](const auto& e) { return !e->finished && !e->stopped; }));
 }
 
 }  // namespace engine

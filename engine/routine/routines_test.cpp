@@ -273,8 +273,8 @@ TEST_F(RoutinesTest, AnAwaitedRoutineRunsInsideItsParent) {
   Routines::Start(parent());  // before frame 1: its next frame is frame 2
   EXPECT_EQ(log, std::vector<std::string>{"child begins"});
   Frames(3);
-  EXPECT_EQ(log, (std::vector<std::string>{"child begins", "child ends", "parent after 2", "child begins",
-                                           "child broke"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"child begins", "child ends", "parent after 2", "child begins", "child broke"}));
   EXPECT_EQ(Routines::runningCount(), 0);
 }
 

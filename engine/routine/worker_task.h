@@ -48,19 +48,18 @@ template <typename F>
 auto RunOnWorker(F work) -> WorkerTask<std::invoke_result_t<F&>> {
   using T = std::invoke_result_t<F&>;
   auto state = std::make_shared<detail::WorkerState<T>>();
-  detail::LaunchWorker(
-      [state, work = std::move(work)]() mutable {
-        try {
-          if constexpr (std::is_void_v<T>) {
-            work();
-          } else {
-            state->value.emplace(work());
-          }
-        } catch (...) {
-          state->error = std::current_exception();
-        }
-        state->done.store(true, std::memory_order_release);
-      });
+  detail::LaunchWorker([state, work = std::move(work)]() mutable {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        work();
+      } else {
+        state->value.emplace(work());
+      }
+    } catch (...) {
+      state->error = std::current_exception();
+    }
+    state->done.store(true, std::memory_order_release);
+  });
   return WorkerTask<T>(std::move(state));
 }
 

@@ -153,10 +153,10 @@ void SceneManager::Reset() { S() = State{}; }
 namespace {
 // The build's scene list is the process's setting, read once at start; the rest belongs to a run.
 const ResetOnShutdown resetScenes{"engine.SceneManager", [] {
-  auto scenes = std::move(S().scenes);
-  S() = State{};
-  S().scenes = std::move(scenes);
-}};
+                                    auto scenes = std::move(S().scenes);
+                                    S() = State{};
+                                    S().scenes = std::move(scenes);
+                                  }};
 }  // namespace
 
 }  // namespace engine

@@ -67,8 +67,8 @@ TEST_F(SceneManagerTest, BuildIndexByPathOrFileName) {
     const char* name;
     int index;
   };
-  const Case cases[] = {{"Scenes/update", 0}, {"main", 1}, {"gone", 2},   {"Scenes/main", 1},
-                        {"Scenes", -1},       {"mai", -1}, {"", -1},      {"Other/main", -1}};
+  const Case cases[] = {{"Scenes/update", 0}, {"main", 1}, {"gone", 2}, {"Scenes/main", 1},
+                        {"Scenes", -1},       {"mai", -1}, {"", -1},    {"Other/main", -1}};
   for (const auto& c : cases) EXPECT_EQ(SceneManager::BuildIndexOf(c.name), c.index) << c.name;
 }
 

@@ -25,9 +25,9 @@ class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The process id keeps runs of the suite in other checkouts out of this folder.
-    folder = fs::path(::testing::TempDir()) /
-             ("settings_" + std::to_string(::getpid()) + "_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder =
+        fs::path(::testing::TempDir()) / ("settings_" + std::to_string(::getpid()) + "_" +
+                                          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
     ASSERT_TRUE(Application::SetDataPath(folder));
     SettingsStore::Reload();
@@ -93,7 +93,8 @@ TEST_F(SettingsStoreTest, ACorruptFileIsSetAsideAndTheDefaultsAreUsed) {
   for (const auto& text : broken) {
     WriteFile(text);
     EXPECT_EQ(SettingsStore::GetInt("isready", 5), 5) << text;
-    const auto aside = folder / (round == 0 ? "settings.json.corrupt" : "settings.json.corrupt" + std::to_string(round));
+    const auto aside =
+        folder / (round == 0 ? "settings.json.corrupt" : "settings.json.corrupt" + std::to_string(round));
     EXPECT_EQ(ReadFile(aside), text);
     EXPECT_FALSE(fs::exists(folder / "settings.json"));
     ++round;

@@ -79,8 +79,8 @@ Tween Move(RectTransform& transform, T to, float duration) {
 }
 
 template <typename Property>
-Tween Shake(RectTransform& transform, float duration, Vector3 strength, int vibrato, float randomness,
-            bool snapping, bool fadeOut, bool aboutZ) {
+Tween Shake(RectTransform& transform, float duration, Vector3 strength, int vibrato, float randomness, bool snapping,
+            bool fadeOut, bool aboutZ) {
   ShakeCurve curve(aboutZ ? 1 : 2, vibrato, randomness, fadeOut, Tweens::random());
   return Launch(Shaking<Property>{&transform, std::move(curve), strength, aboutZ, snapping}, duration, &transform,
                 transform.gameObject())

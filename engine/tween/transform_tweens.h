@@ -7,7 +7,7 @@
 namespace engine {
 class RectTransform;
 class Graphic;
-}
+}  // namespace engine
 
 namespace engine::tween {
 
@@ -23,18 +23,18 @@ Tween ScaleTo(RectTransform& transform, Vector3 to, float duration);
 // `fadeOut` a linear die-down. They run on linear time (ease Linear, unless set) and end
 // exactly on the start value. Directions come from Tweens::random(), so a seed repeats them.
 // Scale and position shake in the x-y plane; a float strength applies to x and y.
-Tween ShakeScale(RectTransform& transform, float duration, Vector3 strength, int vibrato = 10,
-                 float randomness = 90, bool fadeOut = true);
-Tween ShakeScale(RectTransform& transform, float duration, float strength, int vibrato = 10,
-                 float randomness = 90, bool fadeOut = true);
+Tween ShakeScale(RectTransform& transform, float duration, Vector3 strength, int vibrato = 10, float randomness = 90,
+                 bool fadeOut = true);
+Tween ShakeScale(RectTransform& transform, float duration, float strength, int vibrato = 10, float randomness = 90,
+                 bool fadeOut = true);
 // About z only, so nothing tilts out of the screen plane; strength in degrees.
-Tween ShakeRotation(RectTransform& transform, float duration, float strength, int vibrato = 10,
-                    float randomness = 90, bool fadeOut = true);
+Tween ShakeRotation(RectTransform& transform, float duration, float strength, int vibrato = 10, float randomness = 90,
+                    bool fadeOut = true);
 // The local (anchored) position, in canvas units; `snapping` keeps it on whole units.
-Tween ShakePosition(RectTransform& transform, float duration, Vector3 strength, int vibrato = 10,
-                    float randomness = 90, bool snapping = false, bool fadeOut = true);
-Tween ShakePosition(RectTransform& transform, float duration, float strength, int vibrato = 10,
-                    float randomness = 90, bool snapping = false, bool fadeOut = true);
+Tween ShakePosition(RectTransform& transform, float duration, Vector3 strength, int vibrato = 10, float randomness = 90,
+                    bool snapping = false, bool fadeOut = true);
+Tween ShakePosition(RectTransform& transform, float duration, float strength, int vibrato = 10, float randomness = 90,
+                    bool snapping = false, bool fadeOut = true);
 
 // The alpha of an image's or a text's colour. The target is the graphic.
 Tween Fade(Graphic& graphic, float alpha, float duration);

@@ -114,7 +114,7 @@ TEST_F(TransformTweensTest, DestroyingKillsTheTweensOfTheObjectAndItsChildrenWit
   Engine::RunFrame();  // the destroy lands at the end of this frame
   EXPECT_EQ(Tweens::runningCount(), 1);
   Frames(4);
-  EXPECT_EQ(completions, 1);  // only the other object's move
+  EXPECT_EQ(completions, 1);       // only the other object's move
   EXPECT_FLOAT_EQ(marker, 0.75f);  // two steps of OutQuad, then destroyed
 }
 

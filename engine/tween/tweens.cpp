@@ -24,7 +24,8 @@ struct Runner {
   // that moved to another key, are pruned lazily.
   std::unordered_map<const void*, std::vector<std::shared_ptr<TweenCore>>> byKey;
   std::mt19937_64 random{0x7733'5eed};
-  InstalledHook hook{FramePhase::Tweens, [] { Tweens::Step(Time::deltaTime(), Time::unscaledDeltaTime()); }, [] { TheRunner().Clear(); }};
+  InstalledHook hook{FramePhase::Tweens, [] { Tweens::Step(Time::deltaTime(), Time::unscaledDeltaTime()); },
+                     [] { TheRunner().Clear(); }};
   // What is destroyed takes its tweens along, without their completions.
   InstalledDestroyListeners listeners{[](GameObject* o) { Tweens::KillLinked(o); },
                                       [](Component* c) { TheRunner().Drop(c, /*asLink=*/false); }};

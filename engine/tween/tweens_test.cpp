@@ -147,9 +147,7 @@ TEST_F(TweensTest, KillByTargetLeavesOtherTargetsAloneAndCompletesOnlyWhenAsked)
 
 TEST_F(TweensTest, GetterTweensReadTheirStartWhenTheyBeginAfterTheDelay) {
   float property = 0;
-  FloatTo([&] { return property; }, [&](float v) { property = v; }, 10, 0.5f)
-      .SetEase(Ease::Linear)
-      .SetDelay(0.5f);
+  FloatTo([&] { return property; }, [&](float v) { property = v; }, 10, 0.5f).SetEase(Ease::Linear).SetDelay(0.5f);
   property = 4;  // changed after the tween was made, before it began
   Engine::RunFrame();
   EXPECT_EQ(property, 4);

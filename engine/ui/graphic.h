@@ -48,8 +48,8 @@ class Graphic : public Component {
   void AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const class Texture* texture,
                Color color) const;
   // The same with `top` along the upper edge and `bottom` along the lower one.
-  void AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const class Texture* texture,
-               Color top, Color bottom) const;
+  void AddQuad(const DrawContext& context, DrawList& list, Rect local, Rect uv, const class Texture* texture, Color top,
+               Color bottom) const;
 
   Color color_ = Color::white();
   bool raycastTarget_ = true;

@@ -117,7 +117,8 @@ void HorizontalOrVerticalLayoutGroup::Arrange() {
   if (children.size() > 1) total += spacing * static_cast<float>(children.size() - 1);
   const int column = static_cast<int>(childAlignment) % 3;
   const int row = static_cast<int>(childAlignment) / 3;
-  float cursor = vertical_ ? padding.top + AlignOffset(row, innerH, total) : padding.left + AlignOffset(column, innerW, total);
+  float cursor =
+      vertical_ ? padding.top + AlignOffset(row, innerH, total) : padding.left + AlignOffset(column, innerW, total);
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Vector2 s = sizes[i];
     if (vertical_) {
@@ -167,8 +168,10 @@ void GridLayoutGroup::Arrange() {
   const int rows = n == 0 ? 0 : (n + cols - 1) / cols;
   const float usedW = static_cast<float>(usedCols) * cellSize.x + static_cast<float>(usedCols - 1) * spacing.x;
   const float usedH = static_cast<float>(rows) * cellSize.y + static_cast<float>(std::max(0, rows - 1)) * spacing.y;
-  const float x0 = padding.left + AlignOffset(static_cast<int>(childAlignment) % 3, r.width - padding.left - padding.right, usedW);
-  const float y0 = padding.top + AlignOffset(static_cast<int>(childAlignment) / 3, r.height - padding.top - padding.bottom, usedH);
+  const float x0 =
+      padding.left + AlignOffset(static_cast<int>(childAlignment) % 3, r.width - padding.left - padding.right, usedW);
+  const float y0 =
+      padding.top + AlignOffset(static_cast<int>(childAlignment) / 3, r.height - padding.top - padding.bottom, usedH);
   for (int i = 0; i < n; ++i) {
     const int col = i % cols, row = i / cols;
     Place(children[static_cast<std::size_t>(i)], x0 + static_cast<float>(col) * (cellSize.x + spacing.x),

@@ -33,9 +33,8 @@ std::vector<std::pair<int, T*>> ByDepth(const std::vector<T*>& list, const GameO
     if (!c->isActiveAndEnabled() || (root && !Under(c->gameObject(), root))) continue;
     out.emplace_back(Depth(c->gameObject()), c);
   }
-  std::stable_sort(out.begin(), out.end(), [deepestFirst](auto& a, auto& b) {
-    return deepestFirst ? a.first > b.first : a.first < b.first;
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [deepestFirst](auto& a, auto& b) { return deepestFirst ? a.first > b.first : a.first < b.first; });
   return out;
 }
 

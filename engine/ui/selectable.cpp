@@ -46,8 +46,8 @@ void Selectable::ApplySprite() {
 
 void Selectable::ApplyTint() {
   // Tinting only when the view asked for it keeps the graphic's colour (and its fades) alone.
-  if (!targetGraphic_ || (normalColor_ == Color::white() && pressedColor_ == normalColor_ &&
-                          disabledColor_ == normalColor_)) {
+  if (!targetGraphic_ ||
+      (normalColor_ == Color::white() && pressedColor_ == normalColor_ && disabledColor_ == normalColor_)) {
     return;
   }
   if (!baseColorKnown_) {

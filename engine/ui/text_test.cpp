@@ -30,7 +30,11 @@ TEST(TextLayoutTest, WrapsAtAnyCharacterAndHonoursNewlines) {
       {"empty line kept", "a\n\nb", 100, {"a", "", "b"}},
       {"no wrap width", "abcdefghij", 0, {"abcdefghij"}},
       {"narrower than one glyph still advances", "你好", 4, {"你", "好"}},
-      {"broken utf8 becomes a replacement", std::string("a\xE4") + "b", 100, {"a\xEF\xBF\xBD" "b"}},
+      {"broken utf8 becomes a replacement",
+       std::string("a\xE4") + "b",
+       100,
+       {"a\xEF\xBF\xBD"
+        "b"}},
   };
   FallbackFontMetrics metrics;
   for (const auto& c : cases) {

@@ -208,14 +208,13 @@ TEST_F(WidgetsTest, GridAndHorizontalGroupsPlaceCells) {
     const char* path;
     Vector2 topLeftFromParentTopLeft;
   };
-  const Cell cells[] = {{"grid/c0", {0, 0}},   {"grid/c2", {220, 0}}, {"grid/c3", {0, 70}},
-                        {"exact/c2", {220, 0}}, {"exact/c3", {0, 70}},
-                        {"row/a", {140, 30}},  {"row/c", {260, 30}}};
+  const Cell cells[] = {{"grid/c0", {0, 0}},   {"grid/c2", {220, 0}}, {"grid/c3", {0, 70}}, {"exact/c2", {220, 0}},
+                        {"exact/c3", {0, 70}}, {"row/a", {140, 30}},  {"row/c", {260, 30}}};
   for (const auto& c : cells) {
     auto* o = canvas_->Find(c.path);
     const Rect pr = o->parent()->transform().rect();
-    const Vector3 tl = o->transform().localPosition() +
-                       Vector3(o->transform().rect().x, o->transform().rect().yMax(), 0);
+    const Vector3 tl =
+        o->transform().localPosition() + Vector3(o->transform().rect().x, o->transform().rect().yMax(), 0);
     EXPECT_NEAR(tl.x - pr.x, c.topLeftFromParentTopLeft.x, 1e-3f) << c.path;
     EXPECT_NEAR(pr.yMax() - tl.y, c.topLeftFromParentTopLeft.y, 1e-3f) << c.path;
   }

@@ -35,7 +35,10 @@ bool ReadColor(const nlohmann::json& j, Color& out) {
       unsigned v = 0;
       for (std::size_t k = 0; k < 2; ++k) {
         const char c = s[1 + i * 2 + k];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
         if (d < 0) return false;
         v = v * 16 + static_cast<unsigned>(d);
       }
@@ -91,30 +94,39 @@ std::set<std::string> JsonFieldReader::Unvisited() const {
 
 void JsonFieldReader::Field(std::string_view name, bool& value) {
   if (auto* j = Find(name)) {
-    if (j->is_boolean()) value = j->get<bool>();
-    else Problem(name, "expects true or false");
+    if (j->is_boolean())
+      value = j->get<bool>();
+    else
+      Problem(name, "expects true or false");
   }
 }
 
 void JsonFieldReader::Field(std::string_view name, int& value) {
   if (auto* j = Find(name)) {
-    if (j->is_number_integer()) value = j->get<int>();
-    else if (j->is_number() && std::floor(j->get<double>()) == j->get<double>()) value = static_cast<int>(j->get<double>());
-    else Problem(name, "expects a whole number");
+    if (j->is_number_integer())
+      value = j->get<int>();
+    else if (j->is_number() && std::floor(j->get<double>()) == j->get<double>())
+      value = static_cast<int>(j->get<double>());
+    else
+      Problem(name, "expects a whole number");
   }
 }
 
 void JsonFieldReader::Field(std::string_view name, float& value) {
   if (auto* j = Find(name)) {
-    if (j->is_number()) value = j->get<float>();
-    else Problem(name, "expects a number");
+    if (j->is_number())
+      value = j->get<float>();
+    else
+      Problem(name, "expects a number");
   }
 }
 
 void JsonFieldReader::Field(std::string_view name, std::string& value) {
   if (auto* j = Find(name)) {
-    if (j->is_string()) value = j->get<std::string>();
-    else Problem(name, "expects a string");
+    if (j->is_string())
+      value = j->get<std::string>();
+    else
+      Problem(name, "expects a string");
   }
 }
 
@@ -127,7 +139,8 @@ void JsonFieldReader::Field(std::string_view name, Vector3& value) {
 }
 
 void JsonFieldReader::Field(std::string_view name, Color& value) {
-  if (auto* j = Find(name); j && !json_form::ReadColor(*j, value)) Problem(name, "expects \"#RRGGBB[AA]\" or [r, g, b, a]");
+  if (auto* j = Find(name); j && !json_form::ReadColor(*j, value))
+    Problem(name, "expects \"#RRGGBB[AA]\" or [r, g, b, a]");
 }
 
 void JsonFieldReader::Field(std::string_view name, std::shared_ptr<Sprite>& value) {

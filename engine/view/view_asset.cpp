@@ -46,8 +46,10 @@ class Parser {
     for (auto& [key, value] : j.items()) {
       if (key == "name") continue;
       if (key == "active") {
-        if (!value.is_boolean()) Error(path, "\"active\" expects true or false");
-        else node.active = value.get<bool>();
+        if (!value.is_boolean())
+          Error(path, "\"active\" expects true or false");
+        else
+          node.active = value.get<bool>();
       } else if (key == "rect") {
         ParseRect(value, path, node.rect);
       } else if (key == "components") {
@@ -88,8 +90,10 @@ class Parser {
     ViewAsset::ComponentEntry entry;
     entry.type = typeName;
     if (auto e = c.find("enabled"); e != c.end()) {
-      if (e->is_boolean()) entry.enabled = e->get<bool>();
-      else Error(path, typeName + ".enabled expects true or false");
+      if (e->is_boolean())
+        entry.enabled = e->get<bool>();
+      else
+        Error(path, typeName + ".enabled expects true or false");
     }
     auto data = std::make_shared<ViewAsset::ComponentData>();
     data->fields = c;
@@ -104,19 +108,26 @@ class Parser {
     }
     for (auto& [key, value] : r.items()) {
       bool ok = true;
-      if (key == "anchorMin") ok = json_form::ReadVector2(value, rect.anchorMin);
-      else if (key == "anchorMax") ok = json_form::ReadVector2(value, rect.anchorMax);
-      else if (key == "pivot") ok = json_form::ReadVector2(value, rect.pivot);
-      else if (key == "anchoredPosition") ok = json_form::ReadVector3(value, rect.anchoredPosition);
-      else if (key == "sizeDelta") ok = json_form::ReadVector2(value, rect.sizeDelta);
+      if (key == "anchorMin")
+        ok = json_form::ReadVector2(value, rect.anchorMin);
+      else if (key == "anchorMax")
+        ok = json_form::ReadVector2(value, rect.anchorMax);
+      else if (key == "pivot")
+        ok = json_form::ReadVector2(value, rect.pivot);
+      else if (key == "anchoredPosition")
+        ok = json_form::ReadVector3(value, rect.anchoredPosition);
+      else if (key == "sizeDelta")
+        ok = json_form::ReadVector2(value, rect.sizeDelta);
       else if (key == "scale") {
         Vector3 s{1, 1, 1};
         ok = json_form::ReadVector3(value, s);
         if (ok && value.size() == 2) s.z = 1;
         rect.scale = s;
       } else if (key == "rotation") {
-        if (value.is_number()) rect.rotation = {0, 0, value.get<float>()};
-        else ok = json_form::ReadVector3(value, rect.rotation);
+        if (value.is_number())
+          rect.rotation = {0, 0, value.get<float>()};
+        else
+          ok = json_form::ReadVector3(value, rect.rotation);
       } else if (key == "offsetMin") {
         Vector2 v;
         ok = json_form::ReadVector2(value, v);

@@ -17,12 +17,10 @@ nlohmann::json DumpNode(const GameObject* root, const GameObject* o) {
   j["activeInHierarchy"] = o->activeInHierarchy();
   const auto& t = o->transform();
   const Rect r = t.rect();
-  j["rect"] = {{"anchorMin", json_form::Write(t.anchorMin())},
-               {"anchorMax", json_form::Write(t.anchorMax())},
-               {"pivot", json_form::Write(t.pivot())},
-               {"anchoredPosition", json_form::Write(t.anchoredPosition3D())},
-               {"size", json_form::Write(r.size())},
-               {"scale", json_form::Write(t.localScale())}};
+  j["rect"] = {
+      {"anchorMin", json_form::Write(t.anchorMin())}, {"anchorMax", json_form::Write(t.anchorMax())},
+      {"pivot", json_form::Write(t.pivot())},         {"anchoredPosition", json_form::Write(t.anchoredPosition3D())},
+      {"size", json_form::Write(r.size())},           {"scale", json_form::Write(t.localScale())}};
   Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
   for (const auto& c : t.GetWorldCorners()) {
     const Vector3 s = UICamera::WorldToScreenPoint(c);

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Frame& f : whole.frames) {
       if (wire::EncodeClientFrame(f.id, f.body, again) != wire::FrameStatus::Ok) __builtin_trap();
     }
-    if (again.size() + whole.pending != streamSize || again != std::string(reinterpret_cast<const char*>(stream), again.size())) {
+    if (again.size() + whole.pending != streamSize ||
+        again != std::string(reinterpret_cast<const char*>(stream), again.size())) {
       __builtin_trap();
     }
   }

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "engine/core/log.h"
 #include "client/content/ko_asset_helper.h"
+#include "engine/core/log.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/text_asset.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/core/log.h"
 #include "client/content/ko_bundle_version.h"
+#include "engine/core/log.h"
 #include "engine/resources/asset_bundle.h"
 
 // Refusals are logged; the log would cost more than the work.

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parses) {
     for (const auto& item : document.items()) before.push_back(Read(item.key()));
   }
-  (void)SettingsStore::HasKey("");  // loads the file
+  (void)SettingsStore::HasKey("");                                 // loads the file
   if (!parses && std::filesystem::exists(file)) __builtin_trap();  // set aside, not read as empty
 
   SettingsStore::SetString("fuzz.extra", "x");

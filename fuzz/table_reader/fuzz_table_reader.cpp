@@ -19,8 +19,7 @@ void LoadOne(const config::TableLoader& loader, const char* file) {
       if (table->GetOrDefault(row.Id()) == nullptr) __builtin_trap();
       (void)row.ToString();
     }
-  } catch (const config::TableLoadError&) {
-  }
+  } catch (const config::TableLoadError&) {}
 }
 
 }  // namespace
@@ -39,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoadOne<cfg::hat::TbHatPet>(loader, "hat_tbhatpet");
   try {
     cfg::Tables tables(loader);
-  } catch (const config::TableLoadError&) {
-  }
+  } catch (const config::TableLoadError&) {}
   return 0;
 }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <exception>
@@ -94,8 +94,8 @@ UtcTime ToUtc(std::time_t now) {
 
 // The date and the time of day with the given separators, as in "2026-12-25T01:05:46".
 template <std::size_t N>
-FixedText<N>& AppendTime(FixedText<N>& text, const UtcTime& t, const char* dateSeparator,
-                         const char* dateTimeSeparator, const char* timeSeparator) {
+FixedText<N>& AppendTime(FixedText<N>& text, const UtcTime& t, const char* dateSeparator, const char* dateTimeSeparator,
+                         const char* timeSeparator) {
   text << t.year << dateSeparator;
   text.TwoDigits(t.month) << dateSeparator;
   text.TwoDigits(t.day) << dateTimeSeparator;
@@ -172,12 +172,18 @@ bool IsAppId(const std::string& id) {
 
 const char* SignalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGABRT:
+      return "SIGABRT";
+    default:
+      return "signal";
   }
 }
 
@@ -185,14 +191,14 @@ constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Back to the state of a fresh process: no sink in the log, the default handlers.
 const engine::ResetOnShutdown resetCrashReport{"sdk.CrashReport", [] {
-  auto& s = S();
-  if (s.sink) engine::Log::RemoveSink(s.sink);
-  if (s.handlerEnabled) {
-    std::set_terminate(nullptr);
-    for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
-  }
-  s = State{};
-}};
+                                                 auto& s = S();
+                                                 if (s.sink) engine::Log::RemoveSink(s.sink);
+                                                 if (s.handlerEnabled) {
+                                                   std::set_terminate(nullptr);
+                                                   for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+                                                 }
+                                                 s = State{};
+                                               }};
 
 // Allocates nothing: the signal may have come from inside the allocator.
 // Returns the length of the report's path (0: none written), copied to `pathOut` when given.
@@ -264,8 +270,8 @@ bool CrashReport::Init(const std::string& appId) {
     return false;
   }
   s.appId = appId;
-  s.folder = engine::Application::dataPath().empty() ? std::filesystem::path()
-                                                      : engine::Application::dataPath() / "crash";
+  s.folder =
+      engine::Application::dataPath().empty() ? std::filesystem::path() : engine::Application::dataPath() / "crash";
   if (!s.folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(s.folder, ec);

@@ -15,8 +15,8 @@ namespace sdk::crash {
 namespace {
 
 std::filesystem::path FreshDataFolder(const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / ("pawarena-crash-" + std::string(name) + "-" +
-                                                       std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("pawarena-crash-" + std::string(name) + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(engine::Application::SetDataPath(dir));
   return dir;

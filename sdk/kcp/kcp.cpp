@@ -47,9 +47,7 @@ int ikcp_nodelay(KcpConversation* kcp, int nodelay, int interval, int resend, in
   return kcp ? kcp->NoDelay(nodelay, interval, resend, nc) : -1;
 }
 
-int ikcp_wndsize(KcpConversation* kcp, int sndwnd, int rcvwnd) {
-  return kcp ? kcp->WndSize(sndwnd, rcvwnd) : -1;
-}
+int ikcp_wndsize(KcpConversation* kcp, int sndwnd, int rcvwnd) { return kcp ? kcp->WndSize(sndwnd, rcvwnd) : -1; }
 
 int ikcp_setmtu(KcpConversation* kcp, int mtu) { return kcp ? kcp->SetMtu(mtu) : -1; }
 

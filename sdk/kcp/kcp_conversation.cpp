@@ -19,9 +19,7 @@ constexpr std::size_t kMaxPendingAcks = 4096;
 constexpr std::size_t kMaxMessage = 0x7fffffff;
 
 // Time stamps and sequence numbers are compared by signed difference so both may wrap.
-std::int32_t Diff(std::uint32_t later, std::uint32_t earlier) {
-  return static_cast<std::int32_t>(later - earlier);
-}
+std::int32_t Diff(std::uint32_t later, std::uint32_t earlier) { return static_cast<std::int32_t>(later - earlier); }
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -34,9 +32,7 @@ std::uint32_t Get32(const std::uint8_t* p) {
 
 }  // namespace
 
-KcpConversation::KcpConversation(std::uint32_t conv, void* user) : conv_(conv), user_(user) {
-  out_.reserve(mtu_);
-}
+KcpConversation::KcpConversation(std::uint32_t conv, void* user) : conv_(conv), user_(user) { out_.reserve(mtu_); }
 
 KcpConversation::Header KcpConversation::ReadHeader(const std::uint8_t* p) {
   Header h;
@@ -155,9 +151,7 @@ void KcpConversation::CountSkippedAcks(std::uint32_t sn) {
   }
 }
 
-void KcpConversation::RefreshUna() {
-  sndUna_ = sndBuf_.empty() ? sndNxt_ : sndBuf_.front().header.sn;
-}
+void KcpConversation::RefreshUna() { sndUna_ = sndBuf_.empty() ? sndNxt_ : sndBuf_.front().header.sn; }
 
 void KcpConversation::Receive(const Header& header, const std::uint8_t* payload) {
   const std::uint32_t sn = header.sn;

@@ -36,8 +36,8 @@ std::uint32_t U32(const Bytes& d, std::size_t at) {
   return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
 }
 
-Bytes Segment(std::uint32_t conv, std::uint8_t cmd, std::uint32_t sn, std::string payload,
-              std::uint8_t frg = 0, std::uint32_t una = 0) {
+Bytes Segment(std::uint32_t conv, std::uint8_t cmd, std::uint32_t sn, std::string payload, std::uint8_t frg = 0,
+              std::uint32_t una = 0) {
   Bytes d;
   auto put = [&](std::uint32_t v, int n) {
     for (int i = 0; i < n; ++i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -70,13 +70,13 @@ TEST(KcpConversationTest, SegmentHeaderIsTwentyFourLittleEndianBytes) {
   ASSERT_EQ(d.size(), 24u + 5u);
   EXPECT_EQ(U32(d, 0), 0x01020307u);  // conversation
   EXPECT_EQ(d[0], 0x07);
-  EXPECT_EQ(d[4], 81);                // push
-  EXPECT_EQ(d[5], 0);                 // last fragment
-  EXPECT_EQ(d[6] | d[7] << 8, 128);   // free receive window
-  EXPECT_EQ(U32(d, 8), 5100u);        // time stamp
-  EXPECT_EQ(U32(d, 12), 0u);          // sequence number
-  EXPECT_EQ(U32(d, 16), 0u);          // unacknowledged
-  EXPECT_EQ(U32(d, 20), 5u);          // length
+  EXPECT_EQ(d[4], 81);               // push
+  EXPECT_EQ(d[5], 0);                // last fragment
+  EXPECT_EQ(d[6] | d[7] << 8, 128);  // free receive window
+  EXPECT_EQ(U32(d, 8), 5100u);       // time stamp
+  EXPECT_EQ(U32(d, 12), 0u);         // sequence number
+  EXPECT_EQ(U32(d, 16), 0u);         // unacknowledged
+  EXPECT_EQ(U32(d, 20), 5u);         // length
   EXPECT_EQ(std::string(d.begin() + 24, d.end()), "hello");
 }
 
@@ -126,8 +126,8 @@ TEST(KcpConversationTest, RefusedDatagramsChangeNothing) {
 TEST(KcpConversationTest, InputReadsFromTheOffset) {
   Captured side(7);
   const Bytes buffer = Join(Bytes{1, 2, 3}, Segment(7, 81, 0, "hi"));
-  EXPECT_EQ(ikcp_input(side.kcp, reinterpret_cast<const char*>(buffer.data()), 3,
-                       static_cast<long>(buffer.size() - 3)), 0);
+  EXPECT_EQ(ikcp_input(side.kcp, reinterpret_cast<const char*>(buffer.data()), 3, static_cast<long>(buffer.size() - 3)),
+            0);
   char got[2];
   EXPECT_EQ(ikcp_recv(side.kcp, got, 2), 2);
   EXPECT_EQ(std::string(got, 2), "hi");

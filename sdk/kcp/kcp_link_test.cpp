@@ -31,13 +31,13 @@ std::uint32_t Transfer(KcpPair& pair, const std::vector<Message>& messages, std:
   std::vector<Message> gotAtA;
   std::size_t next = 0;
   std::uint32_t elapsed = 0;
-  for (; elapsed < limitMs && (gotAtA.size() < messages.size() || gotAtB.size() < messages.size());
-       elapsed += 10) {
+  for (; elapsed < limitMs && (gotAtA.size() < messages.size() || gotAtB.size() < messages.size()); elapsed += 10) {
     // Both ways at once, a few messages each 10 ms while the send queue is short.
     while (next < messages.size() && ikcp_waitsnd(pair.side(0)) < 64) {
       for (int side = 0; side < 2; ++side) {
         EXPECT_EQ(ikcp_send(pair.side(side), reinterpret_cast<const char*>(messages[next].data()),
-                            static_cast<int>(messages[next].size())), 0);
+                            static_cast<int>(messages[next].size())),
+                  0);
       }
       ++next;
     }

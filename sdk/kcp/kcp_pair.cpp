@@ -1,7 +1,6 @@
 #include "sdk/kcp/kcp_pair.h"
 
-KcpPair::KcpPair(LinkOptions link, std::uint32_t conv, std::uint32_t startClock)
-    : link_(link), now_(startClock) {
+KcpPair::KcpPair(LinkOptions link, std::uint32_t conv, std::uint32_t startClock) : link_(link), now_(startClock) {
   for (int i = 0; i < 2; ++i) {
     ends_[i].pair = this;
     ends_[i].index = i;
@@ -16,8 +15,8 @@ KcpPair::~KcpPair() {
 
 int KcpPair::Output(const char* buffer, int length, KcpConversation*, void* user) {
   auto* end = static_cast<End*>(user);
-  end->pair->link_.Send(1 - end->index, reinterpret_cast<const std::uint8_t*>(buffer),
-                        static_cast<std::size_t>(length), end->pair->now_);
+  end->pair->link_.Send(1 - end->index, reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length),
+                        end->pair->now_);
   return length;
 }
 
@@ -26,8 +25,7 @@ void KcpPair::Step(std::uint32_t ms) {
     ++now_;
     for (auto& end : ends_) {
       for (const auto& datagram : link_.Deliver(end.index, now_)) {
-        ikcp_input(end.kcp, reinterpret_cast<const char*>(datagram.data()), 0,
-                   static_cast<long>(datagram.size()));
+        ikcp_input(end.kcp, reinterpret_cast<const char*>(datagram.data()), 0, static_cast<long>(datagram.size()));
       }
       ikcp_update(end.kcp, now_);
     }

@@ -23,13 +23,20 @@ ServiceState& State() {
 
 std::string MessageFor(int code) {
   switch (code) {
-    case AntiAddiction::kPlayAllowed: return "play allowed";
-    case AntiAddiction::kLoggedOut: return "logged out";
-    case AntiAddiction::kSwitchAccount: return "switch account";
-    case AntiAddiction::kPeriodRestrict: return "minor outside allowed hours";
-    case AntiAddiction::kDurationLimit: return "minor play time notice";
-    case AntiAddiction::kRealNameStop: return "real-name verification closed";
-    default: return "anti-addiction result " + std::to_string(code);
+    case AntiAddiction::kPlayAllowed:
+      return "play allowed";
+    case AntiAddiction::kLoggedOut:
+      return "logged out";
+    case AntiAddiction::kSwitchAccount:
+      return "switch account";
+    case AntiAddiction::kPeriodRestrict:
+      return "minor outside allowed hours";
+    case AntiAddiction::kDurationLimit:
+      return "minor play time notice";
+    case AntiAddiction::kRealNameStop:
+      return "real-name verification closed";
+    default:
+      return "anti-addiction result " + std::to_string(code);
   }
 }
 

@@ -20,8 +20,8 @@ constexpr int kSortingOrder = 32000;
 constexpr int kNameLimit = 32;
 
 // A rounded shape of the game's shared atlas when the build has it, else a plain box of the colour.
-engine::GameObject* Box(const char* name, engine::GameObject* parent, engine::Vector2 position,
-                        engine::Vector2 size, engine::Color color, const char* shape = nullptr) {
+engine::GameObject* Box(const char* name, engine::GameObject* parent, engine::Vector2 position, engine::Vector2 size,
+                        engine::Color color, const char* shape = nullptr) {
   auto* o = engine::GameObject::Create(name, parent);
   o->transform().SetAnchoredPosition(position);
   o->transform().SetSizeDelta(size);
@@ -42,7 +42,7 @@ engine::Button* AddButton(engine::GameObject* o, const char* pressedShape) {
 }
 
 engine::Text* Label(engine::GameObject* parent, std::string text, int size, engine::Color color,
-                   const char* name = "Text") {
+                    const char* name = "Text") {
   auto* o = engine::GameObject::Create(name, parent);
   o->transform().SetAnchorMin({0, 0});
   o->transform().SetAnchorMax({1, 1});

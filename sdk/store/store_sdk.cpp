@@ -35,8 +35,7 @@ std::optional<CloudUser> ReadAccount() {
   if (!in) return std::nullopt;
   auto json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
   if (!json.is_object() || !json.contains("userName") || !json["userName"].is_string()) {
-    engine::Log::Warning("store: {} is unreadable, no account on this device",
-                         AccountPath().string());
+    engine::Log::Warning("store: {} is unreadable, no account on this device", AccountPath().string());
     return std::nullopt;
   }
   CloudUser user;
@@ -120,17 +119,14 @@ void StoreSdk::Init(StoreSettings settings) {
   auto& s = State();
   s.settings = std::move(settings);
   s.initialized = true;
-  engine::Log::Info("store: started for client {} in region {}", s.settings.clientId,
-                    s.settings.region);
+  engine::Log::Info("store: started for client {} in region {}", s.settings.clientId, s.settings.region);
 }
 
 bool StoreSdk::isInitialized() { return State().initialized; }
 
 const StoreSettings& StoreSdk::settings() { return State().settings; }
 
-void StoreSdk::SetLoginPrompt(std::shared_ptr<LoginPrompt> prompt) {
-  State().prompt = std::move(prompt);
-}
+void StoreSdk::SetLoginPrompt(std::shared_ptr<LoginPrompt> prompt) { State().prompt = std::move(prompt); }
 
 void StoreSdk::GetCurrentUser(StoreCallback<CloudUser> done) {
   if (!RequireInit(done)) return;
@@ -164,8 +160,7 @@ void StoreSdk::FetchProfile(StoreCallback<std::string> done) {
     Fail(done, kNotLoggedIn, "no account logged in");
     return;
   }
-  std::string profile =
-      nlohmann::json{{"name", user->userName}, {"openid", user->objectId}, {"avatar", ""}}.dump();
+  std::string profile = nlohmann::json{{"name", user->userName}, {"openid", user->objectId}, {"avatar", ""}}.dump();
   MainThreadQueue::Post([done = std::move(done), profile] { done({profile, nullptr}); });
 }
 

@@ -31,8 +31,8 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("store_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("store_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     ASSERT_TRUE(engine::Application::SetDataPath(dir_));
     engine::Log::AddSink(log_);
@@ -44,8 +44,9 @@ class StoreTest : public ::testing::Test {
   }
 
   static StoreSettings Settings(std::string preset = "") {
-    StoreSettings settings{"abcdefghij01234567", "SecretTokenSecretTokenSecretTokenSecret1",
-                           "https://store.example", "cn", 500, std::move(preset)};
+    StoreSettings settings{
+        "abcdefghij01234567", "SecretTokenSecretTokenSecretTokenSecret1", "https://store.example", "cn", 500,
+        std::move(preset)};
     return settings;
   }
 
@@ -66,8 +67,7 @@ class StoreTest : public ::testing::Test {
       std::rethrow_exception(error);
     } catch (const StoreError& e) {
       return e.code();
-    } catch (...) {
-    }
+    } catch (...) {}
     return 0;
   }
 
@@ -115,10 +115,8 @@ TEST_F(StoreTest, FailedLoginsRaiseStoreErrorsWithTheirCodes) {
     int code;
   };
   const Case cases[] = {
-      {std::nullopt, StoreSdk::kLoginCancelled},
-      {"", StoreSdk::kBadAccountName},
-      {"   ", StoreSdk::kBadAccountName},
-      {std::string(33, 'a'), StoreSdk::kBadAccountName},
+      {std::nullopt, StoreSdk::kLoginCancelled}, {"", StoreSdk::kBadAccountName},
+      {"   ", StoreSdk::kBadAccountName},        {std::string(33, 'a'), StoreSdk::kBadAccountName},
       {"bad\nname", StoreSdk::kBadAccountName},
   };
   StoreSdk::Init(Settings());
@@ -135,8 +133,7 @@ TEST_F(StoreTest, FailedLoginsRaiseStoreErrorsWithTheirCodes) {
 }
 
 TEST_F(StoreTest, CallsBeforeStartUpFail) {
-  EXPECT_EQ(ErrorCode(Await<CloudUser>(&StoreSdk::GetCurrentUser).error),
-            StoreSdk::kNotInitialized);
+  EXPECT_EQ(ErrorCode(Await<CloudUser>(&StoreSdk::GetCurrentUser).error), StoreSdk::kNotInitialized);
 }
 
 TEST_F(StoreTest, UnreadableAccountFileMeansNoAccount) {

@@ -51,7 +51,7 @@ struct Side {
   uint32_t owner_slot = 0;
   bool owner_alive = true;
   std::vector<std::pair<int, uint32_t>> friends;  // (id, slot) of the other living pets, by slot
-  int subject = -1;  // the event's subject when it is a living friend other than the owner
+  int subject = -1;                               // the event's subject when it is a living friend other than the owner
 };
 
 // The pets of the owner's side that an effect entry of `kind` reaches, random picks drawn from

@@ -59,14 +59,10 @@ TEST(AbilityMatchTest, WhomAnEffectEntryReaches) {
     std::vector<int> targets;
   };
   const std::vector<Case> cases = {
-      {TargetKind::Self, {30}},
-      {TargetKind::FriendAhead, {20}},
-      {TargetKind::FriendBehind, {40}},
-      {TargetKind::OtherFriends, {10, 20, 40, 50}},
-      {TargetKind::Subject, {20}},
-      {TargetKind::WholeArmy, {10, 20, 30, 40, 50}},
-      {TargetKind::FrontEnemy, {}},
-      {TargetKind::Damager, {}},
+      {TargetKind::Self, {30}},         {TargetKind::FriendAhead, {20}},
+      {TargetKind::FriendBehind, {40}}, {TargetKind::OtherFriends, {10, 20, 40, 50}},
+      {TargetKind::Subject, {20}},      {TargetKind::WholeArmy, {10, 20, 30, 40, 50}},
+      {TargetKind::FrontEnemy, {}},     {TargetKind::Damager, {}},
       {TargetKind::Shop, {}},
   };
   std::mt19937_64 rng(1);

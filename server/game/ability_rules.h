@@ -69,28 +69,28 @@ enum class EffectKind : int32_t {
 };
 
 enum class SkillId : int32_t {
-  Summon = 9001,          // [pet, level, atk, hp]
-  SummonCopy = 9002,      // [atk, hp]
-  Reborn = 9003,          // [atk, hp]
+  Summon = 9001,      // [pet, level, atk, hp]
+  SummonCopy = 9002,  // [atk, hp]
+  Reborn = 9003,      // [atk, hp]
   NextLevel = 9004,
-  AtkMultiply = 9005,     // [m]
-  PercentHit = 9006,      // [percent of the source's attack]
-  FreeRolls = 9007,       // [n]
+  AtkMultiply = 9005,  // [m]
+  PercentHit = 9006,   // [percent of the source's attack]
+  FreeRolls = 9007,    // [n]
   Execute = 9008,
-  Splash = 9009,          // [n]
-  PetDiscount = 9010,     // [n]
-  ShopPetOfTier = 9011,   // [tier]
-  Interest = 9012,        // [per, max]
+  Splash = 9009,         // [n]
+  PetDiscount = 9010,    // [n]
+  ShopPetOfTier = 9011,  // [tier]
+  Interest = 9012,       // [per, max]
   RollGoods = 9013,
   PiercingDamage = 9014,  // [n]
   CoinsNextTurn = 9015,   // [n]
   CoinsPerLevel = 10001,  // [level]
   PassExperience = 10002,
-  SummonOfTier = 10003,   // [tier, atk, hp]
+  SummonOfTier = 10003,  // [tier, atk, hp]
   OneHitShield = 10004,
-  Weaken = 10005,         // [n]
-  BringBackFirst = 10006, // [atk, hp]
-  GoodsDiscount = 10007,  // [n]
+  Weaken = 10005,          // [n]
+  BringBackFirst = 10006,  // [atk, hp]
+  GoodsDiscount = 10007,   // [n]
 };
 
 inline constexpr int32_t kStatCap = 50;

@@ -95,8 +95,8 @@ BattleRecord Battle::Run() {
   }
   const bool first_left = !SideEmpty(1), second_left = !SideEmpty(2);
   record_.winner = first_left == second_left ? BattleWinner::Draw
-                   : first_left             ? BattleWinner::First
-                                            : BattleWinner::Second;
+                   : first_left              ? BattleWinner::First
+                                             : BattleWinner::Second;
   // Turn numbers have no gaps (a gap would end the replay there).
   for (uint32_t t = 1; t <= std::min(turn_, kMaxBattleTurns); ++t) record_.turns[t];
   for (const Fighter& f : fighters_) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <random>
@@ -34,7 +34,7 @@ struct EndPet {
 struct BattleRecord {
   BattleWinner winner = BattleWinner::Draw;
   std::map<uint32_t, std::vector<RecordedCmd>> turns;  // from 1
-  std::vector<EndPet> end;  // every pet that took part, summons included
+  std::vector<EndPet> end;                             // every pet that took part, summons included
   size_t command_count() const;
 };
 

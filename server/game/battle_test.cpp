@@ -64,8 +64,11 @@ TEST(BattleTest, HandBuiltArmiesHaveKnownOutcomes) {
        {MakePet(*data, kPlain, "b", 1, 3)},
        BattleWinner::First,
        {"attack", "hurt", "hurt", "faint", "skill", "summon", "attack", "hurt", "hurt", "faint"}},
-      {"two walls stop at the turn limit", {MakePet(*data, kWall, "w1")}, {MakePet(*data, kWall, "w2")},
-       BattleWinner::Draw, {}},
+      {"two walls stop at the turn limit",
+       {MakePet(*data, kWall, "w1")},
+       {MakePet(*data, kWall, "w2")},
+       BattleWinner::Draw,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,8 +107,8 @@ TEST(BattleTest, ShieldsTakeWholeHitsAndTheLastUseSaysSo) {
 // Every command of a record in the form the client parses.
 void CheckRecord(const BattleRecord& r, const Army& a, const Army& b, std::set<std::string>& seen) {
   static const std::set<std::string> names = {"move", "attack", "hurt", "faint", "reborn", "summon", "shield", "skill"};
-  static const std::set<std::string> keys = {"from", "to", "preindex", "curindex", "num", "shieldnum",
-                                             "times", "pet", "slot", "targets", "effs"};
+  static const std::set<std::string> keys = {"from",  "to",  "preindex", "curindex", "num", "shieldnum",
+                                             "times", "pet", "slot",     "targets",  "effs"};
   ASSERT_LE(r.turns.size(), kMaxBattleTurns);
   uint32_t expected_turn = 1;
   std::set<std::string> down;

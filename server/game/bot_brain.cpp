@@ -47,8 +47,7 @@ bool ChooseBuy(Recruit& recruit, const PlayerState& p, uint32_t& shop_slot, uint
 
 void BotBrain::PlayTurn(Recruit& recruit, PlayerState& p, std::mt19937_64& rng) {
   for (int step = 0; step < 40 && !p.turn_ended; ++step) {
-    while (MergeOnce(recruit, p)) {
-    }
+    while (MergeOnce(recruit, p)) {}
     uint32_t shop_slot = 0, army_slot = 0;
     if (ChooseBuy(recruit, p, shop_slot, army_slot)) {
       Shopping r;
@@ -82,7 +81,8 @@ void BotBrain::PlayTurn(Recruit& recruit, PlayerState& p, std::mt19937_64& rng) 
     bool fed = false;
     for (uint32_t g = 1; g <= kShopGoodsSlots && strongest && !fed; ++g) {
       if (!p.goods[g] || p.coins < static_cast<uint32_t>(recruit.GoodsCost(p, p.goods[g]->pet.kind))) continue;
-      if (p.coins < static_cast<uint32_t>(recruit.GoodsCost(p, p.goods[g]->pet.kind)) + 3 && p.army_size() < kArmySlots) continue;
+      if (p.coins < static_cast<uint32_t>(recruit.GoodsCost(p, p.goods[g]->pet.kind)) + 3 && p.army_size() < kArmySlots)
+        continue;
       Shopping r;
       r.set_guid(p.goods[g]->pet.guid);
       r.set_slot(strongest);
@@ -99,7 +99,8 @@ void BotBrain::PlayTurn(Recruit& recruit, PlayerState& p, std::mt19937_64& rng) 
   if (p.coins < 3) {
     uint32_t keep = 0;
     for (uint32_t s = 1; s <= kShopPetSlots; ++s) {
-      if (p.shop[s] && !p.shop[s]->frozen && (!keep || Strength(p.shop[s]->pet) > Strength(p.shop[keep]->pet))) keep = s;
+      if (p.shop[s] && !p.shop[s]->frozen && (!keep || Strength(p.shop[s]->pet) > Strength(p.shop[keep]->pet)))
+        keep = s;
     }
     if (keep && rng() % 2 == 0) {
       Shopping r;

@@ -80,7 +80,8 @@ std::shared_ptr<const GameData> GameData::Load(const std::filesystem::path& dir,
     goods.cost = r.ReadInt();
     goods.type = r.ReadInt();
     if (!r.ok()) return;
-    if (!data->goods.emplace(goods.id, goods).second) throw GameDataError("goods id twice: " + std::to_string(goods.id));
+    if (!data->goods.emplace(goods.id, goods).second)
+      throw GameDataError("goods id twice: " + std::to_string(goods.id));
   });
   ReadRows(dir / ("prop_tbpropattr" + ext), [&](wire::TableDecoder& r) {
     const auto id = static_cast<uint32_t>(r.ReadInt());

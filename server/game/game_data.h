@@ -31,7 +31,7 @@ struct PetKind {
   int32_t cost = 3;
   int32_t atk = 1;
   int32_t health = 1;
-  bool summoned_only = false;  // never offered in the shop
+  bool summoned_only = false;          // never offered in the shop
   std::map<int32_t, PetLevel> levels;  // 1 to 3
 };
 

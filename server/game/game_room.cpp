@@ -196,8 +196,8 @@ void GameRoom::RunBattles() {
     }
     ++battle_index;
     const uint64_t seed = Mix(options_.seed ^ Mix(id_ * 1000003 + round_ * 101 + battle_index));
-    const std::string prefix = "s" + std::to_string(id_) + "_" + std::to_string(round_) + "_" +
-                               std::to_string(battle_index) + "_";
+    const std::string prefix =
+        "s" + std::to_string(id_) + "_" + std::to_string(round_) + "_" + std::to_string(battle_index) + "_";
     BattleRecord record = Battle(*data_, a.state.army, enemy_army, seed, prefix).Run();
     ++summary_.battles;
     summary_.commands += record.command_count();
@@ -389,8 +389,8 @@ void GameRoom::Handle(const std::string& account, uint32_t id, std::string_view 
     Shopping r;
     parsed = Parse(body, r);
     if (parsed) {
-      result = id == Protocol::C2S_CHESS_BUY      ? recruit_.Buy(p, r)
-               : id == Protocol::C2S_CHESS_FREEZE ? recruit_.Freeze(p, r)
+      result = id == Protocol::C2S_CHESS_BUY        ? recruit_.Buy(p, r)
+               : id == Protocol::C2S_CHESS_FREEZE   ? recruit_.Freeze(p, r)
                : id == Protocol::C2S_CHESS_USEGOODS ? recruit_.UseGoods(p, r)
                                                     : recruit_.Merge(p, r);
     }
@@ -423,9 +423,9 @@ void GameRoom::WriteRecord(uint32_t battle, uint32_t camp, const BattleInfo& inf
   if (!options_.record_dir) return;
   std::error_code ec;
   std::filesystem::create_directories(*options_.record_dir, ec);
-  const auto path = *options_.record_dir / ("game" + std::to_string(id_) + "_round" + std::to_string(round_) +
-                                            "_battle" + std::to_string(battle) + "_camp" + std::to_string(camp) +
-                                            ".json");
+  const auto path =
+      *options_.record_dir / ("game" + std::to_string(id_) + "_round" + std::to_string(round_) + "_battle" +
+                              std::to_string(battle) + "_camp" + std::to_string(camp) + ".json");
   const std::string text = BattleFileText(info, cmds, end);
   std::ofstream out(path, std::ios::binary);
   out << text;

@@ -2,8 +2,8 @@
 
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <map>
@@ -18,8 +18,8 @@
 namespace pawarena::server::game {
 namespace {
 
-using wire::Protocol;
 using std::chrono::milliseconds;
+using wire::Protocol;
 
 TEST(GameRoomTest, EightBotsPlayToTheEndTheSameWayEveryTime) {
   auto data = GameData::Load(PAWARENA_TEST_TABLES_DIR, ".bytes");
@@ -47,7 +47,9 @@ class RoomWithPlayer : public ::testing::Test {
     std::vector<SeatInfo> seats = {{"me", "me"}};
     for (int i = 1; i < 8; ++i) seats.push_back({"", "bot" + std::to_string(i)});
     GameRoom::Hooks hooks;
-    hooks.deliver = [this](const std::string&, const Outbox& out) { sent_.insert(sent_.end(), out.begin(), out.end()); };
+    hooks.deliver = [this](const std::string&, const Outbox& out) {
+      sent_.insert(sent_.end(), out.begin(), out.end());
+    };
     hooks.left = [this](const std::string& account) { left_.push_back(account); };
     hooks.finished = [this] { finished_ = true; };
     room_ = std::make_unique<GameRoom>(1, TestGameData(), scheduler_, options, seats, hooks);
@@ -71,9 +73,9 @@ class RoomWithPlayer : public ::testing::Test {
 };
 
 TEST_F(RoomWithPlayer, TheRoundWaitsForThePlayerUntilTimeIsUp) {
-  EXPECT_EQ(TakeIds(), (std::vector<uint32_t>{Protocol::S2C_CHESS_STARTTURN, Protocol::S2C_PLAYER_INFO,
-                                              Protocol::S2C_PLAYER_PETS, Protocol::S2C_SHOP_UPDATE,
-                                              Protocol::S2C_CHESS_FREEZE}));
+  EXPECT_EQ(TakeIds(),
+            (std::vector<uint32_t>{Protocol::S2C_CHESS_STARTTURN, Protocol::S2C_PLAYER_INFO, Protocol::S2C_PLAYER_PETS,
+                                   Protocol::S2C_SHOP_UPDATE, Protocol::S2C_CHESS_FREEZE}));
   scheduler_.AdvanceBy(milliseconds(59'000));
   EXPECT_EQ(room_->phase(), GameRoom::Phase::Recruit) << "bots are done, the player is not";
   scheduler_.AdvanceBy(milliseconds(1'000));

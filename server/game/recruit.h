@@ -63,8 +63,8 @@ class Recruit {
             bool quiet, std::vector<std::string>* affected);
   void ApplySkill(PlayerState& p, uint32_t owner_slot, uint32_t target_slot, const std::vector<int32_t>& e,
                   Outbox& live);
-  void SummonInto(PlayerState& p, uint32_t owner_slot, uint32_t near_slot, uint32_t kind, uint32_t level,
-                  int32_t atk, int32_t health, Outbox& live);
+  void SummonInto(PlayerState& p, uint32_t owner_slot, uint32_t near_slot, uint32_t kind, uint32_t level, int32_t atk,
+                  int32_t health, Outbox& live);
   uint32_t GatheredExp(const Pet& pet) const;
   bool ValidFormation(const PlayerState& p, const PetsFormation& request) const;
   void ApplyFormation(PlayerState& p, const PetsFormation& request);

@@ -55,14 +55,15 @@ void Recruit::Raise(PlayerState& p, game::Trigger trigger, uint32_t subject, Out
       const EventSubject about{owner == subject, p.army[subject].has_value(), false, owner, subject};
       const bool match = AnswersEvent(*a, trigger, about, [&](uint32_t slot) { return p.army[slot].has_value(); });
       // The pet may have left (sold, fainted) through an earlier ability.
-      if (match && p.army[owner] && p.army[owner]->guid == owner_guid) Fire(p, owner, *a, subject, live, false, nullptr);
+      if (match && p.army[owner] && p.army[owner]->guid == owner_guid)
+        Fire(p, owner, *a, subject, live, false, nullptr);
     }
   }
   --depth_;
 }
 
-void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint32_t subject, Outbox& live,
-                   bool quiet, std::vector<std::string>* affected) {
+void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint32_t subject, Outbox& live, bool quiet,
+                   std::vector<std::string>* affected) {
   for (size_t i = 0; i < ability.effects.size() && p.army[owner]; ++i) {
     const auto& e = ability.effects[i];
     const auto kind = static_cast<TargetKind>(i < ability.targets.size() ? ability.targets[i] : 1);
@@ -123,31 +124,50 @@ void Recruit::Fire(PlayerState& p, uint32_t owner, const Ability& ability, uint3
       if (!p.army[t]) continue;
       Pet& pet = *p.army[t];
       switch (effect) {
-        case EffectKind::Attack: pet.atk = StatChange(pet.atk, value); break;
-        case EffectKind::Health: pet.health = StatChange(pet.health, value); break;
+        case EffectKind::Attack:
+          pet.atk = StatChange(pet.atk, value);
+          break;
+        case EffectKind::Health:
+          pet.health = StatChange(pet.health, value);
+          break;
         case EffectKind::Buff:
           pet.atk = StatChange(pet.atk, value);
           pet.health = StatChange(pet.health, Arg(e, 2));
           break;
-        case EffectKind::TmpAtk: pet.tmp_atk = StatChange(pet.atk + pet.tmp_atk, value) - pet.atk; break;
-        case EffectKind::TmpHealth: pet.tmp_health = StatChange(pet.health + pet.tmp_health, value) - pet.health; break;
-        case EffectKind::Experience: GainExp(p, t, static_cast<uint32_t>(std::max(0, value)), live); break;
-        case EffectKind::Shield: pet.shield_times = std::max(pet.shield_times, std::max(1, value)); break;
-        case EffectKind::Immuneinjury: pet.immune = std::max(pet.immune, value); break;
-        case EffectKind::Damage: pet.health = std::max(0, pet.health - std::max(0, value)); break;
+        case EffectKind::TmpAtk:
+          pet.tmp_atk = StatChange(pet.atk + pet.tmp_atk, value) - pet.atk;
+          break;
+        case EffectKind::TmpHealth:
+          pet.tmp_health = StatChange(pet.health + pet.tmp_health, value) - pet.health;
+          break;
+        case EffectKind::Experience:
+          GainExp(p, t, static_cast<uint32_t>(std::max(0, value)), live);
+          break;
+        case EffectKind::Shield:
+          pet.shield_times = std::max(pet.shield_times, std::max(1, value));
+          break;
+        case EffectKind::Immuneinjury:
+          pet.immune = std::max(pet.immune, value);
+          break;
+        case EffectKind::Damage:
+          pet.health = std::max(0, pet.health - std::max(0, value));
+          break;
         case EffectKind::SecKill:
           if (value <= 0 || pet.shown_health() <= value) pet.health = 0;
           break;
-        case EffectKind::Skill: ApplySkill(p, owner, t, e, live); break;
-        default: break;
+        case EffectKind::Skill:
+          ApplySkill(p, owner, t, e, live);
+          break;
+        default:
+          break;
       }
     }
   }
   RemoveFainted(p, live);
 }
 
-void Recruit::SummonInto(PlayerState& p, uint32_t owner, uint32_t near_slot, uint32_t kind, uint32_t level,
-                         int32_t atk, int32_t health, Outbox& live) {
+void Recruit::SummonInto(PlayerState& p, uint32_t owner, uint32_t near_slot, uint32_t kind, uint32_t level, int32_t atk,
+                         int32_t health, Outbox& live) {
   const PetKind* k = data_.Pet(kind);
   if (!k) return;
   uint32_t free = 0;
@@ -172,7 +192,9 @@ void Recruit::ApplySkill(PlayerState& p, uint32_t owner, uint32_t target, const 
   Pet* t = target && p.army[target] ? &*p.army[target] : nullptr;
   const Pet* o = p.army[owner] ? &*p.army[owner] : nullptr;
   switch (static_cast<SkillId>(Arg(e, 1))) {
-    case SkillId::Summon: SummonInto(p, owner, target ? target : owner, static_cast<uint32_t>(a), static_cast<uint32_t>(b), c, d, live); break;
+    case SkillId::Summon:
+      SummonInto(p, owner, target ? target : owner, static_cast<uint32_t>(a), static_cast<uint32_t>(b), c, d, live);
+      break;
     case SkillId::SummonCopy:
       if (o) SummonInto(p, owner, target ? target : owner, o->kind, 1, a, b, live);
       break;
@@ -204,12 +226,21 @@ void Recruit::ApplySkill(PlayerState& p, uint32_t owner, uint32_t target, const 
     case SkillId::PassExperience:
       if (t && o && target != owner) GainExp(p, target, GatheredExp(*o), live);
       break;
-    case SkillId::FreeRolls: p.free_rolls += static_cast<uint32_t>(std::max(0, a)); break;
-    case SkillId::PetDiscount: p.pet_discount += std::max(0, a); break;
-    case SkillId::GoodsDiscount: p.goods_discount += std::max(0, a); break;
-    case SkillId::CoinsNextTurn: p.coins_next_turn += static_cast<uint32_t>(std::max(0, a)); break;
+    case SkillId::FreeRolls:
+      p.free_rolls += static_cast<uint32_t>(std::max(0, a));
+      break;
+    case SkillId::PetDiscount:
+      p.pet_discount += std::max(0, a);
+      break;
+    case SkillId::GoodsDiscount:
+      p.goods_discount += std::max(0, a);
+      break;
+    case SkillId::CoinsNextTurn:
+      p.coins_next_turn += static_cast<uint32_t>(std::max(0, a));
+      break;
     case SkillId::Interest:
-      if (a > 0) p.coins_next_turn += std::min(p.coins / static_cast<uint32_t>(a), static_cast<uint32_t>(std::max(0, b)));
+      if (a > 0)
+        p.coins_next_turn += std::min(p.coins / static_cast<uint32_t>(a), static_cast<uint32_t>(std::max(0, b)));
       break;
     case SkillId::CoinsPerLevel:
       for (const auto& pet : p.army) {

@@ -76,7 +76,9 @@ TEST_F(RecruitTest, ActionsByTable) {
     p.army[slot] = MakePet(kind, guid);
   };
   const std::vector<Case> cases = {
-      {"buy into an empty slot", nullptr, [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 3, 1)); },
+      {"buy into an empty slot",
+       nullptr,
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 3, 1)); },
        ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_EQ(p.coins, 7u);
@@ -86,23 +88,38 @@ TEST_F(RecruitTest, ActionsByTable) {
        },
        {Protocol::C2S_CHESS_BUY, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PLAYER_PET, Protocol::S2C_PLAYER_INFO,
         Protocol::S2C_SHOP_UPDATE}},
-      {"buy without the coins", [](PlayerState& p) { p.coins = 2; },
-       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); }, ErrorCode::NotEnoughCoin,
+      {"buy without the coins",
+       [](PlayerState& p) { p.coins = 2; },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); },
+       ErrorCode::NotEnoughCoin,
        [](const PlayerState& p) {
          EXPECT_EQ(p.coins, 2u);
          EXPECT_FALSE(p.army[1]);
          EXPECT_TRUE(p.shop[1]);
        },
        {}},
-      {"buy onto another kind", [&](PlayerState& p) { army(p, 1, kWall, "w"); },
-       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); }, ErrorCode::Unknown,
-       [](const PlayerState& p) { EXPECT_EQ(p.army[1]->guid, "w"); }, {}},
-      {"buy with a guid of another slot", nullptr, [&](PlayerState& p) { return recruit_.Buy(p, Shop("s2", 1, 1)); },
-       ErrorCode::Unknown, [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
-      {"buy into slot 6", nullptr, [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 6, 1)); },
-       ErrorCode::Unknown, nullptr, {}},
-      {"buy onto the same kind gains experience", [&](PlayerState& p) { army(p, 2, kPlain, "old"); },
-       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 2, 1)); }, ErrorCode::OK,
+      {"buy onto another kind",
+       [&](PlayerState& p) { army(p, 1, kWall, "w"); },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); },
+       ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.army[1]->guid, "w"); },
+       {}},
+      {"buy with a guid of another slot",
+       nullptr,
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s2", 1, 1)); },
+       ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); },
+       {}},
+      {"buy into slot 6",
+       nullptr,
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 6, 1)); },
+       ErrorCode::Unknown,
+       nullptr,
+       {}},
+      {"buy onto the same kind gains experience",
+       [&](PlayerState& p) { army(p, 2, kPlain, "old"); },
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 2, 1)); },
+       ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_EQ(p.army[2]->guid, "old");
          EXPECT_EQ(p.army[2]->exp, 1u);
@@ -113,7 +130,8 @@ TEST_F(RecruitTest, ActionsByTable) {
         Protocol::S2C_SHOP_UPDATE}},
       {"a bought pet's ability shows as a live command first",
        [&](PlayerState& p) { army(p, 1, kPlain, "friend"); },
-       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s2", 2, 2)); }, ErrorCode::OK,
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s2", 2, 2)); },
+       ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_EQ(p.army[1]->atk, 3);
          EXPECT_EQ(p.army[2]->atk, 1) << "the cheerer does not cheer itself";
@@ -138,15 +156,20 @@ TEST_F(RecruitTest, ActionsByTable) {
        },
        {Protocol::C2S_CHESS_SELL, Protocol::S2C_CHESS_CMD, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PLAYER_INFO,
         Protocol::S2C_SHOP_UPDATE}},
-      {"sell a pet that is not mine", nullptr,
+      {"sell a pet that is not mine",
+       nullptr,
        [&](PlayerState& p) {
          PlayerPet r;
          r.mutable_pet()->set_guid("s1");
          return recruit_.Sell(p, r);
        },
-       ErrorCode::Unknown, [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
-      {"roll keeps frozen offers", [](PlayerState& p) { p.shop[3]->frozen = true; },
-       [&](PlayerState& p) { return recruit_.Roll(p); }, ErrorCode::OK,
+       ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); },
+       {}},
+      {"roll keeps frozen offers",
+       [](PlayerState& p) { p.shop[3]->frozen = true; },
+       [&](PlayerState& p) { return recruit_.Roll(p); },
+       ErrorCode::OK,
        [this](const PlayerState& p) {
          EXPECT_EQ(p.coins, 9u);
          EXPECT_EQ(p.shop[3]->pet.guid, "s3");
@@ -156,20 +179,32 @@ TEST_F(RecruitTest, ActionsByTable) {
          EXPECT_NE(p.shop[1]->pet.kind, kToken) << "summoned-only pets are never offered";
        },
        {Protocol::S2C_SHOP_UPDATE, Protocol::C2S_CHESS_ROLL, Protocol::S2C_PLAYER_INFO, Protocol::S2C_CHESS_FREEZE}},
-      {"roll without coins", [](PlayerState& p) { p.coins = 0; }, [&](PlayerState& p) { return recruit_.Roll(p); },
-       ErrorCode::NotEnoughCoin, [](const PlayerState& p) { EXPECT_EQ(p.shop[1]->pet.guid, "s1"); }, {}},
-      {"freeze toggles a goods offer", [](PlayerState& p) { p.goods[2]->frozen = true; },
-       [&](PlayerState& p) { return recruit_.Freeze(p, Shop("g2", 0, 0)); }, ErrorCode::OK,
+      {"roll without coins",
+       [](PlayerState& p) { p.coins = 0; },
+       [&](PlayerState& p) { return recruit_.Roll(p); },
+       ErrorCode::NotEnoughCoin,
+       [](const PlayerState& p) { EXPECT_EQ(p.shop[1]->pet.guid, "s1"); },
+       {}},
+      {"freeze toggles a goods offer",
+       [](PlayerState& p) { p.goods[2]->frozen = true; },
+       [&](PlayerState& p) { return recruit_.Freeze(p, Shop("g2", 0, 0)); },
+       ErrorCode::OK,
        [](const PlayerState& p) { EXPECT_FALSE(p.goods[2]->frozen); },
        {Protocol::C2S_CHESS_FREEZE, Protocol::S2C_CHESS_FREEZE}},
-      {"freeze an unknown guid", nullptr, [&](PlayerState& p) { return recruit_.Freeze(p, Shop("zz", 0, 0)); },
-       ErrorCode::Unknown, nullptr, {}},
-      {"merge two of a kind", [&](PlayerState& p) {
+      {"freeze an unknown guid",
+       nullptr,
+       [&](PlayerState& p) { return recruit_.Freeze(p, Shop("zz", 0, 0)); },
+       ErrorCode::Unknown,
+       nullptr,
+       {}},
+      {"merge two of a kind",
+       [&](PlayerState& p) {
          army(p, 1, kPlain, "a");
          army(p, 4, kPlain, "b");
          p.army[4]->exp = 1;
        },
-       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 4, 1)); }, ErrorCode::OK,
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 4, 1)); },
+       ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_FALSE(p.army[1]);
          EXPECT_EQ(p.army[4]->guid, "b");
@@ -177,26 +212,37 @@ TEST_F(RecruitTest, ActionsByTable) {
          EXPECT_EQ(p.army[4]->exp, 0u);
        },
        {Protocol::C2S_PET_LEVELUP, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PET_LEVELUP}},
-      {"merge below the threshold", [&](PlayerState& p) {
+      {"merge below the threshold",
+       [&](PlayerState& p) {
          army(p, 1, kPlain, "a");
          army(p, 2, kPlain, "b");
        },
-       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); }, ErrorCode::OK,
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); },
+       ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_EQ(p.army[2]->level, 1u);
          EXPECT_EQ(p.army[2]->exp, 1u);
        },
        {Protocol::C2S_PET_LEVELUP, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PET_EXP}},
-      {"merge of two kinds", [&](PlayerState& p) {
+      {"merge of two kinds",
+       [&](PlayerState& p) {
          army(p, 1, kPlain, "a");
          army(p, 2, kWall, "b");
        },
-       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); }, ErrorCode::Unknown,
-       [](const PlayerState& p) { EXPECT_TRUE(p.army[1] && p.army[2]); }, {}},
-      {"merge a slot with itself", [&](PlayerState& p) { army(p, 1, kPlain, "a"); },
-       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 1, 1)); }, ErrorCode::Unknown, nullptr, {}},
-      {"goods eaten at once", [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
-       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); }, ErrorCode::OK,
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); },
+       ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_TRUE(p.army[1] && p.army[2]); },
+       {}},
+      {"merge a slot with itself",
+       [&](PlayerState& p) { army(p, 1, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 1, 1)); },
+       ErrorCode::Unknown,
+       nullptr,
+       {}},
+      {"goods eaten at once",
+       [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); },
+       ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_EQ(p.army[2]->atk, 3);
          EXPECT_EQ(p.army[2]->health, 3);
@@ -205,8 +251,10 @@ TEST_F(RecruitTest, ActionsByTable) {
        },
        {Protocol::C2S_CHESS_USEGOODS, Protocol::S2C_CHESS_CMD, Protocol::S2C_PLAYER_PETS, Protocol::S2C_PLAYER_INFO,
         Protocol::S2C_SHOP_UPDATE}},
-      {"goods for the whole shop", [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
-       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g2", 2, 2)); }, ErrorCode::OK,
+      {"goods for the whole shop",
+       [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g2", 2, 2)); },
+       ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_EQ(p.shop[1]->pet.atk, 3);
          EXPECT_EQ(p.shop[5]->pet.health, 6);
@@ -221,21 +269,28 @@ TEST_F(RecruitTest, ActionsByTable) {
          charm.kind = kCharm;
          p.goods[1] = Offer{charm, false};
        },
-       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g3", 1, 1)); }, ErrorCode::OK,
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g3", 1, 1)); },
+       ErrorCode::OK,
        [](const PlayerState& p) {
          EXPECT_EQ(p.army[1]->skill, kCharm);
          EXPECT_EQ(p.army[1]->atk, 2);
        },
        {}},
-      {"goods on an empty slot", nullptr, [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); },
-       ErrorCode::Unknown, [](const PlayerState& p) { EXPECT_TRUE(p.goods[1]); }, {}},
+      {"goods on an empty slot",
+       nullptr,
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); },
+       ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_TRUE(p.goods[1]); },
+       {}},
       {"goods without the coins",
        [&](PlayerState& p) {
          army(p, 2, kPlain, "a");
          p.coins = 1;
        },
-       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); }, ErrorCode::NotEnoughCoin,
-       [](const PlayerState& p) { EXPECT_EQ(p.army[2]->atk, 2); }, {}},
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g1", 2, 1)); },
+       ErrorCode::NotEnoughCoin,
+       [](const PlayerState& p) { EXPECT_EQ(p.army[2]->atk, 2); },
+       {}},
       {"merge two pets at the top level",
        [&](PlayerState& p) {
          army(p, 1, kPlain, "a");
@@ -243,7 +298,8 @@ TEST_F(RecruitTest, ActionsByTable) {
          p.army[1]->level = kMaxLevel;
          p.army[2]->level = kMaxLevel;
        },
-       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); }, ErrorCode::Unknown,
+       [&](PlayerState& p) { return recruit_.Merge(p, Shop("", 2, 1)); },
+       ErrorCode::Unknown,
        [](const PlayerState& p) {
          ASSERT_TRUE(p.army[1] && p.army[2]);
          EXPECT_EQ(p.army[2]->level, kMaxLevel);
@@ -253,19 +309,26 @@ TEST_F(RecruitTest, ActionsByTable) {
        [&](PlayerState& p) {
          for (uint32_t s = 1; s <= 5; ++s) army(p, s, kWall, "w" + std::to_string(s));
        },
-       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); }, ErrorCode::Unknown,
+       [&](PlayerState& p) { return recruit_.Buy(p, Shop("s1", 1, 1)); },
+       ErrorCode::Unknown,
        [](const PlayerState& p) {
          EXPECT_EQ(p.coins, 10u);
          EXPECT_EQ(p.army[1]->guid, "w1");
          EXPECT_TRUE(p.shop[1]);
        },
        {}},
-      {"goods with the guid of another offer", [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
-       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g2", 2, 1)); }, ErrorCode::Unknown,
-       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
-      {"anything after the end of the turn", [](PlayerState& p) { p.turn_ended = true; },
-       [&](PlayerState& p) { return recruit_.Roll(p); }, ErrorCode::Unknown,
-       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); }, {}},
+      {"goods with the guid of another offer",
+       [&](PlayerState& p) { army(p, 2, kPlain, "a"); },
+       [&](PlayerState& p) { return recruit_.UseGoods(p, Shop("g2", 2, 1)); },
+       ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); },
+       {}},
+      {"anything after the end of the turn",
+       [](PlayerState& p) { p.turn_ended = true; },
+       [&](PlayerState& p) { return recruit_.Roll(p); },
+       ErrorCode::Unknown,
+       [](const PlayerState& p) { EXPECT_EQ(p.coins, 10u); },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +398,8 @@ TEST_F(RecruitTest, FormationMapsGoodAndBad) {
       {"a pet left out keeps its place", {{"a", 1}, {"b", 2}}, {{"a", 1}, {"b", 2}, {"c", 4}}},
       {"a pet left out whose place is taken moves to the first free slot", {{"a", 4}}, {{"a", 4}, {"b", 2}, {"c", 1}}},
       // After a merge the client still names the pet merged away.
-      {"a guid no longer in the army is ignored", {{"a", 1}, {"b", 2}, {"c", 4}, {"gone", 3}},
+      {"a guid no longer in the army is ignored",
+       {{"a", 1}, {"b", 2}, {"c", 4}, {"gone", 3}},
        {{"a", 1}, {"b", 2}, {"c", 4}}},
       {"a guid not mine is ignored", {{"a", 3}, {"b", 2}, {"s1", 3}}, {{"a", 3}, {"b", 2}, {"c", 4}}},
       {"slot 0", {{"a", 0}, {"b", 2}, {"c", 3}}, {}},
@@ -437,7 +501,7 @@ TEST_F(RecruitTest, FrozenOffersSurviveTheNextRoundAndTiersOpenByRound) {
   EXPECT_NE(p.shop[1]->pet.guid, "s1");
   EXPECT_EQ(p.army[1]->tmp_atk, 0) << "temporary gains end with the battle";
 
-  const std::vector<std::pair<uint32_t, int32_t>> tiers = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3},
+  const std::vector<std::pair<uint32_t, int32_t>> tiers = {{1, 1}, {2, 1}, {3, 2}, {4, 2},  {5, 3},  {6, 3},
                                                            {7, 4}, {8, 4}, {9, 5}, {10, 5}, {11, 6}, {30, 6}};
   for (auto [round, tier] : tiers) {
     EXPECT_EQ(Recruit::TierForRound(round), tier) << round;

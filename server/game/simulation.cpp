@@ -18,8 +18,7 @@ std::vector<GameSummary> SimulateGames(std::shared_ptr<const GameData> data, uin
     hooks.finished = [&] { finished = true; };
     GameRoom room(g + 1, data, scheduler, options, std::move(seats), hooks);
     room.Start();
-    while (!finished && scheduler.RunAll(1) == 1) {
-    }
+    while (!finished && scheduler.RunAll(1) == 1) {}
     out.push_back(room.summary());
   }
   return out;

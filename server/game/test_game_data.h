@@ -7,15 +7,15 @@
 namespace pawarena::server::game {
 
 // A few pets and goods with known abilities, for rule tests.
-inline constexpr uint32_t kPlain = 1;       // 2/2, no ability
-inline constexpr uint32_t kCheerer = 2;     // 1/3, bought: every other friend +1 attack
-inline constexpr uint32_t kMerchant = 3;    // tier 2, 2/2, sold: the player gains 2 coins
-inline constexpr uint32_t kSpawner = 4;     // 1/1, faints: summons a 2/2 token in its place
-inline constexpr uint32_t kWall = 5;        // 0/5, never hurts anyone
-inline constexpr uint32_t kToken = 9;       // summoned only
-inline constexpr uint32_t kApple = 20;      // eaten: +1/+1
-inline constexpr uint32_t kCharm = 21;      // carried: comes back 1/1 after fainting
-inline constexpr uint32_t kFeast = 22;      // shop pets +1/+1
+inline constexpr uint32_t kPlain = 1;     // 2/2, no ability
+inline constexpr uint32_t kCheerer = 2;   // 1/3, bought: every other friend +1 attack
+inline constexpr uint32_t kMerchant = 3;  // tier 2, 2/2, sold: the player gains 2 coins
+inline constexpr uint32_t kSpawner = 4;   // 1/1, faints: summons a 2/2 token in its place
+inline constexpr uint32_t kWall = 5;      // 0/5, never hurts anyone
+inline constexpr uint32_t kToken = 9;     // summoned only
+inline constexpr uint32_t kApple = 20;    // eaten: +1/+1
+inline constexpr uint32_t kCharm = 21;    // carried: comes back 1/1 after fainting
+inline constexpr uint32_t kFeast = 22;    // shop pets +1/+1
 
 inline std::shared_ptr<const GameData> TestGameData() {
   auto d = std::make_shared<GameData>();

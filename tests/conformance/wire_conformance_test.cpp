@@ -38,8 +38,8 @@ class ProtocTest : public ::testing::Test {
     const fs::path in = dir_ / "in", out = dir_ / "out";
     std::ofstream(in, std::ios::binary) << input;
     const std::string command = std::string("'") + PAWARENA_PROTOC + "' " + mode + " --proto_path='" +
-                                PAWARENA_PROTO_ROOT + "' wire/Player.proto < '" + in.string() + "' > '" +
-                                out.string() + "'";
+                                PAWARENA_PROTO_ROOT + "' wire/Player.proto < '" + in.string() + "' > '" + out.string() +
+                                "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream result(out, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(result), {});
@@ -150,18 +150,20 @@ struct GoldenCase {
 
 const std::vector<GoldenCase> kGolden = {
     {"ErrCode", "code: 3 netid: 1", {0x08, 0x03, 0x10, 0x01}},
-    {"Login", R"(account: "tap" timestamp: 300 register: true channel: "t")",
+    {"Login",
+     R"(account: "tap" timestamp: 300 register: true channel: "t")",
      {0x0A, 0x03, 't', 'a', 'p', 0x18, 0xAC, 0x02, 0x20, 0x01, 0x2A, 0x01, 't'}},
-    {"Skins", "backgrounds: 1 backgrounds: 4 hats: 3 curbg: 4 points: 100",
+    {"Skins",
+     "backgrounds: 1 backgrounds: 4 hats: 3 curbg: 4 points: 100",
      {0x0A, 0x02, 0x01, 0x04, 0x12, 0x01, 0x03, 0x18, 0x04, 0x28, 0x64}},
     // Field 4 at the largest uint32: five varint bytes. "小猫" is six UTF-8 bytes.
-    {"PlayerInfo", R"(name: "小猫" health: 4294967295)",
+    {"PlayerInfo",
+     R"(name: "小猫" health: 4294967295)",
      {0x12, 0x06, 0xE5, 0xB0, 0x8F, 0xE7, 0x8C, 0xAB, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
     // Field 13 as an empty message still appears: tag 0x6A, length 0.
     {"_Pet", "slot: 5 shield {}", {0x58, 0x05, 0x6A, 0x00}},
     {"PetsFormation", R"(pets { key: "p1" value: 5 })", {0x0A, 0x06, 0x0A, 0x02, 'p', '1', 0x10, 0x05}},
-    {"ShopGoods", "goods { key: 2 value { id: 2001 } }",
-     {0x0A, 0x07, 0x08, 0x02, 0x12, 0x03, 0x10, 0xD1, 0x0F}},
+    {"ShopGoods", "goods { key: 2 value { id: 2001 } }", {0x0A, 0x07, 0x08, 0x02, 0x12, 0x03, 0x10, 0xD1, 0x0F}},
     {"StartTurn", "remain_time: 60000 round: 1", {0x08, 0xE0, 0xD4, 0x03, 0x10, 0x01}},
     {"MatchCancel", "", {}},
 };

@@ -107,7 +107,8 @@ class DatagramRelay {
       if (e) return;
       largestFromClient = std::max(largestFromClient, n);
       std::size_t at = 0;
-      for (; at + 24 <= n; at += 24 + Length(frontBuffer_.data() + at)) convs.push_back(Get32(frontBuffer_.data() + at));
+      for (; at + 24 <= n; at += 24 + Length(frontBuffer_.data() + at))
+        convs.push_back(Get32(frontBuffer_.data() + at));
       if (at != n) malformedFromClient = true;
       std::error_code ignored;
       if (!Drop(0)) back_.send_to(asio::buffer(frontBuffer_.data(), n), peer_, 0, ignored);

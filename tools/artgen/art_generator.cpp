@@ -23,7 +23,8 @@ void Finish(AtlasBuilder& atlas, const std::filesystem::path& out, ArtOutput& re
 }
 
 Rgba CardTint(const IdSet& set, int id, std::size_t index) {
-  if (auto it = set.rank.find(id); it != set.rank.end()) return Mix(TierColour(it->second), Rgba{255, 255, 255, 255}, 0.55);
+  if (auto it = set.rank.find(id); it != set.rank.end())
+    return Mix(TierColour(it->second), Rgba{255, 255, 255, 255}, 0.55);
   return PastelAt(index);
 }
 
@@ -33,21 +34,36 @@ void AddIcons(AtlasBuilder& comm, const SpritePainter& paint) {
     const char* emoji;
   };
   static const Icon kIcons[] = {
-      {"icon_coin", "\xF0\x9F\xAA\x99"},        {"icon_heart", "\xE2\x9D\xA4\xEF\xB8\x8F"},
-      {"icon_trophy", "\xF0\x9F\x8F\x86"},      {"icon_star", "\xE2\xAD\x90"},
-      {"icon_attack", "\xF0\x9F\x97\xA1\xEF\xB8\x8F"}, {"icon_swords", "\xE2\x9A\x94\xEF\xB8\x8F"},
-      {"icon_shield", "\xF0\x9F\x9B\xA1\xEF\xB8\x8F"}, {"icon_hourglass", "\xE2\x8F\xB3"},
-      {"icon_settings", "\xE2\x9A\x99\xEF\xB8\x8F"}, {"icon_roll", "\xF0\x9F\x94\x84"},
-      {"icon_sell", "\xF0\x9F\x92\xB0"},        {"icon_close", "\xE2\x9C\x96\xEF\xB8\x8F"},
-      {"icon_lock", "\xF0\x9F\x94\x92"},        {"icon_snow", "\xE2\x9D\x84\xEF\xB8\x8F"},
-      {"icon_up", "\xE2\xAC\x86\xEF\xB8\x8F"},  {"icon_down", "\xE2\xAC\x87\xEF\xB8\x8F"},
-      {"icon_gift", "\xF0\x9F\x8E\x81"},        {"icon_hat", "\xF0\x9F\x8E\xA9"},
-      {"icon_shop", "\xF0\x9F\x8F\xAA"},        {"icon_play", "\xE2\x96\xB6\xEF\xB8\x8F"},
-      {"icon_pause", "\xE2\x8F\xB8\xEF\xB8\x8F"}, {"icon_paw", "\xF0\x9F\x90\xBE"},
-      {"icon_flag", "\xF0\x9F\x8F\xB3\xEF\xB8\x8F"}, {"icon_level_up", "\xE2\x9C\xA8"},
-      {"icon_back", "\xE2\xAC\x85\xEF\xB8\x8F"},   {"icon_more", "\xF0\x9F\x93\x9C"},
-      {"icon_user", "\xF0\x9F\x91\xA4"},      {"icon_key", "\xF0\x9F\x94\x91"},
-      {"icon_door", "\xF0\x9F\x9A\xAA"},      {"icon_plus", "\xE2\x9E\x95"},
+      {"icon_coin", "\xF0\x9F\xAA\x99"},
+      {"icon_heart", "\xE2\x9D\xA4\xEF\xB8\x8F"},
+      {"icon_trophy", "\xF0\x9F\x8F\x86"},
+      {"icon_star", "\xE2\xAD\x90"},
+      {"icon_attack", "\xF0\x9F\x97\xA1\xEF\xB8\x8F"},
+      {"icon_swords", "\xE2\x9A\x94\xEF\xB8\x8F"},
+      {"icon_shield", "\xF0\x9F\x9B\xA1\xEF\xB8\x8F"},
+      {"icon_hourglass", "\xE2\x8F\xB3"},
+      {"icon_settings", "\xE2\x9A\x99\xEF\xB8\x8F"},
+      {"icon_roll", "\xF0\x9F\x94\x84"},
+      {"icon_sell", "\xF0\x9F\x92\xB0"},
+      {"icon_close", "\xE2\x9C\x96\xEF\xB8\x8F"},
+      {"icon_lock", "\xF0\x9F\x94\x92"},
+      {"icon_snow", "\xE2\x9D\x84\xEF\xB8\x8F"},
+      {"icon_up", "\xE2\xAC\x86\xEF\xB8\x8F"},
+      {"icon_down", "\xE2\xAC\x87\xEF\xB8\x8F"},
+      {"icon_gift", "\xF0\x9F\x8E\x81"},
+      {"icon_hat", "\xF0\x9F\x8E\xA9"},
+      {"icon_shop", "\xF0\x9F\x8F\xAA"},
+      {"icon_play", "\xE2\x96\xB6\xEF\xB8\x8F"},
+      {"icon_pause", "\xE2\x8F\xB8\xEF\xB8\x8F"},
+      {"icon_paw", "\xF0\x9F\x90\xBE"},
+      {"icon_flag", "\xF0\x9F\x8F\xB3\xEF\xB8\x8F"},
+      {"icon_level_up", "\xE2\x9C\xA8"},
+      {"icon_back", "\xE2\xAC\x85\xEF\xB8\x8F"},
+      {"icon_more", "\xF0\x9F\x93\x9C"},
+      {"icon_user", "\xF0\x9F\x91\xA4"},
+      {"icon_key", "\xF0\x9F\x94\x91"},
+      {"icon_door", "\xF0\x9F\x9A\xAA"},
+      {"icon_plus", "\xE2\x9E\x95"},
   };
   for (const Icon& icon : kIcons) comm.Add(icon.name, paint.EmojiOnly(icon.emoji, 64));
 }
@@ -55,7 +71,8 @@ void AddIcons(AtlasBuilder& comm, const SpritePainter& paint) {
 void BuildComm(const SpritePainter& paint, const std::string& gameName, const std::filesystem::path& out,
                ArtOutput& result) {
   AtlasBuilder comm("comm");
-  for (int tier = 1; tier <= 6; ++tier) comm.Add("1201" + std::to_string(tier), paint.NumberBadge(tier, TierColour(tier), 56));
+  for (int tier = 1; tier <= 6; ++tier)
+    comm.Add("1201" + std::to_string(tier), paint.NumberBadge(tier, TierColour(tier), 56));
   for (int level = 1; level <= 3; ++level) comm.Add("1203" + std::to_string(level), paint.StarBadge(level, 64));
   comm.Add("dongjie", paint.Button(180, 72, Hex("#3d9be9"), "\xE5\x86\xBB\xE7\xBB\x93", "\xE2\x9D\x84\xEF\xB8\x8F"));
   comm.Add("jiedong", paint.Button(180, 72, Hex("#f08a24"), "\xE8\xA7\xA3\xE5\x86\xBB", "\xE2\x98\x80\xEF\xB8\x8F"));
@@ -72,7 +89,7 @@ void BuildComm(const SpritePainter& paint, const std::string& gameName, const st
     const char* name;
     const char* hex;
   };
-  static const Colour kButtons[] = {{"button_green", "#3cb55a"}, {"button_blue", "#3d9be9"},
+  static const Colour kButtons[] = {{"button_green", "#3cb55a"},  {"button_blue", "#3d9be9"},
                                     {"button_orange", "#f08a24"}, {"button_red", "#e0474c"},
                                     {"button_grey", "#9aa4ad"},   {"button_yellow", "#f2c230"},
                                     {"button_purple", "#9b5de5"}};
@@ -159,9 +176,9 @@ ArtOutput GenerateArt(const ArtRecipe& recipe, const Glyphs& glyphs, const std::
   // Soft patterns that tile over a scene's ground; the view tints them.
   const auto patterns = out / "textures" / "bg";
   std::filesystem::create_directories(patterns);
-  static const std::pair<const char*, const char*> kPatterns[] = {
-      {"lobby_1", "paws"}, {"lobby_2", "dots"},     {"recruit_1", "grass"},
-      {"recruit_2", "planks"}, {"battle_1", "stones"}, {"battle_2", "sand"}};
+  static const std::pair<const char*, const char*> kPatterns[] = {{"lobby_1", "paws"},    {"lobby_2", "dots"},
+                                                                  {"recruit_1", "grass"}, {"recruit_2", "planks"},
+                                                                  {"battle_1", "stones"}, {"battle_2", "sand"}};
   for (const auto& [name, kind] : kPatterns) {
     std::string error;
     if (!paint.Pattern(kind, 256).SavePng((patterns / (std::string(name) + ".png")).string(), &error)) {

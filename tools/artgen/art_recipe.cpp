@@ -81,7 +81,8 @@ void ReadTable(IdSet& set, const std::filesystem::path& tables) {
       set.rank[id->get<int>()] = rank->get<int>();
     }
     // The row's own glyph, so the picture matches the name; the recipe's choice still wins.
-    if (const auto glyph = row.find("_emoji"); glyph != row.end() && glyph->is_string() && !glyph->get<std::string>().empty()) {
+    if (const auto glyph = row.find("_emoji");
+        glyph != row.end() && glyph->is_string() && !glyph->get<std::string>().empty()) {
       set.emoji.try_emplace(id->get<int>(), glyph->get<std::string>());
     }
   }

@@ -10,13 +10,13 @@ namespace artgen {
 // One content kind whose pictures are drawn per id: its ids come from the table source when
 // there is one, else from the recipe's own list.
 struct IdSet {
-  std::string table;                       // table file name, such as "pet_tbpet"
-  int type = 0;                            // keep only rows of this Type (0: every row)
-  std::vector<int> ids;                    // sorted, unique
-  std::map<int, int> rank;                 // Rank of a row, where the table has one
-  std::map<int, std::string> emoji;        // chosen glyph per id
-  std::map<int, int> theme;                // chosen scene per id (backgrounds)
-  std::vector<std::string> pool;           // glyphs for ids without their own
+  std::string table;                 // table file name, such as "pet_tbpet"
+  int type = 0;                      // keep only rows of this Type (0: every row)
+  std::vector<int> ids;              // sorted, unique
+  std::map<int, int> rank;           // Rank of a row, where the table has one
+  std::map<int, std::string> emoji;  // chosen glyph per id
+  std::map<int, int> theme;          // chosen scene per id (backgrounds)
+  std::vector<std::string> pool;     // glyphs for ids without their own
   bool fromTable = false;
 
   std::string EmojiFor(int id) const;

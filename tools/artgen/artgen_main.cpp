@@ -1,6 +1,6 @@
-#include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     const artgen::ArtOutput result = artgen::GenerateArt(recipe, glyphs, out);
     std::size_t sprites = 0;
     for (const auto& [name, list] : result.atlases) sprites += list.size();
-    std::printf("artgen: %zu atlases, %zu sprites, %zu textures (pets from %s) -> %s\n", result.atlases.size(),
-                sprites, result.textures.size(), recipe.pets.fromTable ? "the tables" : "art.json", out.c_str());
+    std::printf("artgen: %zu atlases, %zu sprites, %zu textures (pets from %s) -> %s\n", result.atlases.size(), sprites,
+                result.textures.size(), recipe.pets.fromTable ? "the tables" : "art.json", out.c_str());
     if (!stamp.empty()) std::ofstream(stamp, std::ios::trunc) << "ok\n";
   } catch (const std::exception& e) {
     std::fprintf(stderr, "artgen: %s\n", e.what());

@@ -8,12 +8,12 @@
 #include <random>
 #include <set>
 
+#include "engine/resources/resources.h"
+#include "engine/resources/sprite_atlas.h"
 #include "tools/artgen/art_generator.h"
 #include "tools/artgen/art_recipe.h"
 #include "tools/artgen/atlas_builder.h"
 #include "tools/artgen/glyphs.h"
-#include "engine/resources/resources.h"
-#include "engine/resources/sprite_atlas.h"
 
 namespace artgen {
 namespace {
@@ -113,11 +113,38 @@ TEST_F(ArtgenTest, ShippedRecipeDrawsEveryNamedSpriteAndTexture) {
   };
   std::vector<std::string> comm = Range(12011, 12016);
   for (auto& n : Range(12031, 12033)) comm.push_back(n);
-  for (const char* n : {"dongjie", "jiedong", "12076", "12077", "panel", "button_green", "slot_frame", "select",
-                        "bar_bg", "bar_green", "white", "banner_win", "banner_fail", "banner_draw", "icon_coin",
-                        "button_green_pressed", "button_red_pressed", "round_blue", "round_blue_pressed", "inset",
-                        "inset_dark", "pill", "badge_attack", "badge_health", "badge_shield", "ice", "glow",
-                        "shadow", "vignette", "ribbon", "ribbon_blue", "logo"}) {
+  for (const char* n : {"dongjie",
+                        "jiedong",
+                        "12076",
+                        "12077",
+                        "panel",
+                        "button_green",
+                        "slot_frame",
+                        "select",
+                        "bar_bg",
+                        "bar_green",
+                        "white",
+                        "banner_win",
+                        "banner_fail",
+                        "banner_draw",
+                        "icon_coin",
+                        "button_green_pressed",
+                        "button_red_pressed",
+                        "round_blue",
+                        "round_blue_pressed",
+                        "inset",
+                        "inset_dark",
+                        "pill",
+                        "badge_attack",
+                        "badge_health",
+                        "badge_shield",
+                        "ice",
+                        "glow",
+                        "shadow",
+                        "vignette",
+                        "ribbon",
+                        "ribbon_blue",
+                        "logo"}) {
     comm.push_back(n);
   }
   const struct {

@@ -16,9 +16,7 @@ int Hex(char c) {
   return -1;
 }
 
-std::uint8_t ToByte(double v) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
+std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
 
@@ -35,8 +33,8 @@ Rgba ParseColor(const std::string& hex) {
 }
 
 Rgba Mix(Rgba a, Rgba b, double t) {
-  return {ToByte(a.r + (b.r - a.r) * t), ToByte(a.g + (b.g - a.g) * t),
-          ToByte(a.b + (b.b - a.b) * t), ToByte(a.a + (b.a - a.a) * t)};
+  return {ToByte(a.r + (b.r - a.r) * t), ToByte(a.g + (b.g - a.g) * t), ToByte(a.b + (b.b - a.b) * t),
+          ToByte(a.a + (b.a - a.a) * t)};
 }
 
 Shape RoundRect(double x, double y, double w, double h, double radius) {
@@ -55,9 +53,7 @@ Shape Circle(double cx, double cy, double radius) {
 }
 
 Shape Ring(double cx, double cy, double radius, double thickness) {
-  return [=](double px, double py) {
-    return std::abs(std::hypot(px - cx, py - cy) - radius) - thickness / 2;
-  };
+  return [=](double px, double py) { return std::abs(std::hypot(px - cx, py - cy) - radius) - thickness / 2; };
 }
 
 Shape Capsule(Point a, Point b, double radius) {
@@ -91,9 +87,7 @@ void Canvas::Blend(int x, int y, Rgba c, double coverage) {
   const double da = d.a / 255.0;
   const double oa = sa + da * (1 - sa);
   if (oa <= 0) return;
-  auto channel = [&](std::uint8_t s, std::uint8_t t) {
-    return ToByte((s * sa + t * da * (1 - sa)) / oa);
-  };
+  auto channel = [&](std::uint8_t s, std::uint8_t t) { return ToByte((s * sa + t * da * (1 - sa)) / oa); };
   d = {channel(c.r, d.r), channel(c.g, d.g), channel(c.b, d.b), ToByte(oa * 255)};
 }
 
@@ -112,7 +106,8 @@ void Canvas::Fill(const Shape& shape, const Paint& paint, int x0, int y0, int x1
 }
 
 void Canvas::Fill(const Shape& shape, Rgba color, int x0, int y0, int x1, int y1) {
-  Fill(shape, [color](double, double) { return color; }, x0, y0, x1, y1);
+  Fill(
+      shape, [color](double, double) { return color; }, x0, y0, x1, y1);
 }
 
 void Canvas::FillAll(const Paint& paint) {
@@ -178,8 +173,7 @@ void Canvas::Draw(const Canvas& src, double x, double y, double w, double h, dou
         acc[3] += a;
       }
       if (acc[3] <= 0) continue;
-      Blend(px, py, {ToByte(acc[0] / acc[3]), ToByte(acc[1] / acc[3]), ToByte(acc[2] / acc[3]), 255},
-            acc[3] * opacity);
+      Blend(px, py, {ToByte(acc[0] / acc[3]), ToByte(acc[1] / acc[3]), ToByte(acc[2] / acc[3]), 255}, acc[3] * opacity);
     }
   }
 }
@@ -215,8 +209,8 @@ Canvas Canvas::FromSurface(SDL_Surface* surface) {
 }
 
 bool Canvas::SavePng(const std::string& path, std::string* error) const {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<Rgba*>(pixels_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba*>(pixels_.data()), width_, height_, 32,
+                                                            width_ * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) {
     if (error) *error = SDL_GetError();
     return false;

@@ -14,15 +14,15 @@ Glyphs::Glyphs(const std::string& emojiFont, const std::string& textFont) {
   // The colour emoji font only has bitmaps at 109 px; asking for that size picks them.
   emoji_ = TTF_OpenFont(emojiFont.c_str(), 109);
   if (!emoji_) {
-    std::fprintf(stderr, "artgen: warning: no emoji font %s (%s); drawing boxes instead\n",
-                 emojiFont.c_str(), TTF_GetError());
+    std::fprintf(stderr, "artgen: warning: no emoji font %s (%s); drawing boxes instead\n", emojiFont.c_str(),
+                 TTF_GetError());
   }
   if (TTF_Font* probe = TTF_OpenFont(textFont.c_str(), 16)) {
     TTF_CloseFont(probe);
     textPath_ = textFont;
   } else {
-    std::fprintf(stderr, "artgen: warning: no text font %s (%s); drawing boxes instead\n",
-                 textFont.c_str(), TTF_GetError());
+    std::fprintf(stderr, "artgen: warning: no text font %s (%s); drawing boxes instead\n", textFont.c_str(),
+                 TTF_GetError());
   }
 }
 
@@ -34,7 +34,8 @@ Canvas Glyphs::FallbackBox(int size) {
   Canvas box(size, size);
   const double t = std::max(2.0, size / 16.0);
   box.Fill(RoundRect(t, t, size - 2 * t, size - 2 * t, size / 8.0), Rgba{90, 90, 90, 255}, 0, 0, size, size);
-  box.Fill(RoundRect(2 * t, 2 * t, size - 4 * t, size - 4 * t, size / 10.0), Rgba{235, 235, 235, 255}, 0, 0, size, size);
+  box.Fill(RoundRect(2 * t, 2 * t, size - 4 * t, size - 4 * t, size / 10.0), Rgba{235, 235, 235, 255}, 0, 0, size,
+           size);
   return box;
 }
 

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "client/content/ko_asset_helper.h"
-#include "engine/resources/zip_archive.h"
 #include "client/content/md5.h"
+#include "engine/resources/zip_archive.h"
 
 namespace content_build {
 namespace {
@@ -70,7 +70,8 @@ std::optional<Placement> PlaceFile(const std::string& relativePath) {
   std::string asset = (path.parent_path() / path.stem()).generic_string();
   if (top == "UI" && ext == ".json") return Placement{"ui", asset};
   if (top == "Effect" && ext == ".json") return Placement{"effect", asset};
-  if (top == "atlas" && (ext == ".png" || ext == ".json")) return Placement{"atlas_" + Lower(path.stem().string()), asset};
+  if (top == "atlas" && (ext == ".png" || ext == ".json"))
+    return Placement{"atlas_" + Lower(path.stem().string()), asset};
   if (top == "textures" && ext == ".png") return Placement{"textures", asset};
   if (top == "Audio" && (ext == ".wav" || ext == ".ogg")) return Placement{"audio", asset};
   if (top == "Configs" && path.has_filename()) {
@@ -128,9 +129,7 @@ std::optional<content::KoBundleVersion> BuildBundles(const fs::path& resources, 
   Group manifestGroup;
   manifestGroup.assets.insert("AssetBundleManifest");
   const fs::path manifestFile = bundleDir / "AssetBundleManifest.json";
-  {
-    std::ofstream(manifestFile, std::ios::binary | std::ios::trunc) << dependencyManifest.dump();
-  }
+  { std::ofstream(manifestFile, std::ios::binary | std::ios::trunc) << dependencyManifest.dump(); }
   manifestGroup.files.emplace_back("AssetBundleManifest.json", manifestFile);
   groups[content::KoAssetHelper::CurPlatform()] = manifestGroup;
 

@@ -20,13 +20,12 @@ std::optional<Placement> PlaceFile(const std::string& relativePath);
 // Writes one bundle file per group of `resources` into `bundleDir`, and the dependency
 // manifest bundle "Android"; returns the content manifest of `version`.
 std::optional<content::KoBundleVersion> BuildBundles(const std::filesystem::path& resources,
-                                                     const std::filesystem::path& bundleDir,
-                                                     const std::string& version, const std::string& hotfixUrl,
-                                                     std::string* error);
+                                                     const std::filesystem::path& bundleDir, const std::string& version,
+                                                     const std::string& hotfixUrl, std::string* error);
 
 // The packaged content folder: "abversion" and version + ".zip" holding every bundle.
-bool BuildPackaged(const std::filesystem::path& resources, const std::filesystem::path& out,
-                   const std::string& version, const std::string& hotfixUrl, std::string* error);
+bool BuildPackaged(const std::filesystem::path& resources, const std::filesystem::path& out, const std::string& version,
+                   const std::string& hotfixUrl, std::string* error);
 
 // A new content version of `resources` after the one described by `baseManifest`: its
 // version is the base's stepped by one unless given. Writes version + ".zip" holding the

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "client/content/md5.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/text_asset.h"
 #include "engine/resources/zip_archive.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/view/view_asset.h"
-#include "client/content/md5.h"
 
 namespace content_build {
 namespace {
@@ -40,7 +40,8 @@ TEST(PlaceFile, GroupsStoreFilesIntoBundles) {
 class ContentBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.Write("res/UI/panel.json", R"({"name": "panel", "components": [{"type": "Image", "sprite": "atlas/comm:bg"}]})");
+    dir_.Write("res/UI/panel.json",
+               R"({"name": "panel", "components": [{"type": "Image", "sprite": "atlas/comm:bg"}]})");
     dir_.Write("res/atlas/comm.png", std::string("png"));
     dir_.Write("res/atlas/comm.json", R"({"sprites": {}})");
     dir_.Write("res/Configs/shop_tbshop.bytes", std::string("\x01\x02", 2));
@@ -84,7 +85,8 @@ TEST_F(ContentBuild, PublishArchivesOnlyTheChangedAndNewBundlesUnderTheNextVersi
   ASSERT_TRUE(BuildPackaged(dir_.path() / "res", dir_.path() / "out", "1.0.99", "", &error)) << error;
   dir_.Write("res/UI/panel.json", R"({"name": "panel2"})");
   dir_.Write("res/Audio/click.wav", std::string("RIFF"));
-  auto published = Publish(dir_.path() / "res", dir_.path() / "out" / "abversion", dir_.path() / "server", "", "", &error);
+  auto published =
+      Publish(dir_.path() / "res", dir_.path() / "out" / "abversion", dir_.path() / "server", "", "", &error);
   ASSERT_TRUE(published) << error;
   EXPECT_EQ(published->manifest.version, "1.1.1");
   // The view no longer refers to the atlas, so the dependency manifest changed as well.

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   build->add_option("--resources", resources, "the resource store folder")->required();
   build->add_option("--out", out, "the packaged content folder to write")->required();
   build->add_option("--version", version, "the content version");
-  build->add_option("--hotfix-url", hotfix, "the hot-fix base address the manifest carries (empty: the client's setting)");
+  build->add_option("--hotfix-url", hotfix,
+                    "the hot-fix base address the manifest carries (empty: the client's setting)");
 
   std::string publishVersion;
   auto* publish = app.add_subcommand("publish", "make the next content version of a changed resource folder");
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pawarena-content diff: %s\n", error.c_str());
     return 1;
   }
-  for (const auto& info : a->GetDiff(*b)) std::printf("%s %lld %s\n", info.name.c_str(), static_cast<long long>(info.size), info.md5.c_str());
+  for (const auto& info : a->GetDiff(*b))
+    std::printf("%s %lld %s\n", info.name.c_str(), static_cast<long long>(info.size), info.md5.c_str());
   return 0;
 }

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <set>
 
+#include "engine/resources/audio_clip.h"
 #include "tools/sfxgen/clip_book.h"
 #include "tools/sfxgen/wav_writer.h"
-#include "engine/resources/audio_clip.h"
 
 namespace sfxgen {
 namespace {
@@ -37,9 +37,8 @@ TEST(WavWriterTest, HeaderDescribesMono16BitPcm) {
     std::size_t offset;
     std::uint32_t value;
     bool wide;
-  } kFields[] = {{4, 36 + 10, true}, {16, 16, true},   {20, 1, false},     {22, 1, false},
-                 {24, 22050, true},  {28, 44100, true}, {32, 2, false},     {34, 16, false},
-                 {40, 10, true}};
+  } kFields[] = {{4, 36 + 10, true}, {16, 16, true}, {20, 1, false},  {22, 1, false}, {24, 22050, true},
+                 {28, 44100, true},  {32, 2, false}, {34, 16, false}, {40, 10, true}};
   for (const auto& f : kFields) {
     EXPECT_EQ(f.wide ? Read32(bytes, f.offset) : Read16(bytes, f.offset), f.value) << "offset " << f.offset;
   }
@@ -62,10 +61,10 @@ TEST(WavWriterTest, UnwritableFolderIsReportedAndLeavesNothing) {
 }
 
 TEST(ClipBookTest, EveryClipTheGamePlaysExistsAndSoundsRight) {
-  const std::set<std::string> kNames{"denglu_BGM", "zhunbei_BGM", "zhandou_BGM", "anniu_button", "dianji_pet",
-                                     "goumai_pet", "feed_pet", "shuaxin", "dongjie", "shengji_pet",
-                                     "gongji_pet", "zhandou_win", "zhandou_defeat", "jiedong",
-                                     "freeze", "attack", "away"};
+  const std::set<std::string> kNames{"denglu_BGM", "zhunbei_BGM", "zhandou_BGM",    "anniu_button", "dianji_pet",
+                                     "goumai_pet", "feed_pet",    "shuaxin",        "dongjie",      "shengji_pet",
+                                     "gongji_pet", "zhandou_win", "zhandou_defeat", "jiedong",      "freeze",
+                                     "attack",     "away"};
   std::set<std::string> listed;
   for (const ClipInfo& clip : Clips()) {
     SCOPED_TRACE(clip.name);

@@ -46,10 +46,14 @@ double WaveAt(Wave wave, double phase, double freq, int rate) {
     }
   }
   switch (wave) {
-    case Wave::Square: return sum * 4 / std::numbers::pi * 0.7;
-    case Wave::Saw: return sum * 2 / std::numbers::pi * 0.7;
-    case Wave::Triangle: return sum * 8 / (std::numbers::pi * std::numbers::pi);
-    case Wave::Sine: break;
+    case Wave::Square:
+      return sum * 4 / std::numbers::pi * 0.7;
+    case Wave::Saw:
+      return sum * 2 / std::numbers::pi * 0.7;
+    case Wave::Triangle:
+      return sum * 8 / (std::numbers::pi * std::numbers::pi);
+    case Wave::Sine:
+      break;
   }
   return 0;
 }
@@ -125,23 +129,41 @@ void Synth::Add(const Noise& noise) {
 }
 
 void Synth::Kick(double start, double gain) {
-  Add(Tone{.start = start, .length = 0.02, .freq = 150, .freqEnd = 0, .wave = Wave::Sine,
-           .env = {0.002, 0.05, 0.8, 0.22}, .gain = gain});
+  Add(Tone{.start = start,
+           .length = 0.02,
+           .freq = 150,
+           .freqEnd = 0,
+           .wave = Wave::Sine,
+           .env = {0.002, 0.05, 0.8, 0.22},
+           .gain = gain});
   // The pitch drop is what makes it a kick rather than a boom.
-  Add(Tone{.start = start, .length = 0.12, .freq = 120, .freqEnd = 42, .wave = Wave::Sine,
-           .env = {0.001, 0.12, 0.3, 0.1}, .gain = gain * 0.8});
+  Add(Tone{.start = start,
+           .length = 0.12,
+           .freq = 120,
+           .freqEnd = 42,
+           .wave = Wave::Sine,
+           .env = {0.001, 0.12, 0.3, 0.1},
+           .gain = gain * 0.8});
 }
 
 void Synth::Snare(double start, double gain) {
-  Add(Noise{.start = start, .length = 0.02, .env = {0.001, 0.05, 0.5, 0.12}, .gain = gain,
-            .lowpassHz = 6000});
-  Add(Tone{.start = start, .length = 0.02, .freq = 190, .freqEnd = 160, .wave = Wave::Triangle,
-           .env = {0.001, 0.04, 0.3, 0.06}, .gain = gain * 0.6});
+  Add(Noise{.start = start, .length = 0.02, .env = {0.001, 0.05, 0.5, 0.12}, .gain = gain, .lowpassHz = 6000});
+  Add(Tone{.start = start,
+           .length = 0.02,
+           .freq = 190,
+           .freqEnd = 160,
+           .wave = Wave::Triangle,
+           .env = {0.001, 0.04, 0.3, 0.06},
+           .gain = gain * 0.6});
 }
 
 void Synth::Hat(double start, double gain) {
-  Add(Noise{.start = start, .length = 0.005, .env = {0.001, 0.01, 0.4, 0.03}, .gain = gain,
-            .lowpassHz = 7000, .highpass = true});
+  Add(Noise{.start = start,
+            .length = 0.005,
+            .env = {0.001, 0.01, 0.4, 0.03},
+            .gain = gain,
+            .lowpassHz = 7000,
+            .highpass = true});
 }
 
 std::vector<std::int16_t> Synth::Render(double peak) const {

@@ -18,7 +18,7 @@ struct Tone {
   double start = 0;     // seconds
   double length = 0.2;  // seconds until release begins
   double freq = 440;
-  double freqEnd = 0;   // glide target; 0 keeps the pitch
+  double freqEnd = 0;  // glide target; 0 keeps the pitch
   Wave wave = Wave::Sine;
   Envelope env;
   double gain = 0.3;
@@ -31,9 +31,9 @@ struct Noise {
   double length = 0.1;
   Envelope env;
   double gain = 0.3;
-  double lowpassHz = 8000;   // at the start
-  double lowpassEndHz = 0;   // sweep target; 0 keeps it
-  bool highpass = false;     // keep what the lowpass removes instead
+  double lowpassHz = 8000;  // at the start
+  double lowpassEndHz = 0;  // sweep target; 0 keeps it
+  bool highpass = false;    // keep what the lowpass removes instead
 };
 
 // A mono buffer that notes are mixed into. A looping buffer wraps every tail round to its

@@ -39,8 +39,7 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<std::int16_t>& samples, in
   return out;
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-               std::string* error) {
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   // Write beside and rename, so a build stopped half way never leaves a cut clip behind.

@@ -12,10 +12,14 @@ namespace {
 
 std::string CppType(const FieldType& type) {
   switch (type.kind) {
-    case FieldType::Kind::Int: return "std::int32_t";
-    case FieldType::Kind::Float: return "float";
-    case FieldType::Kind::String: return "std::string";
-    case FieldType::Kind::List: return "std::vector<" + CppType(*type.element) + ">";
+    case FieldType::Kind::Int:
+      return "std::int32_t";
+    case FieldType::Kind::Float:
+      return "float";
+    case FieldType::Kind::String:
+      return "std::string";
+    case FieldType::Kind::List:
+      return "std::vector<" + CppType(*type.element) + ">";
   }
   return {};
 }
@@ -26,9 +30,12 @@ bool PassByValue(const FieldType& type) {
 
 std::string ReadExpression(const FieldType& type, const std::string& reader, int depth) {
   switch (type.kind) {
-    case FieldType::Kind::Int: return reader + ".ReadInt()";
-    case FieldType::Kind::Float: return reader + ".ReadFloat()";
-    case FieldType::Kind::String: return reader + ".ReadString()";
+    case FieldType::Kind::Int:
+      return reader + ".ReadInt()";
+    case FieldType::Kind::Float:
+      return reader + ".ReadFloat()";
+    case FieldType::Kind::String:
+      return reader + ".ReadString()";
     case FieldType::Kind::List: {
       const std::string inner = "r" + std::to_string(depth);
       return reader + ".ReadList([](config::TableReader& " + inner + ") { return " +
@@ -121,8 +128,7 @@ std::string TablesHeader(const Schema& s, const std::string& banner) {
       << "  // The file names in load order.\n"
       << "  static const std::vector<std::string>& FileNames();\n\n";
   for (const TableSchema& t : s.tables) {
-    out << "  const " << t.group << "::" << t.table << "& " << t.table << "() const { return *" << t.table
-        << "_; }\n";
+    out << "  const " << t.group << "::" << t.table << "& " << t.table << "() const { return *" << t.table << "_; }\n";
   }
   out << "\n private:\n";
   for (const TableSchema& t : s.tables) {

@@ -12,8 +12,7 @@ namespace tablegen {
 
 namespace {
 
-void EncodeValue(TableWriter& writer, const FieldType& type, const nlohmann::json& value,
-                 const std::string& where) {
+void EncodeValue(TableWriter& writer, const FieldType& type, const nlohmann::json& value, const std::string& where) {
   switch (type.kind) {
     case FieldType::Kind::Int: {
       if (!value.is_number_integer()) throw SourceError(where + ": an int is expected");
@@ -52,9 +51,12 @@ void EncodeValue(TableWriter& writer, const FieldType& type, const nlohmann::jso
 
 nlohmann::ordered_json DecodeValue(config::TableReader& reader, const FieldType& type) {
   switch (type.kind) {
-    case FieldType::Kind::Int: return reader.ReadInt();
-    case FieldType::Kind::Float: return reader.ReadFloat();
-    case FieldType::Kind::String: return reader.ReadString();
+    case FieldType::Kind::Int:
+      return reader.ReadInt();
+    case FieldType::Kind::Float:
+      return reader.ReadFloat();
+    case FieldType::Kind::String:
+      return reader.ReadString();
     case FieldType::Kind::List: {
       nlohmann::ordered_json list = nlohmann::ordered_json::array();
       const std::uint32_t count = reader.ReadCompactUint();
@@ -67,8 +69,7 @@ nlohmann::ordered_json DecodeValue(config::TableReader& reader, const FieldType&
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeTable(const TableSchema& table, const nlohmann::json& rows,
-                                      const std::string& origin) {
+std::vector<std::uint8_t> EncodeTable(const TableSchema& table, const nlohmann::json& rows, const std::string& origin) {
   if (!rows.is_array()) throw SourceError(origin + ": a list of rows is expected");
   TableWriter writer;
   writer.WriteCompactUint(static_cast<std::uint32_t>(rows.size()));

@@ -48,10 +48,14 @@ FieldType FieldType::Parse(const std::string& text) {
 
 std::string FieldType::Text() const {
   switch (kind) {
-    case Kind::Int: return "int";
-    case Kind::Float: return "float";
-    case Kind::String: return "string";
-    case Kind::List: return "list<" + element->Text() + ">";
+    case Kind::Int:
+      return "int";
+    case Kind::Float:
+      return "float";
+    case Kind::String:
+      return "string";
+    case Kind::List:
+      return "list<" + element->Text() + ">";
   }
   return {};
 }
@@ -75,8 +79,7 @@ Schema Schema::Parse(const std::string& text, const std::string& origin) {
     table.file = RequireIdentifier(entry, "file", where);
     where = origin + ": " + table.table;
     auto typeId = entry.find("typeId");
-    if (typeId == entry.end() || !typeId->is_number_integer() ||
-        *typeId < INT32_MIN || *typeId > INT32_MAX) {
+    if (typeId == entry.end() || !typeId->is_number_integer() || *typeId < INT32_MIN || *typeId > INT32_MAX) {
       throw SourceError(where + ": \"typeId\" must be a 32-bit integer");
     }
     table.typeId = typeId->get<std::int32_t>();

@@ -27,7 +27,8 @@ TEST(TableSchema, RefusesSchemasThatCouldNotGenerateCode) {
       R"({"tables": [{"group": "pet", "row": "Pet", "typeId": 4294967296, "table": "TbPet", "file": "f",
           "fields": [{"name": "Id", "type": "int"}]}]})",
       R"({"tables": [{)" + ok + R"(, "table": "TbPet", "file": "f", "fields": [{"name": "Id", "type": "int"}]},
-          {)" + ok + R"(, "table": "TbPet", "file": "g", "fields": [{"name": "Id", "type": "int"}]}]})",
+          {)" +
+          ok + R"(, "table": "TbPet", "file": "g", "fields": [{"name": "Id", "type": "int"}]}]})",
   };
   for (const std::string& text : bad) EXPECT_THROW(Schema::Parse(text, "s"), SourceError) << text;
 }

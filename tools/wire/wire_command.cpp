@@ -1,7 +1,7 @@
 #include "tools/wire/wire_command.h"
 
-#include <CLI/CLI.hpp>
 #include <google/protobuf/util/json_util.h>
+#include <CLI/CLI.hpp>
 
 #include <cctype>
 #include <iostream>

@@ -52,8 +52,11 @@ BattleMain::BattleMain() {
 BattleMain::~BattleMain() { foundation::Timer::DeleteGroup(timers_); }
 
 std::vector<ui::WidgetBinding> BattleMain::Widgets() {
-  return {{"_bt_menu", &btn_menu}, {"_bt_play", &btn_play}, {"_bt_fast", &btn_fast},
-          {"center/_left", &left}, {"center/_right", &right}};
+  return {{"_bt_menu", &btn_menu},
+          {"_bt_play", &btn_play},
+          {"_bt_fast", &btn_fast},
+          {"center/_left", &left},
+          {"center/_right", &right}};
 }
 
 void BattleMain::InitEvent() {
@@ -139,7 +142,8 @@ void BattleMain::Refresh(const std::any&) {
   auto* root = &gameObject->transform();
   for (int i = 1; i <= kSlots; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    for (auto [side, world, local] : {std::tuple{left, &posArmy, &posArmyLocal}, std::tuple{right, &posEnemy, &posEnemyLocal}}) {
+    for (auto [side, world, local] :
+         {std::tuple{left, &posArmy, &posArmyLocal}, std::tuple{right, &posEnemy, &posEnemyLocal}}) {
       auto* item = side ? side->Find(fmt::format("item_{}", i)) : nullptr;
       if (!item) continue;
       (*world)[k] = item->transform().position();

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "client/foundation/event_params.h"
-#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/pages/battle/battle_slot.h"
 #include "client/pages/common/record_cmd_struct.h"
 #include "client/ui/ui_base.h"
 #include "engine/math/vector3.h"
+#include "wire/Player.pb.h"
 
 namespace battle {
 

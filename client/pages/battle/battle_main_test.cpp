@@ -30,10 +30,12 @@ class BattleMainTest : public testing::BattleFixture {
     }
   };
   static int Watched(BattleMain* page, Watch& watch, const std::function<bool()>& done, int limit = 20000) {
-    return FramesUntil([&] {
-      watch.Look(*page);
-      return done();
-    }, limit);
+    return FramesUntil(
+        [&] {
+          watch.Look(*page);
+          return done();
+        },
+        limit);
   }
   static std::string Label(const engine::Text* text) { return text ? text->text() : "<none>"; }
 };
@@ -131,10 +133,12 @@ TEST_F(BattleMainTest, AnEmptyTurnPassesInTwoFramesAndSkippedSkillsTakeNoTime) {
 }
 
 TEST_F(BattleMainTest, SummonsAppearOnTheSideOfTheirCampFacingTheOtherSide) {
-  const std::string mine = R"({"from":"a","pet":{"guid":"s1","id":1002,"Name":"x","tmpatk":2,"TMPHEALTH":3,"slot":2,"camp":2}})";
+  const std::string mine =
+      R"({"from":"a","pet":{"guid":"s1","id":1002,"Name":"x","tmpatk":2,"TMPHEALTH":3,"slot":2,"camp":2}})";
   const std::string theirs = R"({"from":"b","pet":{"guid":"s2","id":1003,"tmpatk":1,"tmphealth":1,"slot":3,"camp":1}})";
   // The player's camp is 2 here: its pets stand on the left.
-  auto* page = Play({MakePet("a", 2, 1, 1, 1), MakePet("b", 1, 1, 1, 1)}, {{Cmd("summon", mine), Cmd("summon", theirs)}}, 2);
+  auto* page =
+      Play({MakePet("a", 2, 1, 1, 1), MakePet("b", 1, 1, 1, 1)}, {{Cmd("summon", mine), Cmd("summon", theirs)}}, 2);
   FramesUntil([&] { return page->entityList.size() == 4; });
   auto* left = page->entityList.at("s1").get();
   auto* right = page->entityList.at("s2").get();
@@ -149,7 +153,8 @@ TEST_F(BattleMainTest, SummonsAppearOnTheSideOfTheirCampFacingTheOtherSide) {
 }
 
 TEST_F(BattleMainTest, ASummonOfAGuidOnTheFieldReplacesItsViewAndAMissingSourceMakesNoCopy) {
-  const std::string again = R"({"from":"ghost","pet":{"guid":"a","id":1002,"tmpatk":7,"tmphealth":7,"slot":1,"camp":1}})";
+  const std::string again =
+      R"({"from":"ghost","pet":{"guid":"a","id":1002,"tmpatk":7,"tmphealth":7,"slot":1,"camp":1}})";
   auto* page = Play({MakePet("a", 1, 1, 1, 1), MakePet("b", 2, 1, 1, 1)}, {{Cmd("summon", again)}});
   auto* old = page->entityList.at("a")->goRoot;
   Frames(3);
@@ -164,7 +169,8 @@ TEST_F(BattleMainTest, ASummonOfAGuidOnTheFieldReplacesItsViewAndAMissingSourceM
 }
 
 TEST_F(BattleMainTest, ATurnStartBeforeTheEndKeepsTheSettlementShut) {
-  auto* page = Play({MakePet("a", 1, 1, 1, 1), MakePet("b", 2, 1, 1, 1)}, {{Cmd("attack", R"({"from":"a","to":"b"})")}});
+  auto* page =
+      Play({MakePet("a", 1, 1, 1, 1), MakePet("b", 2, 1, 1, 1)}, {{Cmd("attack", R"({"from":"a","to":"b"})")}});
   Frames(5);
   EXPECT_TRUE(page->canOpenSettle);
   net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_STARTTURN, 0, net::NetworkBridge::Encode(StartTurn()));
@@ -276,10 +282,10 @@ TEST_F(BattleMainTest, AFaintFliesOffItsOwnEdgeAndHides) {
 TEST_F(BattleMainTest, BadRecordsAreLoggedOnceEachAndPlayToTheEnd) {
   auto& data = *session::DataManager::Instance()->playerData;
   Play({MakePet("a", 1, 1, 1, 9), MakePet("b", 2, 1, 1, 9)},
-                    {{Cmd("dance", R"({"step":1})"), Cmd("dance", R"({"step":2})"), Cmd("hurt", R"({"to":"nobody","num":-1})"),
-                      Cmd("hurt", R"({"to":"nobody","num":-1})"), Cmd("hurt", "not json"),
-                      Cmd("move", R"({"from":"a","preindex":1,"curindex":9})"),
-                      Cmd("summon", R"({"from":"a","pet":{"guid":"z","slot":0,"camp":1}})")}});
+       {{Cmd("dance", R"({"step":1})"), Cmd("dance", R"({"step":2})"), Cmd("hurt", R"({"to":"nobody","num":-1})"),
+         Cmd("hurt", R"({"to":"nobody","num":-1})"), Cmd("hurt", "not json"),
+         Cmd("move", R"({"from":"a","preindex":1,"curindex":9})"),
+         Cmd("summon", R"({"from":"a","pet":{"guid":"z","slot":0,"camp":1}})")}});
   // The field is set up again from a session with a pet on both sides, one off the row and six
   // in the army.
   data.enemyPet[2] = MakePet("a", 2, 2, 1, 1);
@@ -292,8 +298,7 @@ TEST_F(BattleMainTest, BadRecordsAreLoggedOnceEachAndPlayToTheEnd) {
   for (const char* line : {"battle record: unknown command dance", "cannot find entity : nobody",
                            "battle record: arguments of hurt do not parse", "move of a to slot 9 is outside 1..5",
                            "summon of z at slot 0 is outside 1..5", "pet a stands twice on the field",
-                           "enemy slot 7 is outside 1..5", "army slot 0 is outside 1..5",
-                           "the army has 6 pets"}) {
+                           "enemy slot 7 is outside 1..5", "army slot 0 is outside 1..5", "the army has 6 pets"}) {
     EXPECT_EQ(ui_.log->Count(line), 1) << line;
   }
 }

@@ -19,7 +19,8 @@ class BattleMenuTest : public testing::BattleFixture {
   static BattleSettle* Settle() { return dynamic_cast<BattleSettle*>(Pages()->Find(UIPanleName::battle_settle)); }
   static int Lit(engine::GameObject* row) {
     int n = 0;
-    for (int k = 1; k <= BattleSettle::kIcons; ++k) n += row->Find("item_" + std::to_string(k) + "/select")->activeSelf();
+    for (int k = 1; k <= BattleSettle::kIcons; ++k)
+      n += row->Find("item_" + std::to_string(k) + "/select")->activeSelf();
     return n;
   }
   static engine::GameObject* AlertButton(const char* path) {

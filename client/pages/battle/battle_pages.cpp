@@ -27,7 +27,8 @@ std::vector<std::string> PlaceholderViewPaths() {
     lines.push_back(fmt::format("UI/battle_main {}", icon));
   }
   for (const char* row : {"_block_star", "_block_health"}) {
-    for (int k = 1; k <= BattleSettle::kIcons; ++k) lines.push_back(fmt::format("UI/battle_settle {}/item_{}/select", row, k));
+    for (int k = 1; k <= BattleSettle::kIcons; ++k)
+      lines.push_back(fmt::format("UI/battle_settle {}/item_{}/select", row, k));
   }
   return lines;
 }

@@ -82,7 +82,8 @@ TEST_F(ReplayFileTest, ARecordReadsWholeAndAFolderListsItsRecordsInOrder) {
 class ReplayEndTest : public testing::BattleFixture {};
 
 TEST_F(ReplayEndTest, TheFieldAtTheEndIsComparedWithTheRecordsEnd) {
-  const auto file = std::filesystem::temp_directory_path() / ("pawarena-replay-end-" + std::to_string(::getpid()) + ".json");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("pawarena-replay-end-" + std::to_string(::getpid()) + ".json");
   std::ofstream(file) << kRecord;
   std::string error;
   auto record = LoadReplayRecord(file, &error);

@@ -42,9 +42,7 @@ void BattleSetting::Init() {
   ui::AddClickListener(bt_giveup, [this] { OnGiveUp(); });
 }
 
-void BattleSetting::InitEvent() {
-  AddMsgHandler(net::Protocol::C2S_CHESS_GIVEUP, &BattleSetting::C2S_CHESS_GIVEUP);
-}
+void BattleSetting::InitEvent() { AddMsgHandler(net::Protocol::C2S_CHESS_GIVEUP, &BattleSetting::C2S_CHESS_GIVEUP); }
 
 void BattleSetting::RemoveEvent() {}
 
@@ -77,8 +75,8 @@ void BattleSetting::C2S_CHESS_GIVEUP(int code, const net::MessagePtr&) {
     auto* page = manager->Find(key);
     return page && page->isOpening;
   };
-  const bool inBattle = (main && main->canOpenSettle) || shown(ui::UIPanleName::battle_main) ||
-                        shown(ui::UIPanleName::battle_settle);
+  const bool inBattle =
+      (main && main->canOpenSettle) || shown(ui::UIPanleName::battle_main) || shown(ui::UIPanleName::battle_settle);
   if (!inBattle) return;
   // The game is over for this player: no switch, replay or settlement of it may follow.
   if (auto* recruitPage = dynamic_cast<recruit::GameBattle*>(manager->Find(ui::UIPanleName::game_battle))) {

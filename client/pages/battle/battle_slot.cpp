@@ -122,7 +122,8 @@ void BattleSlot::ShowHat(const _Pet& shown) {
   if (const auto* row = tables->Config().TbHat().GetOrDefault(static_cast<std::int32_t>(hat))) {
     img_hat->gameObject()->transform().SetAnchoredPosition({row->X(), row->Y()});
   }
-  if (const auto* row = tables->Config().TbHatPet().GetOrDefault(static_cast<std::int32_t>(shown.id())); row && fix_hat) {
+  if (const auto* row = tables->Config().TbHatPet().GetOrDefault(static_cast<std::int32_t>(shown.id()));
+      row && fix_hat) {
     fix_hat->SetAnchoredPosition({row->X(), row->Y()});
   }
 }

@@ -12,7 +12,6 @@
 #include "client/content/ko_loader.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
-#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
@@ -31,6 +30,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/layout_rebuilder.h"
 #include "engine/ui/ui_camera.h"
+#include "wire/Player.pb.h"
 
 namespace battle::testing {
 

@@ -32,8 +32,8 @@ BattleEffect& BattleEffect::Instance() {
 
 void BattleEffect::Init() {
   funcs = {
-      {1, Coin},   {2, Shop},  {3, Experience},    {4, Attack},     {5, Health},  {6, Shield},  {7, Immuneinjury},
-      {8, SecKill}, {9, Buff}, {10, TmpAtk}, {11, TmpHealth}, {12, Skill}, {13, Damage},
+      {1, Coin},    {2, Shop}, {3, Experience}, {4, Attack},     {5, Health}, {6, Shield},  {7, Immuneinjury},
+      {8, SecKill}, {9, Buff}, {10, TmpAtk},    {11, TmpHealth}, {12, Skill}, {13, Damage},
   };
 }
 

@@ -71,7 +71,8 @@ TEST_F(BattleEffectTest, SkillsReachTheViewsOwnOperations) {
   EXPECT_EQ(target->faints, 1) << "the target's own faint";
   Play({{12, 10004}, {6, 0}}, target.get(), nullptr);
   EXPECT_TRUE(target->effect_shield->activeSelf());
-  for (std::int32_t id : {9002, 9007, 9010, 9015, 10001, 10007}) EXPECT_NE(BattleSkill::Instance().Get(id), nullptr) << id;
+  for (std::int32_t id : {9002, 9007, 9010, 9015, 10001, 10007})
+    EXPECT_NE(BattleSkill::Instance().Get(id), nullptr) << id;
   EXPECT_EQ(BattleSkill::Instance().Get(9016), nullptr);
   EXPECT_EQ(BattleSkill::Instance().Get(10008), nullptr);
 }

@@ -51,8 +51,12 @@ void BattleSkill::Skill9008(SlotBase* target, const EffectEntry*, SlotBase*) {
   if (target) target->Faint();
 }
 
-void BattleSkill::Skill9009(SlotBase* target, const EffectEntry* entry, SlotBase* source) { Skill9006(target, entry, source); }
-void BattleSkill::Skill9014(SlotBase* target, const EffectEntry* entry, SlotBase* source) { Skill9006(target, entry, source); }
+void BattleSkill::Skill9009(SlotBase* target, const EffectEntry* entry, SlotBase* source) {
+  Skill9006(target, entry, source);
+}
+void BattleSkill::Skill9014(SlotBase* target, const EffectEntry* entry, SlotBase* source) {
+  Skill9006(target, entry, source);
+}
 
 void BattleSkill::Skill10004(SlotBase* target, const EffectEntry*, SlotBase*) {
   if (target) target->SkillShield();

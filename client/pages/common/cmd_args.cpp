@@ -57,17 +57,30 @@ void ReadMessage(const json& object, google::protobuf::Message& message, const s
     const std::string path = where + "." + key;
     using F = google::protobuf::FieldDescriptor;
     switch (field->cpp_type()) {
-      case F::CPPTYPE_STRING: reflection->SetString(&message, field, ReadString(value, path)); break;
-      case F::CPPTYPE_UINT32: reflection->SetUInt32(&message, field, ReadInt<std::uint32_t>(value, path)); break;
-      case F::CPPTYPE_INT32: reflection->SetInt32(&message, field, ReadInt<std::int32_t>(value, path)); break;
-      case F::CPPTYPE_UINT64: reflection->SetUInt64(&message, field, ReadInt<std::uint64_t>(value, path)); break;
-      case F::CPPTYPE_INT64: reflection->SetInt64(&message, field, ReadInt<std::int64_t>(value, path)); break;
+      case F::CPPTYPE_STRING:
+        reflection->SetString(&message, field, ReadString(value, path));
+        break;
+      case F::CPPTYPE_UINT32:
+        reflection->SetUInt32(&message, field, ReadInt<std::uint32_t>(value, path));
+        break;
+      case F::CPPTYPE_INT32:
+        reflection->SetInt32(&message, field, ReadInt<std::int32_t>(value, path));
+        break;
+      case F::CPPTYPE_UINT64:
+        reflection->SetUInt64(&message, field, ReadInt<std::uint64_t>(value, path));
+        break;
+      case F::CPPTYPE_INT64:
+        reflection->SetInt64(&message, field, ReadInt<std::int64_t>(value, path));
+        break;
       case F::CPPTYPE_BOOL:
         if (!value.is_boolean()) throw BadArgs("\"" + path + "\" is not a boolean");
         reflection->SetBool(&message, field, value.get<bool>());
         break;
-      case F::CPPTYPE_MESSAGE: ReadMessage(value, *reflection->MutableMessage(&message, field), path); break;
-      default: break;
+      case F::CPPTYPE_MESSAGE:
+        ReadMessage(value, *reflection->MutableMessage(&message, field), path);
+        break;
+      default:
+        break;
     }
   }
 }

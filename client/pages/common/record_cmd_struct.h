@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "wire/Player.pb.h"
 #include "client/pages/common/cmd_args.h"
 #include "client/pages/common/cmd_state.h"
+#include "wire/Player.pb.h"
 
 namespace common {
 

@@ -243,9 +243,8 @@ void SlotBase::FlyMarker(engine::GameObject* marker, SlotBase* target, SlotBase*
   const engine::Vector3 stop = end->goRoot->transform().position();
   auto& rect = marker->transform();
   tw::Tweens::Kill(&rect);
-  tw::FloatTo(0, 1, 0.5f, [&rect, start, stop](float t) {
-    rect.SetPosition(ui::ExtensionMethods::Parabola(start, stop, 1.5f, t));
-  })
+  tw::FloatTo(0, 1, 0.5f,
+              [&rect, start, stop](float t) { rect.SetPosition(ui::ExtensionMethods::Parabola(start, stop, 1.5f, t)); })
       .SetEase(tw::Ease::InSine)
       .SetTarget(&rect)
       .SetLink(marker)

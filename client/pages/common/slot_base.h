@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "wire/Player.pb.h"
 #include "client/pages/common/cmd_args.h"
 #include "client/pages/common/record_cmd_struct.h"
 #include "client/pages/common/slot_type.h"
 #include "engine/math/vector3.h"
+#include "wire/Player.pb.h"
 
 namespace engine {
 class GameObject;

@@ -17,10 +17,10 @@ class SlotBaseTest : public SlotFixture {};
 TEST_F(SlotBaseTest, FindsTheSharedWidgetsOfTheTemplate) {
   auto pet = MakePet("a", 1001, 2, 3);
   auto slot = MakeSlot(1, {1, 2, 100}, &pet);
-  for (void* part : std::initializer_list<void*>{slot->item_hover, slot->item_select, slot->txt_attack, slot->txt_health,
-                                                 slot->txt_tmp, slot->fix_hat, slot->img_icon, slot->img_hat, slot->img_buff,
-                                                 slot->item_exp, slot->img_exp, slot->img_lv, slot->effect_cut,
-                                                 slot->effect_cut_img, slot->item_add, slot->item_cut}) {
+  for (void* part : std::initializer_list<void*>{
+           slot->item_hover, slot->item_select, slot->txt_attack, slot->txt_health, slot->txt_tmp, slot->fix_hat,
+           slot->img_icon, slot->img_hat, slot->img_buff, slot->item_exp, slot->img_exp, slot->img_lv, slot->effect_cut,
+           slot->effect_cut_img, slot->item_add, slot->item_cut}) {
     EXPECT_NE(part, nullptr);
   }
   EXPECT_EQ(slot->effect_shield, slot->effect_cut) << "one flash serves both";

@@ -46,12 +46,8 @@ CosmeticsPage::CosmeticsPage(const CosmeticsKind& kind) : kind_(kind) {
 
 std::vector<ui::WidgetBinding> CosmeticsPage::Widgets() {
   return {
-      {"bg/_bt_close", &btn_close},
-      {"bg/_bt_buy", &bt_buy},
-      {"bg/_bt_change", &bt_change},
-      {"bg/star/_txt_star", &txt_star},
-      {"bg/_scroll", &scroll_},
-      {"bg/_scroll/view/content/_item_bg", &item_},
+      {"bg/_bt_close", &btn_close},     {"bg/_bt_buy", &bt_buy},  {"bg/_bt_change", &bt_change},
+      {"bg/star/_txt_star", &txt_star}, {"bg/_scroll", &scroll_}, {"bg/_scroll/view/content/_item_bg", &item_},
   };
 }
 

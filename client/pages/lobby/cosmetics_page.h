@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cfg/shop/shop.h"
-#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/ui/ui_base.h"
+#include "wire/Player.pb.h"
 
 namespace engine {
 class Image;
@@ -20,8 +20,8 @@ namespace lobby {
 struct CosmeticsKind {
   const char* pageKey;
   const char* view;
-  int shopType;                 // the TbShop rows kept
-  std::uint32_t wearRequest;    // C2S_CHANGE_BG or C2S_CHANGE_HAT
+  int shopType;               // the TbShop rows kept
+  std::uint32_t wearRequest;  // C2S_CHANGE_BG or C2S_CHANGE_HAT
   const char* initLog;
 };
 

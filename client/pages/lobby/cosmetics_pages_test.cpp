@@ -6,7 +6,6 @@
 #include "client/config/table_manager.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
-#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
@@ -21,6 +20,7 @@
 #include "engine/resources/sprite.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
+#include "wire/Player.pb.h"
 
 namespace lobby {
 namespace {
@@ -104,7 +104,8 @@ TEST_F(CosmeticsPagesTest, WithNoSkinsYetEveryOfferIsPlainAndTheBalanceIsZero) {
     int type;
     const char* initLog;
   };
-  for (const Case& c : {Case{UIPanleName::game_hat, 2, " Gamehat Init"}, Case{UIPanleName::game_bg, 1, " GameShop Init"}}) {
+  for (const Case& c :
+       {Case{UIPanleName::game_hat, 2, " Gamehat Init"}, Case{UIPanleName::game_bg, 1, " GameShop Init"}}) {
     SCOPED_TRACE(c.key);
     auto* page = Open<CosmeticsPage>(c.key);
     ASSERT_NE(page, nullptr);

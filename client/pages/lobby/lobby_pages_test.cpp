@@ -8,18 +8,14 @@
 #include "client/content/ko_loader.h"
 #include "client/foundation/event_system.h"
 #include "client/foundation/loom.h"
-#include "client/net/test_server.h"
-#include "sdk/store/anti_addiction.h"
-#include "sdk/store/store_sdk.h"
-#include "wire/error_code.h"
 #include "client/foundation/timer.h"
-#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
+#include "client/net/test_server.h"
 #include "client/net/zo_network.h"
 #include "client/pages/lobby/game_login.h"
-#include "client/pages/lobby/page_type.h"
 #include "client/pages/lobby/lobby_test_support.h"
+#include "client/pages/lobby/page_type.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/comm_alert.h"
@@ -30,6 +26,10 @@
 #include "engine/core/application.h"
 #include "engine/core/time.h"
 #include "engine/resources/resources.h"
+#include "sdk/store/anti_addiction.h"
+#include "sdk/store/store_sdk.h"
+#include "wire/Player.pb.h"
+#include "wire/error_code.h"
 
 namespace lobby {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(LobbyPagesTest, EnterGameLeadsOnFromTheLoginPage) {
     bool reconnecting;
     bool loginShown;
     std::uint32_t state;
-    bool leadsOn;   // loading screen opened and the login page released
+    bool leadsOn;  // loading screen opened and the login page released
   };
   const Case cases[] = {
       {"first login", false, true, 1, true},

@@ -161,7 +161,8 @@ void GameBattle::InitUIEvent() {
   for (int i = 1; i <= kRowSlots; ++i) {
     BindRow(SlotType::Army, i, block_army ? block_army->Find(fmt::format("item{0}", i)) : nullptr);
     BindRow(SlotType::Shop, i, block_shop ? block_shop->Find(fmt::format("item{0}", i)) : nullptr);
-    if (i <= kGoodsSlots) BindRow(SlotType::Food, i, block_food ? block_food->Find(fmt::format("item{0}", i)) : nullptr);
+    if (i <= kGoodsSlots)
+      BindRow(SlotType::Food, i, block_food ? block_food->Find(fmt::format("item{0}", i)) : nullptr);
   }
 }
 
@@ -184,21 +185,36 @@ void GameBattle::BindRow(SlotType row, int k, engine::GameObject* placeholder) {
              OnArmyClick(k);
              ui::PlaySoundEffect("dianji_pet");
            },
-           [this, k] { OnArmyBeginDrag(k); }, [this, k] { OnArmyEndDrag(k); },
-           [this, k](const Pointer& e) { OnArmyDrag(k, e); }, &curHoverArmy, &GameBattle::SetArmyHover, &armyPos[i],
+           [this, k] { OnArmyBeginDrag(k); },
+           [this, k] { OnArmyEndDrag(k); },
+           [this, k](const Pointer& e) { OnArmyDrag(k, e); },
+           &curHoverArmy,
+           &GameBattle::SetArmyHover,
+           &armyPos[i],
            &slotArmy[i]};
       break;
     case SlotType::Shop:
-      r = {[this, k] { OnShopClick(k); }, [this, k] { OnShopBeginDrag(k); }, [this] { OnShopEndDrag(); },
-           [this, k](const Pointer& e) { OnShopDrag(k, e); }, &curHoverShop, &GameBattle::SetShopHover, &shopPos[i],
+      r = {[this, k] { OnShopClick(k); },
+           [this, k] { OnShopBeginDrag(k); },
+           [this] { OnShopEndDrag(); },
+           [this, k](const Pointer& e) { OnShopDrag(k, e); },
+           &curHoverShop,
+           &GameBattle::SetShopHover,
+           &shopPos[i],
            &slotShop[i]};
       break;
     case SlotType::Food:
-      r = {[this, k] { OnFoodClick(k); }, [this, k] { OnFoodBeginDrag(k); }, [this] { OnFoodEndDrag(); },
-           [this, k](const Pointer& e) { OnFoodDrag(k, e); }, &curHoverFood, &GameBattle::SetFoodHover, &foodPos[i],
+      r = {[this, k] { OnFoodClick(k); },
+           [this, k] { OnFoodBeginDrag(k); },
+           [this] { OnFoodEndDrag(); },
+           [this, k](const Pointer& e) { OnFoodDrag(k, e); },
+           &curHoverFood,
+           &GameBattle::SetFoodHover,
+           &foodPos[i],
            &slotFood[i]};
       break;
-    case SlotType::None: return;
+    case SlotType::None:
+      return;
   }
   // The position is stored first: the view takes its home from it.
   *r.home = placeholder ? placeholder->transform().position() : engine::Vector3{};
@@ -438,10 +454,17 @@ void GameBattle::OnErrorCode(int, const net::MessagePtr& message) {
   if (!error || error->code() == 0) return;
   // A refusal reported this way must not leave the dragged offer hidden.
   switch (error->netid()) {
-    case P::C2S_CHESS_BUY: ReturnShopRow(); break;
-    case P::C2S_CHESS_USEGOODS: RefreshFood(); break;
-    case P::C2S_PET_LEVELUP: RefreshArmy(); break;
-    default: break;
+    case P::C2S_CHESS_BUY:
+      ReturnShopRow();
+      break;
+    case P::C2S_CHESS_USEGOODS:
+      RefreshFood();
+      break;
+    case P::C2S_PET_LEVELUP:
+      RefreshArmy();
+      break;
+    default:
+      break;
   }
 }
 

@@ -48,10 +48,14 @@ GameBattleSlot* GameBattle::SlotOf(SlotType row, int k) const {
   if (k < 1) return nullptr;
   const auto i = static_cast<std::size_t>(k);
   switch (row) {
-    case SlotType::Army: return i < slotArmy.size() ? slotArmy[i].get() : nullptr;
-    case SlotType::Shop: return i < slotShop.size() ? slotShop[i].get() : nullptr;
-    case SlotType::Food: return i < slotFood.size() ? slotFood[i].get() : nullptr;
-    case SlotType::None: return nullptr;
+    case SlotType::Army:
+      return i < slotArmy.size() ? slotArmy[i].get() : nullptr;
+    case SlotType::Shop:
+      return i < slotShop.size() ? slotShop[i].get() : nullptr;
+    case SlotType::Food:
+      return i < slotFood.size() ? slotFood[i].get() : nullptr;
+    case SlotType::None:
+      return nullptr;
   }
   return nullptr;
 }

@@ -67,10 +67,17 @@ void GameBattleSlot::InitType(SlotType type, bool) {
   if (gameBattle) {
     const auto k = static_cast<std::size_t>(index);
     switch (type) {
-      case SlotType::Army: if (k < gameBattle->armyPos.size()) oriPos = gameBattle->armyPos[k]; break;
-      case SlotType::Shop: if (k < gameBattle->shopPos.size()) oriPos = gameBattle->shopPos[k]; break;
-      case SlotType::Food: if (k < gameBattle->foodPos.size()) oriPos = gameBattle->foodPos[k]; break;
-      case SlotType::None: break;
+      case SlotType::Army:
+        if (k < gameBattle->armyPos.size()) oriPos = gameBattle->armyPos[k];
+        break;
+      case SlotType::Shop:
+        if (k < gameBattle->shopPos.size()) oriPos = gameBattle->shopPos[k];
+        break;
+      case SlotType::Food:
+        if (k < gameBattle->foodPos.size()) oriPos = gameBattle->foodPos[k];
+        break;
+      case SlotType::None:
+        break;
     }
   }
   if (type == SlotType::Food && goRoot) {

@@ -152,9 +152,14 @@ TEST_F(GameBattleTest, DroppingOnThePetsOwnKindMergesAndTheDraggedPetGoesHome) {
 TEST_F(GameBattleTest, ReleasingOverTheOwnSlotOrOutsideEverySlotSendsNothing) {
   auto* page = StartRound({Pet("a2", 1001, 2)}, {Pet("s1", 1001, 1)}, {});
   const auto seen = SentCount();
-  ASSERT_EQ(Script("drag " + At(kArmy, 2) + " " + At(kArmy, 2) + "\n"
-                   "drag " + At(kArmy, 2) + " game.game_battle:_bt_turn\n"
-                   "drag " + At(kShop, 1) + " game.game_battle:food_board_ribbon"), 0);
+  ASSERT_EQ(Script("drag " + At(kArmy, 2) + " " + At(kArmy, 2) +
+                   "\n"
+                   "drag " +
+                   At(kArmy, 2) +
+                   " game.game_battle:_bt_turn\n"
+                   "drag " +
+                   At(kShop, 1) + " game.game_battle:food_board_ribbon"),
+            0);
   EXPECT_TRUE(SentAfter(seen, 0).empty());
   EXPECT_EQ(page->slotArmy[2]->goRoot->transform().position(), page->armyPos[2]);
   EXPECT_TRUE(page->slotArmy[2]->goRoot->activeSelf());

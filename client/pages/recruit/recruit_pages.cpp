@@ -11,9 +11,10 @@ namespace recruit {
 
 std::vector<std::string> SlotViewPaths() {
   std::vector<std::string> lines;
-  for (const char* path : {"_item_hover", "_item_select", "_item_freeze", "_txt_attack", "_txt_health", "_txt_tmp",
-                           "_img_icon", "_img_icon/_fix_hat", "_img_icon/_fix_hat/_img_hat", "_img_quality", "_img_buff",
-                           "_item_exp", "_item_exp/_img_exp", "_item_exp/_img_lv", "effect_cut", "icon_atk", "icon_health"}) {
+  for (const char* path :
+       {"_item_hover", "_item_select", "_item_freeze", "_txt_attack", "_txt_health", "_txt_tmp", "_img_icon",
+        "_img_icon/_fix_hat", "_img_icon/_fix_hat/_img_hat", "_img_quality", "_img_buff", "_item_exp",
+        "_item_exp/_img_exp", "_item_exp/_img_lv", "effect_cut", "icon_atk", "icon_health"}) {
     lines.push_back(std::string("UI/item_game ") + path);
   }
   for (const char* row : {"_block_army", "_block_shop", "_block_food"}) {

@@ -10,7 +10,6 @@
 #include "client/config/table_manager.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
-#include "wire/Player.pb.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
@@ -27,6 +26,7 @@
 #include "engine/driver/script_driver.h"
 #include "engine/resources/sprite.h"
 #include "engine/ui/image.h"
+#include "wire/Player.pb.h"
 
 namespace recruit::testing {
 
@@ -34,8 +34,8 @@ inline std::string SpriteName(const engine::Image* image) {
   return image && image->sprite() ? image->sprite()->name() : "";
 }
 
-inline _Pet Pet(const std::string& guid, std::uint32_t id, std::uint32_t slot, std::uint32_t atk = 2, std::uint32_t health = 3,
-                std::uint32_t level = 1) {
+inline _Pet Pet(const std::string& guid, std::uint32_t id, std::uint32_t slot, std::uint32_t atk = 2,
+                std::uint32_t health = 3, std::uint32_t level = 1) {
   _Pet pet;
   pet.set_guid(guid);
   pet.set_id(id);

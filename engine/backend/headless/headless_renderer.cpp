@@ -66,8 +66,6 @@ std::vector<std::uint8_t> HeadlessRenderer::CapturePng(const PixelRect& rect) {
   return drawer_ ? drawer_->CapturePng(rect) : std::vector<std::uint8_t>{};
 }
 
-const FontMetrics& HeadlessRenderer::fontMetrics() const {
-  return *metrics_;
-}
+const FontMetrics& HeadlessRenderer::fontMetrics() const { return *metrics_; }
 
 }  // namespace engine

@@ -230,7 +230,8 @@ TEST_F(HeadlessRendererTest, CaptureShowsTheLastFrameAfterUncapturedOnes) {
   EXPECT_EQ(renderer_.surface()->w, 1000);
   fill->SetColor(Color(0, 0, 1));
   Graphics::RenderFrame();
-  ExpectNear(Picture(renderer_.CapturePng({0, 0, 1000, 1000})).At(500, 500), {0, 0, 255}, "the frame after the capture");
+  ExpectNear(Picture(renderer_.CapturePng({0, 0, 1000, 1000})).At(500, 500), {0, 0, 255},
+             "the frame after the capture");
 }
 
 TEST_F(HeadlessRendererTest, BrokenImageBytesAreLoggedOnceAndDrawNothing) {
@@ -272,12 +273,18 @@ TEST_F(HeadlessRendererTest, SlicedImageKeepsItsCornersAndStretchesEachEdgeOneWa
     int x, y;
     Pixel want;
   } kProbes[] = {
-      {"top-left corner", 812, 482, red},       {"corner's inner edge", 827, 497, red},
-      {"bottom-right corner", 1107, 597, red},  {"past the corner along the top", 832, 490, green},
-      {"top edge far along", 1085, 490, green}, {"left edge", 820, 540, green},
-      {"left edge beyond its width", 832, 540, blue}, {"centre", 960, 540, blue},
-      {"right edge", 1100, 540, green},        {"outside", 800, 540, black},
-      {"narrow: left corner", 347, 490, red}, {"narrow: right corner", 368, 490, red},
+      {"top-left corner", 812, 482, red},
+      {"corner's inner edge", 827, 497, red},
+      {"bottom-right corner", 1107, 597, red},
+      {"past the corner along the top", 832, 490, green},
+      {"top edge far along", 1085, 490, green},
+      {"left edge", 820, 540, green},
+      {"left edge beyond its width", 832, 540, blue},
+      {"centre", 960, 540, blue},
+      {"right edge", 1100, 540, green},
+      {"outside", 800, 540, black},
+      {"narrow: left corner", 347, 490, red},
+      {"narrow: right corner", 368, 490, red},
       {"narrow: left edge", 350, 540, green},
   };
   for (const auto& probe : kProbes) ExpectNear(p.At(probe.x, probe.y), probe.want, probe.what, 40);
@@ -295,9 +302,12 @@ TEST_F(HeadlessRendererTest, TiledImageRepeatsAtItsSizeAndCropsTheLastTiles) {
     int x, y;
     Pixel want;
   } kProbes[] = {
-      {"first tile red", 890, 560, red},  {"first tile blue", 930, 560, blue},
-      {"second tile red", 954, 560, red}, {"second tile blue", 994, 560, blue},
-      {"third tile, cropped: red only", 1030, 560, red}, {"past the rectangle", 1046, 560, black},
+      {"first tile red", 890, 560, red},
+      {"first tile blue", 930, 560, blue},
+      {"second tile red", 954, 560, red},
+      {"second tile blue", 994, 560, blue},
+      {"third tile, cropped: red only", 1030, 560, red},
+      {"past the rectangle", 1046, 560, black},
       {"upper row, cropped from the top", 890, 520, red},
   };
   for (const auto& probe : kProbes) ExpectNear(p.At(probe.x, probe.y), probe.want, probe.what, 40);

@@ -43,7 +43,8 @@ TEST(SampleViewTest, EveryTextOfTheSampleShowsInItsRectangle) {
   int checked = 0;
   ForEachObject(root, [&](GameObject* o) {
     auto* text = o->GetComponent<Text>();
-    if (!text || !o->activeInHierarchy() || text->text().empty() || text->color().a < 0.99f) return;  // a translucent text takes its ground's colour
+    if (!text || !o->activeInHierarchy() || text->text().empty() || text->color().a < 0.99f)
+      return;  // a translucent text takes its ground's colour
     // The rectangle on screen, rows from the top, kept inside the picture.
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (const Vector3& corner : o->transform().GetWorldCorners()) {

@@ -15,11 +15,29 @@ std::shared_ptr<AudioClip> ToneClip(const char* name, float seconds) {
   const int rate = 22050;
   const auto samples = static_cast<std::uint32_t>(seconds * rate);
   std::vector<std::uint8_t> b;
-  auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto put16 = [&](std::uint16_t v) { b.push_back(static_cast<std::uint8_t>(v)); b.push_back(static_cast<std::uint8_t>(v >> 8)); };
-  auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i])); };
-  tag("RIFF"); put32(36 + samples * 2); tag("WAVE"); tag("fmt "); put32(16); put16(1); put16(1);
-  put32(rate); put32(rate * 2); put16(2); put16(16); tag("data"); put32(samples * 2);
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
+  };
+  tag("RIFF");
+  put32(36 + samples * 2);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(rate);
+  put32(rate * 2);
+  put16(2);
+  put16(16);
+  tag("data");
+  put32(samples * 2);
   for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>((i / 25) % 2 ? 800 : -800));
   return AudioClip::FromBytes(name, std::move(b));
 }

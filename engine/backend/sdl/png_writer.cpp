@@ -9,7 +9,9 @@ namespace engine {
 namespace {
 
 // An SDL stream that appends to a byte vector, so a PNG never touches the disk.
-std::vector<std::uint8_t>& Bytes(SDL_RWops* rw) { return *static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1); }
+std::vector<std::uint8_t>& Bytes(SDL_RWops* rw) {
+  return *static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1);
+}
 
 Sint64 Size(SDL_RWops* rw) { return static_cast<Sint64>(Bytes(rw).size()); }
 Sint64 Seek(SDL_RWops* rw, Sint64, int) { return static_cast<Sint64>(Bytes(rw).size()); }

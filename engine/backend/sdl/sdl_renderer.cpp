@@ -197,7 +197,8 @@ void SdlRenderer::DrawQuadCommand(const DrawQuad& q, int height) {
   const float x1 = (q.uv.x + q.uv.width) * static_cast<float>(entry.width);
   const float y1 = (q.uv.y + q.uv.height) * static_cast<float>(entry.height);
   const SDL_Rect src{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                     static_cast<int>(std::lround(x1) - std::lround(x0)), static_cast<int>(std::lround(y1) - std::lround(y0))};
+                     static_cast<int>(std::lround(x1) - std::lround(x0)),
+                     static_cast<int>(std::lround(y1) - std::lround(y0))};
   if (src.w <= 0 || src.h <= 0) return;
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
@@ -326,8 +327,8 @@ std::vector<std::uint8_t> SdlRenderer::CapturePng(const PixelRect& rect) {
   SDL_Texture* target = nullptr;
   if (!readsBack_) {
     if (!last_ || last_->width <= 0 || last_->height <= 0) return {};
-    target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, last_->width,
-                               last_->height);
+    target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, last_->width, last_->height);
     if (!target || SDL_SetRenderTarget(renderer_, target) != 0) {
       Log::Error("render: screen capture needs an off-screen target: {}", SDL_GetError());
       if (target) SDL_DestroyTexture(target);

@@ -66,7 +66,7 @@ class SdlRenderer : public Renderer {
   std::unordered_map<std::uint64_t, CachedTexture> textures_;
   std::unordered_map<std::string, CachedTexture> texts_;
   std::unordered_map<int, TTF_Font*> fonts_;  // by pixel size * 64 + outline
-  std::unique_ptr<DrawList> last_;  // for captures of a target that forgets its pixels
+  std::unique_ptr<DrawList> last_;            // for captures of a target that forgets its pixels
 };
 
 }  // namespace engine

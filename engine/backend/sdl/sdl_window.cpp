@@ -12,25 +12,38 @@ namespace {
 
 InputButton ButtonOf(Uint8 sdl) {
   switch (sdl) {
-    case SDL_BUTTON_RIGHT: return InputButton::Right;
-    case SDL_BUTTON_MIDDLE: return InputButton::Middle;
-    default: return InputButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return InputButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return InputButton::Middle;
+    default:
+      return InputButton::Left;
   }
 }
 
 KeyCode KeyOf(SDL_Keycode key) {
   switch (key) {
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_DELETE: return KeyCode::Delete;
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_DELETE:
+      return KeyCode::Delete;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_LEFT: return KeyCode::Left;
-    case SDLK_RIGHT: return KeyCode::Right;
-    case SDLK_HOME: return KeyCode::Home;
-    case SDLK_END: return KeyCode::End;
-    default: return KeyCode::None;
+    case SDLK_KP_ENTER:
+      return KeyCode::Return;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_LEFT:
+      return KeyCode::Left;
+    case SDLK_RIGHT:
+      return KeyCode::Right;
+    case SDLK_HOME:
+      return KeyCode::Home;
+    case SDLK_END:
+      return KeyCode::End;
+    default:
+      return KeyCode::None;
   }
 }
 
@@ -106,7 +119,8 @@ void SdlWindow::Handle(const SDL_Event& e) {
       break;
     // A finger also arrives as a synthetic mouse event; the finger's own event is kept.
     case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID) Input::PointerMove(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      if (e.motion.which != SDL_TOUCH_MOUSEID)
+        Input::PointerMove(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
