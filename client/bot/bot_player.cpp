@@ -23,6 +23,8 @@ namespace bot {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr auto kMatchPatience = std::chrono::seconds(15);
 using ui::UIPanleName;
 
 // The last frames the client received, for the report of a stalled bot.
@@ -189,6 +191,13 @@ BotPlayer::Step BotPlayer::Act() {
   }
   if (Reachable("ui.privacy_panel:alert/_bt_yes")) {
     Do("click ui.privacy_panel:alert/_bt_yes\nwait 0.2\n");
+    return Step::Going;
+  }
+  // A match that never comes (the server forgot it across a reconnection): leave and ask again,
+  // as a player would once the countdown has long run out.
+  if (Reachable("game.game_main:versus_match_panel/btn_back") && Clock::now() - lastChange_ > kMatchPatience) {
+    engine::Log::Info("bot: no game after the match countdown; matching again");
+    Do("click game.game_main:versus_match_panel/btn_back\nwait 0.2\n");
     return Step::Going;
   }
   // The wait mask, the loading screen, the reconnect overlay, a turn ended: the game is busy.

@@ -175,8 +175,11 @@ bool ScriptDriver::Frame() {
     quit_ = true;
     return false;
   }
-  if (const std::size_t dropped = Tail()->TakeDropped()) {
+  // One note per stretch between matches: once the tail is full every frame drops a line, and a
+  // note each time would double the log of a long run.
+  if (const std::size_t dropped = Tail()->TakeDropped(); dropped && !droppedNoted_) {
     Log::Warning("script driver: {} log lines dropped unread; wait-log sees only the latest ones", dropped);
+    droppedNoted_ = true;
   }
   if (Time::fixedStep() <= 0) {
     next += std::chrono::microseconds(16667);
@@ -300,6 +303,7 @@ int ScriptDriver::Execute(const ScriptCommand& c) {
         return Fail(c, "a log line with " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
       logSeen_ = hit;
       Tail()->ForgetBefore(hit);
+      droppedNoted_ = false;
       return -1;
     }
     case K::Click:

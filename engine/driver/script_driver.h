@@ -66,6 +66,7 @@ class ScriptDriver {
   std::FILE* out_;
   std::size_t logSeen_ = 0;
   bool quit_ = false;
+  bool droppedNoted_ = false;
   bool errorCheck_ = true;
 };
 
