@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -204,6 +205,10 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
     const char* name;
     std::function<void(ContentServer&)> script;
   };
+  // Holds the stalled answer until the client has given up on it, rather than for a fixed time.
+  std::mutex stallLock;
+  std::condition_variable stallEnd;
+  bool clientGaveUp = false;
   const Case cases[] = {
       {"manifest 404", [](ContentServer& s) { s.Missing("abversion"); }},
       {"manifest 500", [](ContentServer& s) { s.Serve("abversion", "", 500); }},
@@ -225,11 +230,12 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
          s.Serve("1.0.3.zip", testing::ZipBytes(dir_.path() / "scratch", {{"ui", "not what the manifest says"}}));
        }},
       {"stall mid-body",
-       [](ContentServer& s) {
-         s.local().Get("/Android/1.0.3.zip", [](const httplib::Request&, httplib::Response& res) {
-           res.set_content_provider(100000, "application/zip", [](size_t offset, size_t, httplib::DataSink& sink) {
+       [&](ContentServer& s) {
+         s.local().Get("/Android/1.0.3.zip", [&](const httplib::Request&, httplib::Response& res) {
+           res.set_content_provider(100000, "application/zip", [&](size_t offset, size_t, httplib::DataSink& sink) {
              if (offset > 0) {
-               std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+               std::unique_lock lock(stallLock);
+               stallEnd.wait_for(lock, std::chrono::seconds(30), [&] { return clientGaveUp; });
                return false;
              }
              sink.write("PK", 2);
@@ -240,6 +246,10 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(stallLock);
+      clientGaveUp = false;
+    }
     engine::testing::TempDir run;
     engine::Application::SetDataPath(run.path() / "data");
     ContentServer server;
@@ -261,6 +271,11 @@ TEST_F(Updator, BadAnswersFailWithTheInstalledContentUntouched) {
 
     auto* updator = NewUpdator();
     EXPECT_EQ(RunToEnd(updator), "failed");
+    {
+      std::lock_guard lock(stallLock);
+      clientGaveUp = true;
+    }
+    stallEnd.notify_all();
     EXPECT_FALSE(updator->failure.empty());
     EXPECT_EQ(Read(run.path() / "data" / "abversion"), installedJson);
     EXPECT_EQ(Read(run.path() / "data" / "ui"), "ui v1");
