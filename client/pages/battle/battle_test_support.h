@@ -14,6 +14,7 @@
 #include "client/foundation/timer.h"
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
+#include "client/net/connect_to_test_server.h"
 #include "client/net/test_server.h"
 #include "client/net/zo_network.h"
 #include "client/pages/battle/battle_main.h"
@@ -81,15 +82,7 @@ class BattleFixture : public ::testing::Test {
     ui::UIPanleName::Init();
     session::LoginImpl::SetCurrent(nullptr);
 
-    int result = -1;
-    net::ZoNetwork::Instance()->Connect("127.0.0.1", server_.port(), [&](int code) { result = code; });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (result == -1 && std::chrono::steady_clock::now() < end) {
-      foundation::Loom::Drain();
-      std::this_thread::yield();
-    }
-    ASSERT_EQ(result, 0);
-    ASSERT_TRUE(server_.WaitForConnections(1));
+    ASSERT_EQ(net::loopback::ConnectToTestServer(server_), 0);
   }
   void TearDown() override {
     net::ZoNetwork::Instance()->Close();
