@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
+
 #include <map>
 
 #include "client/foundation/event_system.h"
@@ -157,10 +159,15 @@ TEST_F(BattleMainTest, ASummonOfAGuidOnTheFieldReplacesItsViewAndAMissingSourceM
       R"({"from":"ghost","pet":{"guid":"a","id":1002,"tmpatk":7,"tmphealth":7,"slot":1,"camp":1}})";
   auto* page = Play({MakePet("a", 1, 1, 1, 1), MakePet("b", 2, 1, 1, 1)}, {{Cmd("summon", again)}});
   auto* old = page->entityList.at("a")->goRoot;
+  // The replaced root is freed at the end of its frame: watch for it rather than read it after.
+  bool oldDestroyed = false;
+  const auto watch = engine::Engine::AddObjectDestroyedListener(
+      [&](engine::GameObject* gone) { oldDestroyed = oldDestroyed || gone == old; });
   Frames(3);
+  engine::Engine::RemoveDestroyedListener(watch);
   ASSERT_EQ(page->entityList.size(), 2u);
   EXPECT_NE(page->entityList.at("a")->goRoot, old);
-  EXPECT_TRUE(old->isDestroying()) << "the replaced view goes";
+  EXPECT_TRUE(oldDestroyed) << "the replaced view goes";
   EXPECT_EQ(page->entityList.at("a")->ShownAttack(), 7);
   const auto* icon = page->entityList.at("a")->img_icon->gameObject();
   EXPECT_EQ(icon->parent()->childCount(), page->entityList.at("b")->img_icon->gameObject()->parent()->childCount())
