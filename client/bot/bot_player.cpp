@@ -253,7 +253,8 @@ void BotPlayer::NoteRound() {
 
 void BotPlayer::Shot(const std::string& file) {
   if (!options_.shots || !taken_.insert(file).second) return;
-  Do("shot " + file + "\n");
+  // Pages fade in over 0.2 s: the shot waits for the page to stand whole.
+  Do("wait 0.3\nshot " + file + "\n");
 }
 
 bool BotPlayer::Do(const std::string& script) { return driver_.RunText(script) == 0; }
