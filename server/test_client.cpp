@@ -30,6 +30,10 @@ void TestClient::SendBytes(const std::string& bytes) {
 
 bool TestClient::FloodUntilClosed(const std::string& chunk, size_t most, std::chrono::milliseconds patience) {
   const int fd = socket_.native_handle();
+  // A reader that never reads: a small receive window, so the kernel's buffering on this side
+  // cannot soak up the server's replies and hide its own bound.
+  const int window = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
   size_t sent = 0;
   size_t at = 0;
   while (sent < most) {
