@@ -16,6 +16,9 @@
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/rect_transform.h"
 #include "engine/input/event_system.h"
+#include "engine/input/input.h"
+#include "engine/ui/layout_rebuilder.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -78,6 +81,21 @@ class UIFixture {
 inline void Click(engine::GameObject* button) {
   ASSERT_NE(button, nullptr);
   button->GetComponent<engine::Button>()->onClick().Invoke();
+}
+
+// A press and release at the middle of the object, through the event system as a finger would,
+// one frame each.
+inline void Tap(engine::GameObject* go) {
+  ASSERT_NE(go, nullptr);
+  engine::LayoutRebuilder::RebuildAll();
+  const auto& t = go->transform();
+  const auto centre = t.rect().center();
+  const auto p = engine::UICamera::WorldToScreenPoint(t.TransformPoint({centre.x, centre.y, 0})).xy();
+  engine::Input::PointerMove(p);
+  engine::Input::PointerDown(p);
+  engine::Engine::RunFrame();
+  engine::Input::PointerUp(p);
+  engine::Engine::RunFrame();
 }
 
 }  // namespace ui::testing

@@ -134,19 +134,7 @@ class BattleFixture : public ::testing::Test {
     return Main();
   }
 
-  // A press and release at the middle of the object, through the event system as a finger would.
-  static void Tap(engine::GameObject* go) {
-    ASSERT_NE(go, nullptr);
-    engine::LayoutRebuilder::RebuildAll();
-    const auto& t = go->transform();
-    const auto centre = t.rect().center();
-    const auto p = engine::UICamera::WorldToScreenPoint(t.TransformPoint({centre.x, centre.y, 0})).xy();
-    engine::Input::PointerMove(p);
-    engine::Input::PointerDown(p);
-    Frames(1);
-    engine::Input::PointerUp(p);
-    Frames(1);
-  }
+  static void Tap(engine::GameObject* go) { ui::testing::Tap(go); }
 
   std::size_t SentSoFar() {
     server_.WaitForFrames(0, server_.FrameCount(0) + 1, std::chrono::milliseconds(50));

@@ -67,19 +67,7 @@ class GameMainTest : public ::testing::Test {
     net::NetworkBridge::Receive(net::Protocol::S2C_MATCH_UPDATE, 0, net::NetworkBridge::Encode(update));
   }
 
-  // A press and release at the middle of the object, through the event system as a finger would.
-  static void Tap(engine::GameObject* go) {
-    ASSERT_NE(go, nullptr);
-    engine::LayoutRebuilder::RebuildAll();
-    const auto& t = go->transform();
-    const auto centre = t.rect().center();
-    const auto p = engine::UICamera::WorldToScreenPoint(t.TransformPoint({centre.x, centre.y, 0})).xy();
-    engine::Input::PointerMove(p);
-    engine::Input::PointerDown(p);
-    Frames(1);
-    engine::Input::PointerUp(p);
-    Frames(1);
-  }
+  static void Tap(engine::GameObject* go) { ui::testing::Tap(go); }
 
   // What the client sent, without the sentinels; waits until `n` frames arrived.
   std::vector<net::loopback::ClientFrame> Sent(std::size_t n) {
