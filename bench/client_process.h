@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,20 @@ class ClientProcess {
   ClientProcess& operator=(const ClientProcess&) = delete;
 
   Clock::time_point started() const { return started_; }
+
+  // What follows the text last waited for, up to the end of its line (as far as it was read).
+  std::string RestOfLine() const {
+    const auto end = seen_.find('\n', searched_);
+    return seen_.substr(searched_, end == std::string::npos ? std::string::npos : end - searched_);
+  }
+
+  // Waits for the process to end by itself and reads what it used; true when it exited cleanly.
+  bool Reap(rusage* usage) {
+    int status = 0;
+    if (pid_ <= 0 || wait4(pid_, &status, 0, usage) != pid_) return false;
+    pid_ = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   pid_t pid() const { return pid_; }
 
   // Reads on until a line containing `text` came (the moment it was read), or the output ended.
