@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two clients against one reference server in one arena match, on loopback, with fresh data
-# folders. The second client starts once the first has written first_waiting.png, i.e. once it
-# is alone on the match panel, so it joins the same match well inside the window.
+# folders. Both start at once; the second waits on its main page until the first has written
+# first_waiting.png, i.e. is alone on the match panel, so it joins the same match well inside
+# the window however slowly the machine boots them.
 #   join:   both play the script to its end; the server starts the game with both of them.
 #   cancel: the second leaves the match and stays connected in the lobby until the first has
 #           entered its game alone; then the runner stops it.
@@ -31,7 +32,6 @@ start_client() {  # NAME SCRIPT
 }
 start_client first "$first_script"
 first_pid=$!
-await "$first_pid" test -e "$work/first_waiting.png" || fail "the first client never waited in a match"
 start_client second "$second_script"
 second_pid=$!
 
