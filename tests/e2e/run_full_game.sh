@@ -4,6 +4,7 @@
 #   whole:   both play to the end; each ends with the points the server last sent it.
 #   give_up: the first gives up in round 2 and is back on the main page while the game goes
 #            on for the second, who plays later rounds and finishes it.
+# Both start at once; the match window leaves room for one to boot much slower than the other.
 # run_full_game.sh SERVER CLIENT whole|give_up
 set -euo pipefail
 source "$(dirname "$0")/start_server.sh"
@@ -21,7 +22,7 @@ fail() {
   echo "$1" >&2
   exit 1
 }
-start_server "$server" "$work" --round-time 5 --match-window 4 2>"$work/server.log"
+start_server "$server" "$work" --round-time 5 --match-window 10 2>"$work/server.log"
 cd "$work"
 start_client() {  # NAME SEED [bot options]
   local name="$1" seed="$2"; shift 2
