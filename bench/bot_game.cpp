@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "bench/client_process.h"
-#include "engine/core/application.h"
-#include "engine/settings/settings_store.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
 #include "server/server_log.h"
@@ -87,15 +85,12 @@ void BM_BotGame(benchmark::State& state) {
     return;
   }
   bench::ConfigServer config;
-  engine::Application::SetDataPath(dir / "client");
-  engine::SettingsStore::SetInt("isready", 1);
+  const std::vector<std::string> common = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-bot");
   std::vector<Game> games;
   int seed = 1;
   for (auto _ : state) {
-    const std::vector<std::string> args = {
-        "--headless", "--fixed-dt", "0.016", "--data-dir", (dir / "client").string(), "--config-url", config.Url(),
-        "--hotfix-url", config.HotfixUrl(), "--server", "127.0.0.1", "--port", std::to_string(server.port()),
-        "--account", "bench-bot", "--bot", "--bot-seed", std::to_string(seed++), "--bot-games", "1"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--fixed-dt", "0.016", "--bot", "--bot-seed", std::to_string(seed++), "--bot-games", "1"});
     auto game = PlayOnce(args);
     if (!game) {
       state.SkipWithError("the bot did not finish its game");

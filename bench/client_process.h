@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "client/app/local_http_server.h"
+#include "engine/core/application.h"
+#include "engine/settings/settings_store.h"
 
 extern char** environ;
 
@@ -121,6 +124,16 @@ class ClientProcess {
   std::string seen_;
   std::size_t searched_ = 0;
 };
+
+// The arguments of a headless client that plays against the game server on this machine's
+// `port` as `account`, with its data in `dataDir`, where consent is stored already.
+inline std::vector<std::string> LocalClientArgs(const ConfigServer& config, const std::filesystem::path& dataDir,
+                                                int port, const std::string& account) {
+  engine::Application::SetDataPath(dataDir);
+  engine::SettingsStore::SetInt("isready", 1);
+  return {"--headless", "--data-dir", dataDir.string(), "--config-url", config.Url(), "--hotfix-url",
+          config.HotfixUrl(), "--server", "127.0.0.1", "--port", std::to_string(port), "--account", account};
+}
 
 inline long ResidentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "bench/client_process.h"
-#include "engine/core/application.h"
-#include "engine/settings/settings_store.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
 #include "server/server_log.h"
@@ -161,21 +159,7 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
     return;
   }
   bench::ConfigServer config;
-  engine::Application::SetDataPath(dir / "client");
-  engine::SettingsStore::SetInt("isready", 1);
-  std::vector<std::string> args = {"--headless",
-                                   "--data-dir",
-                                   (dir / "client").string(),
-                                   "--config-url",
-                                   config.Url(),
-                                   "--hotfix-url",
-                                   config.HotfixUrl(),
-                                   "--server",
-                                   "127.0.0.1",
-                                   "--port",
-                                   std::to_string(server.port()),
-                                   "--account",
-                                   "bench-client"};
+  std::vector<std::string> args = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-client");
   if (!paced) args.insert(args.end(), {"--fixed-dt", "0.016"});
   std::vector<double> ms;
   for (auto _ : state) {
