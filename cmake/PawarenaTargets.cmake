@@ -6,6 +6,16 @@ function(pawarena_warnings target)
   target_compile_options(${target} PRIVATE ${PAWARENA_WARNINGS})
 endfunction()
 
+# Sanitizer builds run several times slower, and more so on a machine of two cores running the
+# tests eight at a time; their presets raise this factor on every test's time limit.
+set(PAWARENA_TEST_TIME_SCALE 1 CACHE STRING "factor on every test's time limit")
+
+# pawarena_test_timeout(OUT SECONDS): SECONDS times the scale, for a TIMEOUT property.
+function(pawarena_test_timeout out seconds)
+  math(EXPR scaled "${seconds} * ${PAWARENA_TEST_TIME_SCALE}")
+  set(${out} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # pawarena_library(name SOURCES ... [DEPS ...])
 function(pawarena_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -34,7 +44,8 @@ function(pawarena_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pawarena_test_main GTest::gtest GTest::gmock)
   pawarena_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
+  pawarena_test_timeout(limit 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${limit} LABELS ${name})
   set_property(GLOBAL APPEND PROPERTY PAWARENA_TEST_PROGRAMS "$<TARGET_FILE:${name}>")
 endfunction()
 
