@@ -328,19 +328,25 @@ TEST_F(ZoNetworkTest, LastFailureTellsWhyTheConnectionEnded) {
     bool heartbeat;
     ConnectionFailure failure;
     int losses;
+    // Another true report: with the heartbeat running, its write may meet the reset before the read.
+    ConnectionFailure orElse = ConnectionFailure::none;
   };
   const std::vector<Case> cases = {
       {"refused", false, ConnectionFailure::refused, 0},
       {"connect timed out", false, ConnectionFailure::timedOut, 0},
       {"closed by the peer", false, ConnectionFailure::closedByPeer, 1},
       {"reset by the peer, no heartbeat", false, ConnectionFailure::closedByPeer, 1},
-      {"reset by the peer, heartbeat running", true, ConnectionFailure::closedByPeer, 1},
+      {"reset by the peer, heartbeat running", true, ConnectionFailure::closedByPeer, 1,
+       ConnectionFailure::writeFailed},
       {"bad frame", false, ConnectionFailure::badFrame, 1},
       {"silent", true, ConnectionFailure::silent, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = c.name;
+    auto expected = [&](ConnectionFailure f) {
+      return f == c.failure || (c.orElse != ConnectionFailure::none && f == c.orElse);
+    };
     TestServer server;
     losses = 0;
     int port = server.port();
@@ -367,11 +373,12 @@ TEST_F(ZoNetworkTest, LastFailureTellsWhyTheConnectionEnded) {
       if (name == "silent") clock->AdvanceBy(11s);
       // Noticed off the main thread: lost at once, closed by the loss action in the next drain.
       ASSERT_TRUE(log->WaitUntil([&] { return network->state() == ConnectionState::lost; }));
-      EXPECT_EQ(network->lastFailure(), c.failure);
       EXPECT_EQ(losses, 0);
     }
+    const ConnectionFailure noticed = network->lastFailure();
     ASSERT_TRUE(Pump([&] { return losses == c.losses && network->state() == ConnectionState::closed; }));
-    EXPECT_EQ(network->lastFailure(), c.failure);
+    EXPECT_TRUE(expected(noticed)) << ToString(noticed);
+    EXPECT_EQ(network->lastFailure(), noticed) << "the reason stays once the loss is handled";
     EXPECT_FALSE(network->IsConnect());
     network->Close();
   }
