@@ -125,8 +125,8 @@ class ClientProcess {
   std::size_t searched_ = 0;
 };
 
-// The arguments of a headless client that plays against the game server on this machine's
-// `port` as `account`, with its data in `dataDir`, where consent is stored already.
+// Stores the player's consent in `dataDir` and gives the arguments of a headless client with its
+// data there that plays against the game server on this machine's `port` as `account`.
 inline std::vector<std::string> LocalClientArgs(const ConfigServer& config, const std::filesystem::path& dataDir,
                                                 int port, const std::string& account) {
   engine::Application::SetDataPath(dataDir);

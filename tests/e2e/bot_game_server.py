@@ -6,27 +6,14 @@ after the third battle's play-end the game is over. Bodies are encoded by paware
 bot_game_server.py WIRE PORT_FILE"""
 import json
 import os
-import socket
-import struct
-import subprocess
 import sys
-import threading
+
+from scripted_server import Frames, client_frames, serve_forever
 
 WIRE, PORT_FILE = sys.argv[1], sys.argv[2]
 ROUNDS = 3
 BATTLE = json.load(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bot_game_battle.json")))
-
-
-def body(msg_id, kind, value):
-    out = subprocess.run([WIRE, "encode", "--id", str(msg_id), "--type", kind, "--json", json.dumps(value)],
-                         capture_output=True, text=True, check=True).stdout.split()[-1]
-    return bytes.fromhex(out)[4:]  # past the client frame's length and identifier
-
-
-def frame(msg_id, kind=None, value=None, code=0):
-    data = body(msg_id, kind, value) if kind else b""
-    return struct.pack("<HHH", 6 + len(data), msg_id, code) + data
-
+frame = Frames(WIRE).frame
 
 def pet(guid, pid, slot):
     return {"guid": guid, "id": pid, "name": guid, "atk": 2, "health": 3, "level": 1, "tmpatk": 2, "tmphealth": 3,
@@ -101,47 +88,27 @@ def serve(conn):
     login = [frame(0x0001, "Login", {"account": "bot", "channel": "tap"}),
              frame(0x1010, "Skins", {"curhat": 3001, "curbg": 4001, "hats": [3001], "backgrounds": [4001], "points": 100}),
              frame(0x1002, "GameInfo", {"state": 1})]
-    pending = b""
-    while True:
-        data = conn.recv(4096)
-        if not data:
-            return
-        pending += data
-        while len(pending) >= 4:
-            length = struct.unpack(">H", pending[:2])[0]
-            if len(pending) < 2 + length:
-                break
-            msg_id = struct.unpack("<H", pending[2:4])[0]
-            request = pending[4:2 + length]
-            pending = pending[2 + length:]
-            out = []
-            if msg_id == 0x0001:
-                out = login
-            elif msg_id == 0x1001:
-                out = [frame(0x1001)]
-            elif msg_id == 0x1210:  # the arena: a full match at once
-                out = [frame(0x1212, "MatchUpdate", {"count": 8, "max": 8, "status": 2}), frame(0x1213)]
-                out += game.start_round()
-            elif msg_id == 0x1305:
-                out = game.buy(request)
-            elif msg_id == 0x1302:
-                out = [frame(0x1302, "PetsFormation", {}), frame(0x1222, "BattleInfo", BATTLE["info"]),
-                       frame(0x1224, "BattleCmds", BATTLE["cmds"])]
-            elif msg_id == 0x1223:  # the battle was watched
-                game.health -= 1
-                out = [frame(0x1225)] if game.round >= ROUNDS else game.start_round()
-            elif msg_id in (0x1306, 0x1307, 0x1308, 0x1310, 0x1203):
-                out = [frame(0x0100, "ErrCode", {"netid": msg_id, "code": 1})]
-            if out:
-                conn.sendall(b"".join(out))
+    for msg_id, request in client_frames(conn):
+        out = []
+        if msg_id == 0x0001:
+            out = login
+        elif msg_id == 0x1001:
+            out = [frame(0x1001)]
+        elif msg_id == 0x1210:  # the arena: a full match at once
+            out = [frame(0x1212, "MatchUpdate", {"count": 8, "max": 8, "status": 2}), frame(0x1213)]
+            out += game.start_round()
+        elif msg_id == 0x1305:
+            out = game.buy(request)
+        elif msg_id == 0x1302:
+            out = [frame(0x1302, "PetsFormation", {}), frame(0x1222, "BattleInfo", BATTLE["info"]),
+                   frame(0x1224, "BattleCmds", BATTLE["cmds"])]
+        elif msg_id == 0x1223:  # the battle was watched
+            game.health -= 1
+            out = [frame(0x1225)] if game.round >= ROUNDS else game.start_round()
+        elif msg_id in (0x1306, 0x1307, 0x1308, 0x1310, 0x1203):
+            out = [frame(0x0100, "ErrCode", {"netid": msg_id, "code": 1})]
+        if out:
+            conn.sendall(b"".join(out))
 
 
-listener = socket.socket()
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", 0))
-listener.listen()
-with open(PORT_FILE, "w") as f:
-    f.write(str(listener.getsockname()[1]))
-while True:
-    c, _ = listener.accept()
-    threading.Thread(target=serve, args=(c,), daemon=True).start()
+serve_forever(PORT_FILE, serve)

@@ -3,24 +3,13 @@
 round in the middle of a game (an army of five wearing the hat, carried goods, a full shop, two
 goods), so that screenshots show every part of the page. Bodies are encoded by pawarena-wire.
 showcase_server.py WIRE PORT_FILE"""
-import json
-import socket
-import struct
-import subprocess
 import sys
-import threading
 import time
 
+from scripted_server import Frames, client_frames, serve_forever
+
 WIRE, PORT_FILE = sys.argv[1], sys.argv[2]
-
-def body(msg_id, kind, value):
-    out = subprocess.run([WIRE, "encode", "--id", str(msg_id), "--type", kind, "--json", json.dumps(value)],
-                         capture_output=True, text=True, check=True).stdout.split()[-1]
-    return bytes.fromhex(out)[4:]  # past the client frame's length and identifier
-
-def frame(msg_id, kind=None, value=None, code=0):
-    data = body(msg_id, kind, value) if kind else b""
-    return struct.pack("<HHH", 6 + len(data), msg_id, code) + data
+frame = Frames(WIRE).frame
 
 def pet(guid, pid, slot, atk, hp, level=1, exp=0, skill=0):
     return {"guid": guid, "id": pid, "name": guid, "atk": atk, "health": hp, "level": level, "experience": exp,
@@ -45,33 +34,14 @@ def serve(conn):
     login = [frame(0x0001, "Login", {"account": "showcase", "channel": "tap"}),
              frame(0x1010, "Skins", {"curhat": 3002, "curbg": 4003, "hats": [3002], "backgrounds": [4003]}),
              frame(0x1002, "GameInfo", {"state": 1})]
-    pending = b""
-    while True:
-        data = conn.recv(4096)
-        if not data:
-            return
-        pending += data
-        while len(pending) >= 4:
-            length = struct.unpack(">H", pending[:2])[0]
-            if len(pending) < 2 + length:
-                break
-            msg_id = struct.unpack("<H", pending[2:4])[0]
-            pending = pending[2 + length:]
-            if msg_id == 0x0001:
-                conn.sendall(b"".join(login))
-                time.sleep(3)  # the loading screen, then the round
-                conn.sendall(b"".join(round_frames()))
-            elif msg_id == 0x1001:
-                conn.sendall(frame(0x1001))
-            elif msg_id == 0x1305:  # a purchase: the offer stays, as a refusal would leave it
-                conn.sendall(frame(0x1305, None, None, 7))
+    for msg_id, _ in client_frames(conn):
+        if msg_id == 0x0001:
+            conn.sendall(b"".join(login))
+            time.sleep(3)  # the loading screen, then the round
+            conn.sendall(b"".join(round_frames()))
+        elif msg_id == 0x1001:
+            conn.sendall(frame(0x1001))
+        elif msg_id == 0x1305:  # a purchase: the offer stays, as a refusal would leave it
+            conn.sendall(frame(0x1305, None, None, 7))
 
-listener = socket.socket()
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", 0))
-listener.listen()
-with open(PORT_FILE, "w") as f:
-    f.write(str(listener.getsockname()[1]))
-while True:
-    c, _ = listener.accept()
-    threading.Thread(target=serve, args=(c,), daemon=True).start()
+serve_forever(PORT_FILE, serve)
