@@ -92,12 +92,17 @@ class ClientProcess {
   }
 
   // Waits for the process to end by itself and reads what it used; true when it exited cleanly.
+  // Its output is read to the end first, so that it cannot block on a full pipe.
   bool Reap(rusage* usage) {
+    char buffer[4096];
+    while (out_ >= 0 && read(out_, buffer, sizeof buffer) > 0) {
+    }
     int status = 0;
     if (pid_ <= 0 || wait4(pid_, &status, 0, usage) != pid_) return false;
     pid_ = 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+
   pid_t pid() const { return pid_; }
 
   // Reads on until a line containing `text` came (the moment it was read), or the output ended.
