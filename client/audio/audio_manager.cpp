@@ -1,5 +1,7 @@
 #include "client/audio/audio_manager.h"
 
+#include <algorithm>
+
 #include "client/audio/audio_volume_name.h"
 #include "client/content/ko_loader.h"
 #include "engine/audio/audio_source.h"
@@ -41,7 +43,7 @@ void AudioManager::PlayBGM(const std::string& name) {
   std::shared_ptr<engine::AudioClip> clip = GetAudio(name, true);
   if (!clip) return;
   bgmAudioSource->SetClip(clip);
-  bgmAudioSource->SetVolume(kMusicVolume);
+  bgmAudioSource->SetVolume(MusicLevel());
   bgmAudioSource->SetLoop(true);
   bgmAudioSource->Play();
 }
@@ -53,7 +55,32 @@ void AudioManager::PlayAudioClip(const std::string& name) {
     engine::Log::Warning("没有空的AudioSource");
     return;
   }
-  source->PlayClip(clip);
+  source->PlayClip(clip, EffectLevel());
+}
+
+float AudioManager::* AudioManager::Level(const std::string& key) {
+  static constexpr std::pair<const char*, float AudioManager::*> kLevels[] = {
+      {AudioVolumeName::SOUND_VOLUME, &AudioManager::sound_volume},
+      {AudioVolumeName::SFX_VOLUME, &AudioManager::sfx_volume},
+      {AudioVolumeName::MUSIC_VOLUME, &AudioManager::music_volume},
+  };
+  for (const auto& [name, member] : kLevels) {
+    if (key == name) return member;
+  }
+  return nullptr;
+}
+
+void AudioManager::SetVolume(const std::string& key, float level) {
+  const auto member = Level(key);
+  if (!member) return;
+  this->*member = std::clamp(level, 0.0f, 1.0f);
+  engine::SettingsStore::SetFloat(key, this->*member);
+  if (bgmAudioSource) bgmAudioSource->SetVolume(MusicLevel());
+}
+
+float AudioManager::Volume(const std::string& key) const {
+  const auto member = Level(key);
+  return member ? this->*member : 0;
 }
 
 std::shared_ptr<engine::AudioClip> AudioManager::GetAudio(const std::string& name, bool /*loop*/) {

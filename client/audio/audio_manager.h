@@ -22,7 +22,8 @@ class AudioManager : public foundation::MonoSingleton<AudioManager> {
   static constexpr float kMusicVolume = 0.8f;
 
   int num = 10;
-  // Read from the settings store at Init; playback does not scale by them.
+  // Read from the settings store at Init, written by SetVolume. The master level scales both:
+  // music plays at kMusicVolume x music x master, effects at sfx x master.
   float sound_volume = 1;
   float sfx_volume = 1;
   float music_volume = 1;
@@ -39,9 +40,18 @@ class AudioManager : public foundation::MonoSingleton<AudioManager> {
   // `loop` has no effect.
   std::shared_ptr<engine::AudioClip> GetAudio(const std::string& name, bool loop = false);
   AudioSourceManager* GetEmptyAudioSource();
+  // Sets the level of one AudioVolumeName key (clamped to 0..1), keeps it in the settings store
+  // and applies it to the music that plays; an unknown key changes nothing.
+  void SetVolume(const std::string& key, float level);
+  float Volume(const std::string& key) const;
+  float MusicLevel() const { return kMusicVolume * music_volume * sound_volume; }
+  float EffectLevel() const { return sfx_volume * sound_volume; }
 
  protected:
   void OnDestroy() override;
+
+ private:
+  static float AudioManager::* Level(const std::string& key);
 };
 
 }  // namespace audio

@@ -172,5 +172,33 @@ TEST_F(AudioManagerTest, AnEffectRightAfterInitPlaysBeforeTheSourcesHaveStarted)
   EXPECT_FALSE(manager_->audioSourceManager[0]->isPlaying());
 }
 
+TEST_F(AudioManagerTest, LevelsAreClampedKeptUnderTheirKeysAndScaleWhatPlays) {
+  manager_->Init();
+  manager_->PlayBGM("denglu_BGM");
+  struct Case {
+    const char* key;
+    float level, want;
+  };
+  const Case cases[] = {
+      {AudioVolumeName::MUSIC_VOLUME, 1, 1},     {AudioVolumeName::MUSIC_VOLUME, 1.01f, 1},
+      {AudioVolumeName::SFX_VOLUME, 0, 0},       {AudioVolumeName::SFX_VOLUME, -0.01f, 0},
+      {AudioVolumeName::SOUND_VOLUME, 0.5f, 0.5f}, {AudioVolumeName::MUSIC_VOLUME, 0.5f, 0.5f},
+      {AudioVolumeName::SFX_VOLUME, 0.5f, 0.5f},
+  };
+  for (const auto& c : cases) {
+    manager_->SetVolume(c.key, c.level);
+    EXPECT_FLOAT_EQ(manager_->Volume(c.key), c.want) << c.key << " " << c.level;
+    EXPECT_FLOAT_EQ(engine::SettingsStore::GetFloat(c.key, -1), c.want) << c.key << " " << c.level;
+  }
+  EXPECT_FLOAT_EQ(manager_->bgmAudioSource->volume(), AudioManager::kMusicVolume * 0.25f) << "music x master";
+  manager_->PlayAudioClip("zhandou_win");
+  ASSERT_EQ(Playing(), 1);
+  EXPECT_FLOAT_EQ(manager_->audioSourceManager[0]->audioSource->volume(), 0.25f) << "effects x master";
+
+  manager_->SetVolume("volume", 0.3f);
+  EXPECT_FALSE(engine::SettingsStore::HasKey("volume")) << "an unknown key is not stored";
+  EXPECT_FLOAT_EQ(manager_->Volume("volume"), 0);
+}
+
 }  // namespace
 }  // namespace audio

@@ -19,7 +19,7 @@ engine::AudioSource* AudioSourceManager::EnsureSource() {
 
 bool AudioSourceManager::isPlaying() const { return audioSource && audioSource->isPlaying(); }
 
-void AudioSourceManager::PlayClip(const std::shared_ptr<const engine::AudioClip>& clip) {
+void AudioSourceManager::PlayClip(const std::shared_ptr<const engine::AudioClip>& clip, float volume) {
   if (!clip) {
     engine::Log::Warning("音效为空");
     return;
@@ -27,6 +27,7 @@ void AudioSourceManager::PlayClip(const std::shared_ptr<const engine::AudioClip>
   engine::AudioSource* source = EnsureSource();
   source->SetClip(clip);
   source->SetLoop(false);
+  source->SetVolume(volume);
   source->Play();
   // One stop timer per source: an older one would cut this clip short.
   if (stopTimer != 0) foundation::Timer::Delete(stopTimer);

@@ -17,7 +17,8 @@ class AudioSourceManager : public engine::Component {
  public:
   engine::AudioSource* audioSource = nullptr;
 
-  void PlayClip(const std::shared_ptr<const engine::AudioClip>& clip);
+  // Plays at `volume` (0..1), the manager's effect level.
+  void PlayClip(const std::shared_ptr<const engine::AudioClip>& clip, float volume = 1);
   bool isPlaying() const;
 
  protected:

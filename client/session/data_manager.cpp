@@ -49,6 +49,8 @@ const std::vector<std::pair<std::uint32_t, DataManager::Handler>>& DataManager::
       {P::S2C_CHESS_STARTTURN, &DataManager::OnStartTurn},
       {P::S2C_CHESS_STARTOFBATTLE, &DataManager::OnStartOfBattle},
       {P::S2C_CHESS_ENDOFBATTLE, &DataManager::OnEndOfBattle},
+      {P::C2S_NEW_GAME, &DataManager::OnNewGame},
+      {P::S2C_CHESS_END, &DataManager::OnChessEnd},
   };
   return handlers;
 }
@@ -144,6 +146,15 @@ void DataManager::OnFreeze(int, const net::MessagePtr& message) {
   playerData->freeze.clear();
   playerData->freeze = {list->list().begin(), list->list().end()};
 }
+
+void DataManager::OnNewGame(int, const net::MessagePtr&) {
+  // A reconnection into the running game sends it again: the start stays the first one's.
+  if (playerData->inGame) return;
+  playerData->inGame = true;
+  playerData->pointsAtGameStart = playerData->charSkins.points();
+}
+
+void DataManager::OnChessEnd(int, const net::MessagePtr&) { playerData->inGame = false; }
 
 void DataManager::OnStartTurn(int, const net::MessagePtr&) {
   auto* manager = ui::UIManager::Instance();

@@ -53,6 +53,8 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   void OnStartTurn(int code, const net::MessagePtr& message);
   void OnStartOfBattle(int code, const net::MessagePtr& message);
   void OnEndOfBattle(int code, const net::MessagePtr& message);
+  void OnNewGame(int code, const net::MessagePtr& message);
+  void OnChessEnd(int code, const net::MessagePtr& message);
 
  private:
   bool handlersRegistered_ = false;

@@ -10,7 +10,8 @@
 namespace session {
 
 // The player's state as the server last sent it. Pages read it; only the handlers of
-// DataManager write it (and the settlement, which adjusts the shown wins or health by one).
+// DataManager write it (and the settlement, which counts the battle just shown: one more win,
+// or the health the record carries).
 struct PlayerData {
   Skins charSkins;
   PlayerInfo playerInfo;
@@ -23,6 +24,10 @@ struct PlayerData {
   std::map<std::uint32_t, _Pet> shop;
   std::uint32_t camp = 0;
   std::optional<std::string> playerID;
+  // From the first C2S_NEW_GAME of a game to its S2C_CHESS_END; the points balance at its start,
+  // so the game-over screen can show what the game earned.
+  bool inGame = false;
+  std::uint32_t pointsAtGameStart = 0;
 };
 
 }  // namespace session

@@ -1,5 +1,6 @@
 #include "client/ui/privacy_panel.h"
 
+#include "client/ui/ui_manager.h"
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/log.h"
@@ -22,6 +23,15 @@ void PrivacyPanel::Init() {
 
 void PrivacyPanel::OnShow() { answered_ = false; }
 
+void PrivacyPanel::Refresh(const std::any& data) {
+  textOnly_ = std::any_cast<TextOnly>(&data) != nullptr;
+  if (textOnly_) {
+    ShowPrivacyText();
+  } else {
+    ShowConsentBox();
+  }
+}
+
 void PrivacyPanel::OnYes() {
   engine::Log::Info("OnYes");
   // One answer per opening: a second press while the download runs must not start another.
@@ -41,6 +51,10 @@ void PrivacyPanel::ShowPrivacyText() {
 }
 
 void PrivacyPanel::ShowConsentBox() {
+  if (textOnly_) {
+    UIManager::Instance()->ClosePage(pageName);
+    return;
+  }
   if (privacyroot) privacyroot->SetActive(false);
   if (alertRoot) alertRoot->SetActive(true);
 }

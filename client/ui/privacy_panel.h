@@ -7,9 +7,13 @@
 namespace ui {
 
 // The consent to the privacy terms ("ui.privacy_panel"): a consent box and the full text.
+// Opened with TextOnly (the settings panel, after the consent) it shows the text alone, and
+// its back button closes it.
 class PrivacyPanel : public UIBase {
  public:
   PrivacyPanel() { uiPath = "UI/privacy_panel"; }
+
+  struct TextOnly {};
 
   engine::GameObject* alertRoot = nullptr;
   engine::GameObject* privacyroot = nullptr;
@@ -22,6 +26,7 @@ class PrivacyPanel : public UIBase {
   std::vector<WidgetBinding> Widgets() override;
   void Init() override;
   void OnShow() override;
+  void Refresh(const std::any& data) override;
 
   void OnYes();
   void OnNo();
@@ -30,6 +35,7 @@ class PrivacyPanel : public UIBase {
 
  private:
   bool answered_ = false;
+  bool textOnly_ = false;
 };
 
 }  // namespace ui

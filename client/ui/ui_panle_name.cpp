@@ -44,7 +44,8 @@ const std::vector<std::string>& UIPanleName::Keys() {
   static const std::vector<std::string> keys = {
       game_login,         comm_mask,    game_main,   game_bg,        game_hat,      comm_alert,
       game_setting,       game_battle,  battle_main, battle_setting, battle_settle, versus_panel,
-      versus_match_panel, game_loading, reconnect,   notice,         privacy_panel,
+      versus_match_panel, game_loading, reconnect,   notice,         privacy_panel, game_over,
+      settings_panel,
   };
   return keys;
 }

@@ -27,6 +27,8 @@ struct UIPanleName {
   static constexpr const char* reconnect = "ui.reconnect";
   static constexpr const char* notice = "ui.notice";
   static constexpr const char* privacy_panel = "ui.privacy_panel";
+  static constexpr const char* game_over = "game.game_over";
+  static constexpr const char* settings_panel = "ui.settings_panel";
 
   // Pages of the layers above this one (the page groups under client/pages) are provided by
   // them before Init, through pages::ProvideAllPages. The first provision of a key wins, so a

@@ -9,6 +9,7 @@
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
 #include "client/pages/common/battle_effect.h"
+#include "client/pages/common/give_up.h"
 #include "client/session/data_manager.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
@@ -17,7 +18,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
 
 namespace battle {
 
@@ -72,6 +75,7 @@ void BattleMain::InitEvent() {
   AddMsgHandler(net::Protocol::S2C_CHESS_STARTTURN, &BattleMain::S2C_CHESS_STARTTURN);
   // The reconnect overlay runs on the scaled clock: a paused replay must not freeze it.
   uievents["NETWORK_DISCONNECT"] = foundation::EventDispatcher(this, &BattleMain::OnNetworkDisconnect);
+  uievents[common::kGameGivenUp] = foundation::EventDispatcher(this, &BattleMain::OnGameGivenUp);
 }
 
 void BattleMain::Init() {
@@ -86,11 +90,38 @@ void BattleMain::RemoveEvent() {
   ClearClicks(btn_fast);
 }
 
-void BattleMain::OnShow() { audio::AudioManager::Instance()->PlayBGM("zhandou_BGM"); }
+void BattleMain::OnShow() {
+  audio::AudioManager::Instance()->PlayBGM("zhandou_BGM");
+  // The battle opens over the lobby, which a fade would show through: it covers the screen
+  // from its first frame.
+  if (auto* group = gameObject ? gameObject->GetComponent<engine::CanvasGroup>() : nullptr) {
+    engine::tween::Tweens::Kill(group);
+    group->SetAlpha(1);
+  }
+}
 
-void BattleMain::OnHide() { engine::Time::SetTimeScale(1); }
+void BattleMain::OnHide() {
+  // Left (back, the next round, the end of the game): the replay stops where it stands, and
+  // neither its last command nor the settlement may follow onto another page.
+  foundation::Timer::DeleteGroup(timers_);
+  timers_ = 0;
+  isUpdate = false;
+  engine::Time::SetTimeScale(1);
+}
 
-void BattleMain::OnNetworkDisconnect(foundation::EventParams) { engine::Time::SetTimeScale(1); }
+void BattleMain::OnNetworkDisconnect(foundation::EventParams) {
+  // The reconnect overlay needs the clock at its pace: the replay plays on at 1, and the
+  // buttons say so.
+  isPlay = true;
+  isFast = false;
+  ApplyTimeScale();
+  ShowPlayState();
+}
+
+void BattleMain::OnGameGivenUp(foundation::EventParams) {
+  AbandonBattle();
+  ui::UIManager::Instance()->ClosePage(ui::UIPanleName::battle_main);
+}
 
 float BattleMain::TimeScale() const { return !isPlay ? 0.0f : isFast ? kFastScale : 1.0f; }
 

@@ -122,6 +122,7 @@ class BattleMain : public ui::UIBase {
   void ApplyTimeScale() const;
   void ShowPlayState();
   void OnNetworkDisconnect(foundation::EventParams params);
+  void OnGameGivenUp(foundation::EventParams params);
   bool IsArmySide(std::uint32_t petCamp) const { return petCamp == camp; }
   const engine::Vector3* SlotPosition(std::uint32_t petCamp, std::int32_t slot) const;
   // Faults of the record are written once each per replay.

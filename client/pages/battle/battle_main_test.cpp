@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 
 namespace battle {
@@ -233,6 +234,29 @@ TEST_F(BattleMainTest, TheTimeScaleFollowsThePageState) {
   EXPECT_TRUE(page->isPlay);
   EXPECT_FALSE(page->isFast);
   EXPECT_EQ(engine::Time::timeScale(), 1);
+}
+
+TEST_F(BattleMainTest, ADisconnectWhilePausedPlaysOnAndThePlayButtonSaysSo) {
+  auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {{Cmd("hurt", R"({"to":"a","num":-1})")}});
+  page->OnClickPlay();
+  ASSERT_TRUE(page->btn_play->Find("icon_play")->activeSelf());
+  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  EXPECT_TRUE(page->isPlay);
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  EXPECT_FALSE(page->btn_play->Find("icon_play")->activeSelf()) << "the button offers the pause again";
+  EXPECT_TRUE(page->btn_play->Find("icon_pause")->activeSelf());
+  page->OnClickPlay();
+  EXPECT_EQ(engine::Time::timeScale(), 0) << "the next press pauses";
+}
+
+TEST_F(BattleMainTest, TheBattleCoversThePageBelowFromItsFirstFrame) {
+  Pages()->OpenPage(UIPanleName::game_main);
+  auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {});
+  auto* group = page->gameObject->GetComponent<engine::CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->alpha(), 1) << "no fade through which the lobby shows";
+  Frames(1);
+  EXPECT_EQ(group->alpha(), 1);
 }
 
 TEST_F(BattleMainTest, ASecondRecordMidReplayStartsCleanAndTheFirstOnesTimersDoNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/battle/battle_setting.h"
 #include "client/pages/battle/battle_settle.h"
@@ -35,8 +37,11 @@ class BattleMenuTest : public testing::BattleFixture {
     info.set_wins(wins);
     info.set_round(round);
   }
-  static void Outcome(std::uint32_t wintype) {
-    session::DataManager::Instance()->playerData->battleCmds.set_wintype(wintype);
+  // The record's outcome and the health after it; by default the health the player has.
+  static void Outcome(std::uint32_t wintype, std::optional<std::uint32_t> health = std::nullopt) {
+    auto& data = *session::DataManager::Instance()->playerData;
+    data.battleCmds.set_wintype(wintype);
+    data.battleCmds.set_health(health.value_or(data.playerInfo.health()));
   }
 };
 
@@ -48,32 +53,33 @@ TEST_F(BattleMenuTest, ViewsHoldEveryPathThePagesLookUp) {
   for (const auto& w : settle->Widgets()) EXPECT_NE(*w.member, nullptr) << w.path;
 }
 
-TEST_F(BattleMenuTest, TheSettlementShowsTheOutcomeAndTheAdjustedCounts) {
+TEST_F(BattleMenuTest, TheSettlementShowsTheOutcomeTheServersHealthAndOneMoreWin) {
   struct Case {
     const char* name;
-    std::uint32_t wintype, health, wins, round;
+    std::uint32_t wintype, health, wins, round, recordHealth;
     int litHealth, litWins;
     const char* banner;  // null: none
     const char* sound;   // null: none
   };
+  // The health is the record's whatever the round: the client keeps no copy of the cost.
   const Case cases[] = {
-      {"a defeat in round 1 costs 1", 2, 3, 4, 1, 2, 4, "_img_ret_fail", "zhandou_defeat"},
-      {"a defeat in round 3 costs 2", 2, 3, 4, 3, 1, 4, "_img_ret_fail", "zhandou_defeat"},
-      {"a defeat from round 5 costs 3, not below 0", 2, 2, 0, 6, 0, 0, "_img_ret_fail", "zhandou_defeat"},
-      {"a win with 9 wins lights all 10", 1, 5, 9, 2, 5, 10, "_img_ret_win", "zhandou_win"},
-      {"a draw changes no count", 0, 6, 3, 4, 6, 3, "_img_ret_draw", nullptr},
-      {"an unknown outcome shows no banner", 7, 6, 3, 4, 6, 3, nullptr, nullptr},
+      {"a defeat in round 1 costing 1", 2, 3, 4, 1, 2, 2, 4, "_img_ret_fail", "zhandou_defeat"},
+      {"a defeat in round 1 costing 3 (the server decides)", 2, 3, 4, 1, 0, 0, 4, "_img_ret_fail", "zhandou_defeat"},
+      {"a defeat in round 6 costing 1", 2, 6, 0, 6, 5, 5, 0, "_img_ret_fail", "zhandou_defeat"},
+      {"a win with 9 wins lights all 10", 1, 5, 9, 2, 5, 5, 10, "_img_ret_win", "zhandou_win"},
+      {"a draw changes no count", 0, 6, 3, 4, 6, 6, 3, "_img_ret_draw", nullptr},
+      {"an unknown outcome shows no banner", 7, 6, 3, 4, 6, 6, 3, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Pages()->ClosePage(UIPanleName::battle_settle);
     SetCounts(c.health, c.wins, c.round);
-    Outcome(c.wintype);
+    Outcome(c.wintype, c.recordHealth);
     ui_.sounds.clear();
     auto* settle = Pages()->OpenPage<BattleSettle>(UIPanleName::battle_settle);
     ASSERT_NE(settle, nullptr);
     const auto& info = session::DataManager::Instance()->playerData->playerInfo;
-    EXPECT_EQ(static_cast<int>(info.health()), c.litHealth) << "the session reads the adjusted health";
+    EXPECT_EQ(static_cast<int>(info.health()), c.litHealth) << "the session reads the record's health";
     EXPECT_EQ(Lit(settle->block_health), c.litHealth);
     EXPECT_EQ(Lit(settle->block_star), c.litWins);
     for (const char* banner : {"_img_ret_win", "_img_ret_fail", "_img_ret_draw"}) {
@@ -110,7 +116,7 @@ TEST_F(BattleMenuTest, IconsPopInPairsEverySixHundredthsOfASecond) {
   EXPECT_EQ(scale(settle->block_star, 10), 0);
 }
 
-TEST_F(BattleMenuTest, ClicksSendThePlayEndOnceAndReturnToTheMainPageAfterTheGameEnds) {
+TEST_F(BattleMenuTest, ClicksSendThePlayEndOnceAndLeadToTheGameOverScreenAfterTheGameEnds) {
   SetCounts(5, 5, 1);
   Outcome(1);
   auto* settle = Pages()->OpenPage<BattleSettle>(UIPanleName::battle_settle);
@@ -119,11 +125,43 @@ TEST_F(BattleMenuTest, ClicksSendThePlayEndOnceAndReturnToTheMainPageAfterTheGam
   auto sent = Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id, net::Protocol::C2S_CHESS_PLAY_END);
-  EXPECT_FALSE(Shown(UIPanleName::game_main));
+  EXPECT_FALSE(Shown(UIPanleName::game_over));
   net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_END, 0, {});
   Tap(settle->gameObject);
-  EXPECT_TRUE(Shown(UIPanleName::game_main));
+  EXPECT_TRUE(Shown(UIPanleName::game_over));
+  EXPECT_FALSE(Shown(UIPanleName::battle_settle));
   EXPECT_EQ(SentSoFar(), 1u);
+}
+
+TEST_F(BattleMenuTest, TheGameEndClosesTheBattlePagesAndTheirFastModeWithThem) {
+  Pages()->OpenPage(UIPanleName::game_main, 1);
+  auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {{Cmd("hurt", R"({"to":"a","num":-1})")}});
+  page->OnClickFast();
+  ASSERT_EQ(engine::Time::timeScale(), BattleMain::kFastScale);
+  FramesUntil([] { return Shown(UIPanleName::battle_settle); });
+  net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_END, 0, {});
+  Tap(Settle()->gameObject);
+  EXPECT_FALSE(Shown(UIPanleName::battle_main)) << "its frame step and clicks stop";
+  EXPECT_FALSE(Shown(UIPanleName::battle_settle));
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  ASSERT_TRUE(Shown(UIPanleName::game_over));
+  auto* over = Pages()->Find(UIPanleName::game_over);
+  ui::testing::Click(over->gameObject->Find("bg/_bt_back"));
+  EXPECT_FALSE(Shown(UIPanleName::game_over));
+  EXPECT_TRUE(Shown(UIPanleName::game_main));
+  EXPECT_EQ(Pages()->uiCacheQueue.size(), 1u) << "the main page alone on the back-stack";
+}
+
+TEST_F(BattleMenuTest, BackInTheLastSecondOfAReplayOpensNoSettlementOverTheNextPage) {
+  auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {});
+  Frames(3);  // the record is over: the settlement is due 1 s later
+  ASSERT_FALSE(page->isUpdate);
+  page->OnClickMenu();
+  ui::testing::Click(dynamic_cast<BattleSetting*>(Pages()->Find(UIPanleName::battle_setting))->bt_back);
+  ui::testing::Click(AlertButton("_bt_yes"));
+  ASSERT_FALSE(Shown(UIPanleName::battle_main));
+  Frames(200);
+  EXPECT_FALSE(Shown(UIPanleName::battle_settle));
 }
 
 TEST_F(BattleMenuTest, AGameEndedWhileTheSettlementWasHiddenDoesNotCarryIntoTheNextGame) {
@@ -226,11 +264,9 @@ TEST_F(BattleMenuTest, AConfirmedGiveUpInABattleEndsItAndARefusedOneOnlyClosesTh
 TEST_F(BattleMenuTest, AGiveUpBeforeTheSwitchToTheBattleCancelsItAndNoSettlementFollows) {
   Pages()->OpenPage(UIPanleName::game_battle, true);
   net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_ENDOFBATTLE, 0, net::NetworkBridge::Encode(BattleCmds()));
-  auto* page = Main();
-  ASSERT_TRUE(page->canOpenSettle);
+  ASSERT_TRUE(Main()->canOpenSettle);
   // From the in-round menu, inside the recruit page's 0.5 s before the battle opens.
   net::NetworkBridge::Receive(net::Protocol::C2S_CHESS_GIVEUP, 0, {});
-  EXPECT_FALSE(page->canOpenSettle);
   Frames(64);
   EXPECT_FALSE(Shown(UIPanleName::battle_main)) << "the switch was cancelled";
   EXPECT_FALSE(Shown(UIPanleName::game_battle));

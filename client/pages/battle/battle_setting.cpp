@@ -1,10 +1,7 @@
 #include "client/pages/battle/battle_setting.h"
 
-#include "client/net/protocol.h"
-#include "client/pages/battle/battle_main.h"
-#include "client/pages/lobby/page_type.h"
-#include "client/pages/recruit/game_battle.h"
-#include "client/ui/msg_alert.h"
+#include "client/pages/common/confirm.h"
+#include "client/pages/common/give_up.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
 #include "client/ui/ui_services.h"
@@ -13,24 +10,6 @@
 #include "engine/ui/button.h"
 
 namespace battle {
-namespace {
-
-// Both answers close the confirmation; only yes acts.
-void Confirm(const std::string& text, std::function<void()> yes) {
-  ui::MsgAlert alert;
-  alert.msgType = ui::AlertMsgType::TitleYes;
-  alert.msg = text;
-  alert.msgYES = "确定";
-  alert.msgNO = "取消";
-  alert.callYES = [yes = std::move(yes)] {
-    ui::UIManager::Instance()->CloseAlert();
-    yes();
-  };
-  alert.callNO = [] { ui::UIManager::Instance()->CloseAlert(); };
-  ui::UIManager::Instance()->OpenAlert(alert);
-}
-
-}  // namespace
 
 std::vector<ui::WidgetBinding> BattleSetting::Widgets() { return {{"_bt_back", &bt_back}, {"_bt_giveup", &bt_giveup}}; }
 
@@ -42,13 +21,15 @@ void BattleSetting::Init() {
   ui::AddClickListener(bt_giveup, [this] { OnGiveUp(); });
 }
 
-void BattleSetting::InitEvent() { AddMsgHandler(net::Protocol::C2S_CHESS_GIVEUP, &BattleSetting::C2S_CHESS_GIVEUP); }
+void BattleSetting::InitEvent() {
+  uievents[common::kGameGivenUp] = foundation::EventDispatcher(this, &BattleSetting::OnGameGivenUp);
+}
 
 void BattleSetting::RemoveEvent() {}
 
 void BattleSetting::OnBackClick() {
   ui::PlaySoundEffect("anniu_button");
-  Confirm("返回会保留当前回合数据，确定要返回吗", [] {
+  common::Confirm("返回会保留当前回合数据，确定要返回吗", [] {
     auto* manager = ui::UIManager::Instance();
     manager->ClosePage(ui::UIPanleName::battle_main);
     manager->ClosePage(ui::UIPanleName::battle_setting);
@@ -57,37 +38,11 @@ void BattleSetting::OnBackClick() {
 
 void BattleSetting::OnGiveUp() {
   ui::PlaySoundEffect("anniu_button");
-  Confirm("放弃会清除当前回合数据，确定要放弃吗", [] {
-    ui::UIManager::Instance()->OpenWaitPage();
-    net::NetworkBridge::Send(net::Protocol::C2S_CHESS_GIVEUP);
-  });
+  common::AskGiveUp();
 }
 
-void BattleSetting::C2S_CHESS_GIVEUP(int code, const net::MessagePtr&) {
-  auto* manager = ui::UIManager::Instance();
-  manager->CloseWaitPage();
-  // A refusal changes nothing else.
-  if (code != 0) return;
-  manager->ClosePage(ui::UIPanleName::game_battle);
-  manager->ClosePage(ui::UIPanleName::game_setting);
-  auto* main = dynamic_cast<BattleMain*>(manager->Find(ui::UIPanleName::battle_main));
-  auto shown = [manager](const char* key) {
-    auto* page = manager->Find(key);
-    return page && page->isOpening;
-  };
-  const bool inBattle =
-      (main && main->canOpenSettle) || shown(ui::UIPanleName::battle_main) || shown(ui::UIPanleName::battle_settle);
-  if (!inBattle) return;
-  // The game is over for this player: no switch, replay or settlement of it may follow.
-  if (auto* recruitPage = dynamic_cast<recruit::GameBattle*>(manager->Find(ui::UIPanleName::game_battle))) {
-    recruitPage->CancelBattleSwitch();
-  }
-  if (main) main->AbandonBattle();
-  manager->ClosePage(ui::UIPanleName::battle_setting);
-  manager->ClosePage(ui::UIPanleName::battle_main);
-  manager->ClosePage(ui::UIPanleName::battle_settle);
-  manager->ClearUIQueue();
-  manager->OpenPage(ui::UIPanleName::game_main, lobby::PageType::gamemain);
+void BattleSetting::OnGameGivenUp(foundation::EventParams) {
+  ui::UIManager::Instance()->ClosePage(ui::UIPanleName::battle_setting);
 }
 
 }  // namespace battle

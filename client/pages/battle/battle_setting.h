@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "client/net/network_bridge.h"
+#include "client/foundation/event_params.h"
 #include "client/ui/ui_base.h"
 
 namespace battle {
@@ -27,8 +27,8 @@ class BattleSetting : public ui::UIBase {
 
   void OnBackClick();
   void OnGiveUp();
-  // The answer to the give-up request, whichever menu sent it.
-  void C2S_CHESS_GIVEUP(int code, const net::MessagePtr& message);
+  // The give-up was answered (the lobby's in-round menu owns the answer): the menu goes.
+  void OnGameGivenUp(foundation::EventParams params);
 };
 
 }  // namespace battle

@@ -1,6 +1,5 @@
 #include "client/pages/battle/battle_settle.h"
 
-#include <algorithm>
 #include <memory>
 
 #include <fmt/format.h>
@@ -8,7 +7,7 @@
 #include "client/content/ko_loader.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
-#include "client/pages/lobby/page_type.h"
+#include "client/pages/common/give_up.h"
 #include "client/session/data_manager.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
@@ -34,11 +33,10 @@ std::vector<ui::WidgetBinding> BattleSettle::Widgets() {
           {"_img_ret_fail", &img_ret_fail}, {"_img_ret_draw", &img_ret_draw}, {"_img_face", &img_face}};
 }
 
-std::uint32_t BattleSettle::HealthLoss(std::uint32_t round) { return round <= 2 ? 1 : round <= 4 ? 2 : 3; }
-
 void BattleSettle::Init() {}
 
 void BattleSettle::InitEvent() {
+  uievents[common::kGameGivenUp] = foundation::EventDispatcher(this, &BattleSettle::OnGameGivenUp);
   AddMsgHandler(net::Protocol::S2C_CHESS_STARTTURN, &BattleSettle::S2C_CHESS_STARTTURN);
   AddMsgHandler(net::Protocol::S2C_CHESS_ENDOFBATTLE, &BattleSettle::S2C_CHESS_ENDOFBATTLE);
   AddMsgHandler(net::Protocol::S2C_CHESS_END, &BattleSettle::S2C_CHESS_END);
@@ -55,14 +53,13 @@ void BattleSettle::Refresh(const std::any&) {
   auto& data = *session::DataManager::Instance()->playerData;
   PlayerInfo& info = data.playerInfo;
   HideBanners();
+  // The health after the battle is the server's; the player info still holds the one before.
+  info.set_health(data.battleCmds.health());
   switch (data.battleCmds.wintype()) {
-    case 2: {
+    case 2:
       ui::PlaySoundEffect("zhandou_defeat");
-      // The same loss as the recruit page shows for the round, and as the server takes.
-      info.set_health(info.health() - std::min(info.health(), HealthLoss(info.round())));
       SetShown(img_ret_fail, true);
       break;
-    }
     case 1:
       ui::PlaySoundEffect("zhandou_win");
       info.set_wins(info.wins() + 1);
@@ -110,9 +107,14 @@ void BattleSettle::OnClick() {
     isSend = true;
   }
   if (isCloseRoom) {
+    // The game is over: the battle pages close (their frame step, clicks and time scale with
+    // them) and the game-over screen leads back to the main page.
     auto* manager = ui::UIManager::Instance();
+    for (const char* page : {ui::UIPanleName::battle_setting, ui::UIPanleName::battle_main, ui::UIPanleName::battle_settle}) {
+      manager->ClosePage(page);
+    }
     manager->ClearUIQueue();
-    manager->OpenPage(ui::UIPanleName::game_main, lobby::PageType::gamemain);
+    manager->OpenPage(ui::UIPanleName::game_over);
   }
 }
 
@@ -137,6 +139,10 @@ void BattleSettle::S2C_CHESS_STARTTURN(int, const net::MessagePtr&) {
   auto* manager = ui::UIManager::Instance();
   manager->ClosePage(ui::UIPanleName::battle_main);
   manager->ClosePage(ui::UIPanleName::battle_settle);
+}
+
+void BattleSettle::OnGameGivenUp(foundation::EventParams) {
+  ui::UIManager::Instance()->ClosePage(ui::UIPanleName::battle_settle);
 }
 
 void BattleSettle::S2C_CHESS_ENDOFBATTLE(int, const net::MessagePtr&) {}

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/event_params.h"
 #include "client/net/network_bridge.h"
 #include "client/ui/ui_base.h"
 
 namespace battle {
 
 // The settlement ("game.battle_settle"): the outcome of the battle just shown, the wins and
-// health as two rows of ten icons, and the way back to the main page once the game is over.
+// health as two rows of ten icons (the health as the server sends it with the record), and the
+// way on to the game-over screen once the game is over.
 class BattleSettle : public ui::UIBase {
  public:
   BattleSettle() {
@@ -32,8 +34,6 @@ class BattleSettle : public ui::UIBase {
   bool isCloseRoom = false;
 
   std::vector<ui::WidgetBinding> Widgets() override;
-  // Health a lost battle costs in that round, as the server counts it.
-  static std::uint32_t HealthLoss(std::uint32_t round);
 
   void Init() override;
   void InitEvent() override;
@@ -48,6 +48,7 @@ class BattleSettle : public ui::UIBase {
   void S2C_CHESS_STARTTURN(int code, const net::MessagePtr& message);
   void S2C_CHESS_ENDOFBATTLE(int code, const net::MessagePtr& message);
   void S2C_CHESS_END(int code, const net::MessagePtr& message);
+  void OnGameGivenUp(foundation::EventParams params);
 
  private:
   void HideBanners();

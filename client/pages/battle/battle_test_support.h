@@ -19,7 +19,6 @@
 #include "client/net/zo_network.h"
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/page_groups.h"
-#include "client/pages/recruit/game_battle.h"
 #include "client/session/data_manager.h"
 #include "client/session/login_impl.h"
 #include "client/ui/ui_panle_name.h"
@@ -122,14 +121,15 @@ class BattleFixture : public ::testing::Test {
       for (const auto& c : turns[t]) *list.add_cmds() = c;
     }
     cmds.set_wintype(wintype);
-    net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_ENDOFBATTLE, 0, net::NetworkBridge::Encode(cmds));
+    cmds.set_health(data.playerInfo.health());
     if (!viaRecruitPage) {
-      // Opened at once, so that a test counts frames from the open.
-      if (auto* page = dynamic_cast<recruit::GameBattle*>(Pages()->Find(ui::UIPanleName::game_battle))) {
-        page->CancelBattleSwitch();
-      }
+      // As the end-of-battle message leaves the session and the page, without the recruit
+      // page's switch: opened at once, so that a test counts frames from the open.
+      data.battleCmds = cmds;
+      Main()->canOpenSettle = true;
       return Pages()->OpenPage<BattleMain>(ui::UIPanleName::battle_main);
     }
+    net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_ENDOFBATTLE, 0, net::NetworkBridge::Encode(cmds));
     FramesUntil([] { return Shown(ui::UIPanleName::battle_main); });
     return Main();
   }

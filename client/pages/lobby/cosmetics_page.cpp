@@ -54,6 +54,7 @@ std::vector<ui::WidgetBinding> CosmeticsPage::Widgets() {
 void CosmeticsPage::InitEvent() {
   AddMsgHandler(net::Protocol::C2S_EXCHANGE, &CosmeticsPage::OnExchangeAnswer);
   AddMsgHandler(kind_.wearRequest, &CosmeticsPage::OnChangeAnswer);
+  AddMsgHandler(net::Protocol::S2C_SKINS, &CosmeticsPage::OnSkins);
 }
 
 void CosmeticsPage::RemoveEvent() {
@@ -77,16 +78,20 @@ const Skins& CosmeticsPage::CurrentSkins() {
 bool CosmeticsPage::FirstMissing(const std::string& what) { return MissingLogged().insert(what).second; }
 
 void CosmeticsPage::Refresh(const std::any&) {
+  // The balance as the server last sent it, at every open.
+  ui::SetLabel(txt_star, std::to_string(CurrentSkins().points()));
   if (isRefresh) {
     for (int i = 0; i < static_cast<int>(all_.size()); ++i) RefreshItem(ItemAt(i), i);
     return;
   }
+  // Until an offer is clicked there is nothing to buy or wear.
+  SetShown(bt_buy, false);
+  SetShown(bt_change, false);
   for (const cfg::shop::Shop& row : config::TableManager::Instance()->Config().TbShop().DataList()) {
     if (row.Type() == kind_.shopType) all_.push_back(&row);
   }
   const Skins& skins = CurrentSkins();
   for (std::uint32_t id : Owned(skins)) has_[static_cast<int>(id)] = 1;
-  ui::SetLabel(txt_star, std::to_string(skins.points()));
   SetShown(scroll_, true);
   engine::GameObject* parent = item_ ? item_->parent() : nullptr;
   for (int i = 0; i < static_cast<int>(all_.size()) && item_; ++i) {
@@ -141,11 +146,13 @@ void CosmeticsPage::onClickItem(int index, int id) {
 
 void CosmeticsPage::OnBuy() {
   ui::PlaySoundEffect("anniu_button");
+  if (curId == 0) return;
   if (has_.contains(curId)) {
     ui::UIManager::Instance()->OpenCommTips("您已经购买此物品");
     return;
   }
   ui::UIManager::Instance()->OpenWaitPage();
+  awaitingExchange_ = true;
   ::Exchange exchange;
   exchange.set_id(static_cast<std::uint32_t>(curId));
   net::NetworkBridge::Send(net::Protocol::C2S_EXCHANGE, exchange);
@@ -153,15 +160,19 @@ void CosmeticsPage::OnBuy() {
 
 void CosmeticsPage::OnChange() {
   ui::PlaySoundEffect("anniu_button");
+  if (curId == 0) return;
   ui::UIManager::Instance()->OpenWaitPage();
+  awaitingChange_ = true;
   ::SkinChange change;
   change.set_id(WearId(CurrentSkins()));
   net::NetworkBridge::Send(kind_.wearRequest, change);
 }
 
 void CosmeticsPage::OnExchangeAnswer(int code, const net::MessagePtr&) {
+  // Both pages hear every purchase answer: it belongs to the one that asked.
+  if (!awaitingExchange_) return;
+  awaitingExchange_ = false;
   ui::UIManager::Instance()->CloseWaitPage();
-  // Both pages hear every purchase answer; one whose view was never built has nothing to draw.
   if (!gameObject) return;
   if (code != 0) {
     ui::UIManager::Instance()->OpenCommTips("购买失败,点券不足");
@@ -178,6 +189,8 @@ void CosmeticsPage::OnExchangeAnswer(int code, const net::MessagePtr&) {
 }
 
 void CosmeticsPage::OnChangeAnswer(int code, const net::MessagePtr&) {
+  if (!awaitingChange_) return;
+  awaitingChange_ = false;
   ui::UIManager::Instance()->CloseWaitPage();
   if (code != 0 || !gameObject) return;
   const int before = curSelect;
@@ -185,6 +198,12 @@ void CosmeticsPage::OnChangeAnswer(int code, const net::MessagePtr&) {
   RefreshItem(ItemAt(curIndex), curIndex);
   SetShown(bt_change, has_.contains(curId));
   ShowChangeSprite();
+}
+
+// From the message itself: the session's handler may run after this one.
+void CosmeticsPage::OnSkins(int, const net::MessagePtr& message) {
+  const auto* skins = dynamic_cast<const ::Skins*>(message.get());
+  if (skins && gameObject) ui::SetLabel(txt_star, std::to_string(skins->points()));
 }
 
 }  // namespace lobby

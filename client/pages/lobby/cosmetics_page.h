@@ -53,6 +53,8 @@ class CosmeticsPage : public ui::UIBase {
   void onClickItem(int index, int id);
   void OnExchangeAnswer(int code, const net::MessagePtr& message);
   void OnChangeAnswer(int code, const net::MessagePtr& message);
+  // The balance follows the server's record.
+  void OnSkins(int code, const net::MessagePtr& message);
 
  protected:
   // The offer list's node, its first item (the template of the others), the offers and the
@@ -80,6 +82,9 @@ class CosmeticsPage : public ui::UIBase {
   void ShowChangeSprite();
 
   CosmeticsKind kind_;
+  // A request of this page waits for its answer.
+  bool awaitingExchange_ = false;
+  bool awaitingChange_ = false;
 };
 
 }  // namespace lobby

@@ -76,6 +76,12 @@ class CosmeticsPagesTest : public ::testing::Test {
     auto* pop = UIManager::Instance()->mPop;
     return pop->childCount() ? ui::GetLabel(pop->GetChild(pop->childCount() - 1)) : "";
   }
+  static int Toasts(const std::string& text) {
+    auto* pop = UIManager::Instance()->mPop;
+    int n = 0;
+    for (int i = 0; i < pop->childCount(); ++i) n += ui::GetLabel(pop->GetChild(i)) == text;
+    return n;
+  }
   static bool MaskShown() {
     auto* mask = UIManager::Instance()->Find(UIPanleName::comm_mask);
     return mask && mask->isOpening;
@@ -190,7 +196,9 @@ TEST_F(CosmeticsPagesTest, WearRequestsCarryTheClickedIdAndTheWornHatComesOffWit
   EXPECT_EQ(bg->curSelect, 1);
   EXPECT_EQ(bg->img_change->sprite()->name(), "12077");
   // A refused wear only closes the mask.
-  UIManager::Instance()->OpenWaitPage();
+  ui::testing::Click(Item(bg, 0));
+  ui::testing::Click(bg->bt_change);
+  EXPECT_TRUE(MaskShown());
   Answer(net::Protocol::C2S_CHANGE_BG, 1);
   EXPECT_FALSE(MaskShown());
   EXPECT_EQ(Label(bg, 1), "已装配");
@@ -239,6 +247,57 @@ TEST_F(CosmeticsPagesTest, PurchasesAskTheServerAndItsAnswerDecides) {
   auto* bg = UIManager::Instance()->Find(UIPanleName::game_bg);
   ASSERT_NE(bg, nullptr);
   EXPECT_EQ(bg->gameObject, nullptr);
+}
+
+TEST_F(CosmeticsPagesTest, AnAnswerGoesOnlyToThePageThatAsked) {
+  Skins({3001}, 3001, {4001}, 4001, 100);
+  auto* bg = Open<GameBg>(UIPanleName::game_bg);
+  ui::testing::Click(Item(bg, 1));  // clicked, not bought
+  UIManager::Instance()->ClosePage(UIPanleName::game_bg);
+  auto* hat = Open<GameHat>(UIPanleName::game_hat);
+  ui::testing::Click(Item(hat, 7));
+  ui::testing::Click(hat->bt_buy);
+  Answer(net::Protocol::C2S_EXCHANGE, 1);
+  EXPECT_EQ(Toasts("购买失败,点券不足"), 1) << "one refusal, one toast";
+
+  ui::testing::Click(Item(hat, 1));
+  ui::testing::Click(hat->bt_buy);
+  Skins({3001, 3002}, 3001, {4001}, 4001, 40);
+  Answer(net::Protocol::C2S_EXCHANGE, 0);
+  EXPECT_EQ(hat->hatHas.count(3002), 1u);
+  EXPECT_EQ(bg->bgHas.count(bg->curId), 0u) << "the background last clicked is not bought by the hat's answer";
+  UIManager::Instance()->ClosePage(UIPanleName::game_hat);
+  Open<GameBg>(UIPanleName::game_bg);
+  EXPECT_EQ(Label(bg, 1), "");
+  EXPECT_EQ(ui::GetLabel(bg->txt_star), "40") << "the balance is read at every open";
+
+  // An answer nobody asked for changes nothing and closes no mask of another request.
+  UIManager::Instance()->OpenWaitPage();
+  Answer(net::Protocol::C2S_EXCHANGE, 0);
+  Answer(net::Protocol::C2S_CHANGE_BG, 0);
+  EXPECT_TRUE(MaskShown());
+}
+
+TEST_F(CosmeticsPagesTest, BeforeAnyClickNothingCanBeBoughtOrWornAndNothingIsSent) {
+  for (const char* key : {UIPanleName::game_hat, UIPanleName::game_bg}) {
+    SCOPED_TRACE(key);
+    auto* page = Open<CosmeticsPage>(key);
+    EXPECT_FALSE(page->bt_buy->activeSelf());
+    EXPECT_FALSE(page->bt_change->activeSelf());
+    page->OnBuy();
+    page->OnChange();
+    EXPECT_FALSE(MaskShown());
+    EXPECT_EQ(Toast(), "");
+  }
+  EXPECT_EQ(SentSoFar(), 0u);
+}
+
+TEST_F(CosmeticsPagesTest, TheBalanceFollowsTheServersRecordWhileThePageIsShown) {
+  Skins({}, 0, {}, 0, 7);
+  auto* hat = Open<GameHat>(UIPanleName::game_hat);
+  EXPECT_EQ(ui::GetLabel(hat->txt_star), "7");
+  Skins({}, 0, {}, 0, 27);
+  EXPECT_EQ(ui::GetLabel(hat->txt_star), "27");
 }
 
 TEST_F(CosmeticsPagesTest, UnknownIdsAndMissingPicturesStillDraw) {

@@ -4,6 +4,7 @@
 
 #include "client/audio/audio_manager.h"
 #include "client/net/protocol.h"
+#include "client/session/data_manager.h"
 #include "client/ui/count_down_time.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
@@ -33,6 +34,7 @@ std::vector<ui::WidgetBinding> GameMain::Widgets() {
       {"_bt_shop", &btn_shop},
       {"_bt_pet", &btn_hat},
       {"_bt_more", &btn_more},
+      {"points/_txt_points", &txt_points},
       {"versus_match_panel/txt_matchCountDown", &txt_matchCountDown},
       {"versus_match_panel/txt_currentPlayerDes", &txt_currentPlayerDes},
       {"versus_match_panel/txt_currentPlayer", &txt_currentPlayer},
@@ -49,6 +51,7 @@ void GameMain::InitEvent() {
   AddMsgHandler(net::Protocol::S2C_ENTER_CHESS, &GameMain::OnEnterChess);
   AddMsgHandler(net::Protocol::S2C_MATCH_UPDATE, &GameMain::OnMatchUpdate);
   AddMsgHandler(net::Protocol::S2C_ERROR_CODE, &GameMain::OnErrorCode);
+  AddMsgHandler(net::Protocol::S2C_SKINS, &GameMain::OnSkins);
 }
 
 void GameMain::Init() {
@@ -63,6 +66,7 @@ void GameMain::Init() {
 }
 
 void GameMain::Refresh(const std::any& data) {
+  ShowPoints();
   const auto* type = std::any_cast<PageType>(&data);
   if (!type) return;
   switch (*type) {
@@ -91,7 +95,22 @@ void GameMain::Refresh(const std::any& data) {
   }
 }
 
-void GameMain::OnShow() { audio::AudioManager::Instance()->PlayBGM("denglu_BGM"); }
+void GameMain::OnShow() {
+  audio::AudioManager::Instance()->PlayBGM("denglu_BGM");
+  ShowPoints();
+}
+
+void GameMain::ShowPoints() {
+  const auto& data = session::DataManager::Instance()->playerData;
+  ui::SetLabel(txt_points, std::to_string(data ? data->charSkins.points() : 0));
+}
+
+// From the message itself: the session's handler may run after this one.
+void GameMain::OnSkins(int, const net::MessagePtr& message) {
+  if (const auto* skins = dynamic_cast<const ::Skins*>(message.get())) {
+    ui::SetLabel(txt_points, std::to_string(skins->points()));
+  }
+}
 
 void GameMain::OnHide() { SetShown(txt_matchCountDown, false); }
 
@@ -113,9 +132,11 @@ void GameMain::OnArena() {
 
 void GameMain::OnBtnVersus() { ui::UIManager::Instance()->OpenPage(ui::UIPanleName::versus_panel); }
 
-void GameMain::OnShop() { ui::UIManager::Instance()->OpenCommTips("敬请期待,即将开放."); }
+void GameMain::OnShop() { ui::UIManager::Instance()->OpenPage(ui::UIPanleName::game_bg); }
 
-void GameMain::OnHat() { ui::UIManager::Instance()->OpenCommTips("敬请期待,即将开放."); }
+void GameMain::OnHat() { ui::UIManager::Instance()->OpenPage(ui::UIPanleName::game_hat); }
+
+void GameMain::OnMenu() { ui::UIManager::Instance()->OpenPage(ui::UIPanleName::settings_panel); }
 
 void GameMain::OnClose2() {
   if (cdt) cdt->canCallback = false;

@@ -16,7 +16,7 @@ class CountDownTime;
 namespace lobby {
 
 // The lobby ("game.game_main"): the mode selection, and the match panel while the server
-// gathers a match.
+// gathers a match; the shop and hat buttons open the cosmetics pages, the menu the settings.
 class GameMain : public ui::UIBase {
  public:
   GameMain() {
@@ -32,6 +32,8 @@ class GameMain : public ui::UIBase {
   engine::GameObject* btn_hat = nullptr;
   engine::GameObject* btn_more = nullptr;
   engine::GameObject* btn_back = nullptr;
+  // The player's points balance (the session's Skins record), kept current.
+  engine::GameObject* txt_points = nullptr;
   engine::GameObject* txt_matchCountDown = nullptr;
   engine::GameObject* txt_currentPlayerDes = nullptr;
   engine::GameObject* txt_currentPlayer = nullptr;
@@ -54,16 +56,18 @@ class GameMain : public ui::UIBase {
   void OnBtnVersus();
   void OnShop();
   void OnHat();
-  void OnMenu() {}
+  void OnMenu();
   void OnClose2();
 
   void OnNewGame(int code, const net::MessagePtr& message);
   void OnEnterChess(int code, const net::MessagePtr& message);
   void OnMatchUpdate(int code, const net::MessagePtr& message);
+  void OnSkins(int code, const net::MessagePtr& message);
   // A refused match request: its mask is closed elsewhere, so no later update may close one.
   void OnErrorCode(int code, const net::MessagePtr& message);
 
  private:
+  void ShowPoints();
   // The arena's request holds the wait mask until the server's first match update.
   bool awaitingMatchAnswer_ = false;
 };

@@ -1,7 +1,9 @@
 #include "client/pages/lobby/game_setting.h"
 
+#include "client/foundation/event_system.h"
 #include "client/net/protocol.h"
-#include "client/ui/msg_alert.h"
+#include "client/pages/common/give_up.h"
+#include "client/pages/lobby/page_type.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
 #include "client/ui/ui_widgets.h"
@@ -34,29 +36,18 @@ void GameSetting::RemoveEvent() {
 
 void GameSetting::OnBackClick() { ui::UIManager::Instance()->ClosePage(ui::UIPanleName::game_setting); }
 
-void GameSetting::OnGiveUp() {
-  ui::MsgAlert alert;
-  alert.msgType = ui::AlertMsgType::TitleYes;
-  alert.msg = "放弃会清除当前回合数据，确定要放弃吗";
-  alert.msgYES = "确定";
-  alert.msgNO = "取消";
-  alert.callYES = [] {
-    auto* manager = ui::UIManager::Instance();
-    manager->OpenWaitPage();
-    manager->CloseAlert();
-    net::NetworkBridge::Send(net::Protocol::C2S_CHESS_GIVEUP);
-  };
-  alert.callNO = [] { ui::UIManager::Instance()->CloseAlert(); };
-  ui::UIManager::Instance()->OpenAlert(alert);
-}
+void GameSetting::OnGiveUp() { common::AskGiveUp(); }
 
 void GameSetting::OnGiveUpAnswer(int code, const net::MessagePtr&) {
   auto* manager = ui::UIManager::Instance();
   manager->CloseWaitPage();
   // A refused give-up leaves the player in the game.
   if (code != 0) return;
-  manager->ClosePage(ui::UIPanleName::game_battle);
+  // Every page of the game, in the recruit phase or in a battle, closes what it shows.
+  foundation::EventSystem::Dispatch(common::kGameGivenUp);
   manager->ClosePage(ui::UIPanleName::game_setting);
+  manager->ClearUIQueue();
+  manager->OpenPage(ui::UIPanleName::game_main, PageType::gamemain);
 }
 
 }  // namespace lobby

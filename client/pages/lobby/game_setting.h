@@ -8,7 +8,9 @@
 
 namespace lobby {
 
-// The in-round menu ("game.game_setting"): back to the game, or give the game up.
+// The in-round menu ("game.game_setting"): back to the game, or give the game up. It owns the
+// give-up answer, whichever menu asked: on success it raises common::kGameGivenUp and returns
+// to the main page.
 class GameSetting : public ui::UIBase {
  public:
   GameSetting() {

@@ -6,7 +6,9 @@
 #include "client/pages/lobby/game_hat.h"
 #include "client/pages/lobby/game_login.h"
 #include "client/pages/lobby/game_main.h"
+#include "client/pages/lobby/game_over.h"
 #include "client/pages/lobby/game_setting.h"
+#include "client/pages/lobby/settings_panel.h"
 #include "client/pages/lobby/versus_match_panel.h"
 #include "client/pages/lobby/versus_panel.h"
 #include "client/ui/reconnect_panel.h"
@@ -24,6 +26,8 @@ void ProvideLobbyPages() {
   UIPanleName::Provide(UIPanleName::versus_panel, [] { return std::make_unique<VersusPanel>(); });
   UIPanleName::Provide(UIPanleName::versus_match_panel, [] { return std::make_unique<VersusMatchPanel>(); });
   UIPanleName::Provide(UIPanleName::reconnect, [] { return std::make_unique<ui::ReconnectPanel>(); });
+  UIPanleName::Provide(UIPanleName::game_over, [] { return std::make_unique<GameOver>(); });
+  UIPanleName::Provide(UIPanleName::settings_panel, [] { return std::make_unique<SettingsPanel>(); });
 }
 
 }  // namespace lobby

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "client/config/table_manager.h"
 #include "client/content/ko_loader.h"
 #include "client/foundation/loom.h"
 #include "client/foundation/timer.h"
@@ -218,15 +219,32 @@ TEST_F(GameMainTest, ARefusedMatchLeavesLaterMasksToTheirOwners) {
   UIManager::Instance()->CloseWaitPage();
 }
 
-TEST_F(GameMainTest, ShopAndHatShowTheComingSoonToast) {
-  for (auto* button : {main_->btn_shop, main_->btn_hat}) {
-    ui::testing::Click(button);
-    auto* pop = UIManager::Instance()->mPop;
-    ASSERT_GT(pop->childCount(), 0);
-    auto* toast = pop->GetChild(pop->childCount() - 1);
-    EXPECT_EQ(ui::GetLabel(toast), "敬请期待,即将开放.");
+TEST_F(GameMainTest, ShopHatsAndMenuOpenTheirPages) {
+  config::TableManager::Instance()->Init();  // the offers
+  const struct {
+    engine::GameObject* button;
+    const char* page;
+  } cases[] = {{main_->btn_shop, UIPanleName::game_bg},
+               {main_->btn_hat, UIPanleName::game_hat},
+               {main_->btn_menu, UIPanleName::settings_panel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    ui::testing::Click(c.button);
+    EXPECT_TRUE(UIManager::Instance()->Find(c.page)->isOpening);
+    UIManager::Instance()->ClosePage(c.page);
   }
+  EXPECT_EQ(UIManager::Instance()->mPop->childCount(), 0) << "no toast";
   EXPECT_EQ(SentSoFar(), 0u);
+}
+
+TEST_F(GameMainTest, ThePointsBalanceFollowsTheServersRecord) {
+  auto& data = session::DataManager::Instance()->playerData;
+  if (!data) data = std::make_unique<session::PlayerData>();
+  ASSERT_NE(main_->txt_points, nullptr);
+  EXPECT_EQ(ui::GetLabel(main_->txt_points), "0");
+  data->charSkins.set_points(35);
+  net::NetworkBridge::Receive(net::Protocol::S2C_SKINS, 0, net::NetworkBridge::Encode(data->charSkins));
+  EXPECT_EQ(ui::GetLabel(main_->txt_points), "35");
 }
 
 TEST_F(GameMainTest, EnterChessIsOnlyLogged) {

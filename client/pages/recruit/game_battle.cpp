@@ -9,6 +9,7 @@
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
 #include "client/pages/common/battle_effect.h"
+#include "client/pages/common/give_up.h"
 #include "client/pages/recruit/game_battle_slot.h"
 #include "client/session/data_manager.h"
 #include "client/ui/count_down_time.h"
@@ -122,6 +123,7 @@ void GameBattle::InitEvent() {
   AddMsgHandler(P::C2S_CHESS_USEGOODS, &GameBattle::OnUseGoodsAnswer);
   AddMsgHandler(P::C2S_PET_LEVELUP, &GameBattle::OnLevelUpAnswer);
   AddMsgHandler(P::S2C_ERROR_CODE, &GameBattle::OnErrorCode);
+  uievents[common::kGameGivenUp] = foundation::EventDispatcher(this, &GameBattle::OnGameGivenUp);
 }
 
 void GameBattle::Init() {
@@ -404,6 +406,11 @@ void GameBattle::OnEndOfBattle(int, const net::MessagePtr&) {
 void GameBattle::CancelBattleSwitch() {
   if (battleTimer_ != 0) foundation::Timer::Delete(battleTimer_);
   battleTimer_ = 0;
+}
+
+void GameBattle::OnGameGivenUp(foundation::EventParams) {
+  CancelBattleSwitch();
+  Pages().ClosePage(ui::UIPanleName::game_battle);
 }
 
 void GameBattle::OnFreeze(int code, const net::MessagePtr&) {

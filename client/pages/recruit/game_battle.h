@@ -112,6 +112,8 @@ class GameBattle : public ui::UIBase {
   void OnEndOfBattle(int code, const net::MessagePtr& message);
   // Drops the pending switch to the battle page (the player gave the game up meanwhile).
   void CancelBattleSwitch();
+  // The game was given up (common::kGameGivenUp): no switch follows, and the page closes.
+  void OnGameGivenUp(foundation::EventParams params);
   void OnFreeze(int code, const net::MessagePtr& message);
   void OnChessCmd(int code, const net::MessagePtr& message);
   void OnBuyAnswer(int code, const net::MessagePtr& message);
