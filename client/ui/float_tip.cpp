@@ -21,7 +21,8 @@ void FloatTip::Init(float delay, const std::string& tip) {
                            rect->SetAnchoredPosition({rect->anchoredPosition().x, y});
                          },
                          to, delay)
-      .SetLink(gameObject());
+      .SetLink(gameObject())
+      .SetUpdate(true);
   // Fades over the last part of its life, so it leaves rather than vanishes.
   auto* group = gameObject()->GetComponent<engine::CanvasGroup>();
   if (!group) group = gameObject()->AddComponent<engine::CanvasGroup>();
@@ -29,7 +30,8 @@ void FloatTip::Init(float delay, const std::string& tip) {
                          delay * kFadeShare)
       .SetDelay(delay * (1 - kFadeShare))
       .SetTarget(group)
-      .SetLink(gameObject());
+      .SetLink(gameObject())
+      .SetUpdate(true);
 }
 
 void FloatTip::Fields(engine::FieldVisitor& v) {
@@ -39,7 +41,8 @@ void FloatTip::Fields(engine::FieldVisitor& v) {
 
 void FloatTip::Update() {
   if (liveTime <= 0) return;
-  liveTime -= engine::Time::deltaTime();
+  // Real time: a paused or fast replay must not freeze a toast or cut it short.
+  liveTime -= engine::Time::unscaledDeltaTime();
   if (liveTime < 0) engine::GameObject::Destroy(gameObject());
 }
 

@@ -178,7 +178,7 @@ void UIManager::OpenCommTips(const std::string& msg) {
   auto& instantiate = UIServices::Get().instantiate;
   engine::GameObject* view = instantiate ? instantiate("UI/comm_toast", mPop) : nullptr;
   if (!view) return;
-  if (auto* tip = view->GetComponent<FloatTip>()) tip->Init(1, msg);
+  if (auto* tip = view->GetComponent<FloatTip>()) tip->Init(kToastSeconds, msg);
 }
 
 void UIManager::Update() {

@@ -65,8 +65,10 @@ class UIManager : public foundation::MonoSingleton<UIManager> {
   // Closes every page that is shown and shows the login page: the way out of a session that
   // cannot go on.
   void ReturnToLogin();
-  // A toast: a new "UI/comm_toast" view under the Pop layer that rises and goes after 1 s.
+  // A toast: a new "UI/comm_toast" view under the Pop layer that rises and goes after
+  // kToastSeconds of real time, long enough to read whatever the time scale.
   void OpenCommTips(const std::string& msg);
+  static constexpr float kToastSeconds = 1.5f;
 
   // Drops every page and the layers (tests and the end of the run).
   void Reset();

@@ -85,13 +85,16 @@ TEST_F(Widgets, ToastRisesFiftyUnitsAndGoesAfterItsLife) {
   auto* toast = manager->mPop->GetChild(0);
   EXPECT_EQ(toast->Find("label")->GetComponent<engine::Text>()->text(), "金币不足");
   const float startY = toast->transform().anchoredPosition().y;
-  // The toast is destroyed when its second is up, so it is read for the last time just before.
-  Frames(9);
+  // The toast is destroyed when its 1.5 s are up, so it is read for the last time just before;
+  // its clock is the real one, so a paused game does not hold it.
+  engine::Time::SetTimeScale(0);
+  Frames(14);
   ASSERT_EQ(manager->mPop->childCount(), 2);
   EXPECT_GT(toast->transform().anchoredPosition().y, startY + 40);
   EXPECT_LE(toast->transform().anchoredPosition().y, startY + 50);
   Frames(2);
   EXPECT_EQ(manager->mPop->childCount(), 0);
+  engine::Time::SetTimeScale(1);
 }
 
 TEST_F(Widgets, CountDownShowsMinutesAndSecondsAndCallsBackOnce) {

@@ -298,6 +298,8 @@ void BattleMain::CompleteAfter(float delay) {
 void BattleMain::EndReplay() {
   if (onReplayEnd) onReplayEnd(*this);
   ClearBattle();
+  // A menu left open would lie dimmed under the settlement, and come back when it closes.
+  ui::UIManager::Instance()->ClosePage(ui::UIPanleName::battle_setting);
   if (canOpenSettle) ui::UIManager::Instance()->OpenPage(ui::UIPanleName::battle_settle);
 }
 

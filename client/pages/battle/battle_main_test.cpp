@@ -4,11 +4,13 @@
 
 #include <map>
 
+#include "client/content/ko_loader.h"
 #include "client/foundation/event_system.h"
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/battle/battle_test_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/particles/particle_system.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
@@ -308,6 +310,36 @@ TEST_F(BattleMainTest, AFaintFliesOffItsOwnEdgeAndHides) {
   const auto home = a->goRoot->transform().position();
   EXPECT_NEAR(home.x, a->oriPos.x, 1e-4f) << "back home, hidden";
   EXPECT_NEAR(home.y, a->oriPos.y, 1e-4f);
+}
+
+TEST_F(BattleMainTest, AFaintingPetPassesBehindTheOthersFadingAndComesBackWhole) {
+  // c stands at slot 2 and flies off the left edge across a at slot 1.
+  auto* page = Play({MakePet("a", 1, 1, 1, 9), MakePet("c", 1, 2, 1, 9), MakePet("b", 2, 1, 1, 9)},
+                    {{Cmd("faint", R"({"to":"c"})")}});
+  auto* a = page->entityList.at("a")->goRoot;
+  auto* c = page->entityList.at("c")->goRoot;
+  auto* b = page->entityList.at("b")->goRoot;
+  ASSERT_GT(c->GetSiblingIndex(), a->GetSiblingIndex()) << "drawn after the pet it will pass";
+  auto* group = c->GetComponent<engine::CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  Frames(8);
+  EXPECT_LT(c->GetSiblingIndex(), a->GetSiblingIndex()) << "behind the pets it flies across";
+  EXPECT_LT(c->GetSiblingIndex(), b->GetSiblingIndex());
+  EXPECT_LT(group->alpha(), 1);
+  Frames(30);
+  EXPECT_FALSE(c->activeSelf());
+  EXPECT_EQ(group->alpha(), 1) << "whole again for a rebirth";
+}
+
+TEST_F(BattleMainTest, TheEffectsOfTheReplayDrawSoftRoundParticles) {
+  for (const char* path : {common::SlotBase::kSmokeEffect, common::SlotBase::kLightEffect,
+                           "Effect/CFX4_Sparks_Explosion_B"}) {
+    auto* effect = content::KoLoader::Instance()->Instantiate(path, nullptr);
+    ASSERT_NE(effect, nullptr) << path;
+    auto* particles = effect->GetComponent<engine::ParticleSystem>();
+    ASSERT_NE(particles, nullptr) << path;
+    EXPECT_NE(particles->sprite, nullptr) << path << ": without a sprite the particles are squares";
+  }
 }
 
 TEST_F(BattleMainTest, BadRecordsAreLoggedOnceEachAndPlayToTheEnd) {

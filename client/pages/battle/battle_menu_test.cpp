@@ -8,6 +8,8 @@
 #include "client/pages/battle/battle_test_support.h"
 #include "client/ui/ui_widgets.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace battle {
 namespace {
@@ -271,6 +273,27 @@ TEST_F(BattleMenuTest, AGiveUpBeforeTheSwitchToTheBattleCancelsItAndNoSettlement
   EXPECT_FALSE(Shown(UIPanleName::battle_main)) << "the switch was cancelled";
   EXPECT_FALSE(Shown(UIPanleName::game_battle));
   EXPECT_TRUE(Shown(UIPanleName::game_main));
+}
+
+TEST_F(BattleMenuTest, AMenuStillOpenWhenTheReplayEndsDoesNotLieDimmedUnderTheSettlement) {
+  auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {{Cmd("hurt", R"({"to":"a","num":-1})")}});
+  page->OnClickMenu();
+  ASSERT_TRUE(Shown(UIPanleName::battle_setting));
+  FramesUntil([] { return Shown(UIPanleName::battle_settle); });
+  ASSERT_TRUE(Shown(UIPanleName::battle_settle));
+  EXPECT_FALSE(Shown(UIPanleName::battle_setting));
+  EXPECT_EQ(Pages()->uiCacheQueue.back(), Settle());
+  net::NetworkBridge::Receive(net::Protocol::S2C_CHESS_STARTTURN, 0, net::NetworkBridge::Encode(StartTurn()));
+  EXPECT_FALSE(Shown(UIPanleName::battle_setting)) << "nothing comes back once the settlement goes";
+}
+
+TEST_F(BattleMenuTest, TextsAPlayerMustReadAreLargeEnough) {
+  auto* settle = Pages()->OpenPage<BattleSettle>(UIPanleName::battle_settle);
+  ASSERT_NE(settle->hint, nullptr);
+  EXPECT_GE(settle->hint->GetComponent<engine::Text>()->fontSize(), 32) << "the tap hint";
+  auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {});
+  const auto& level = page->entityList.at("a")->img_lv->gameObject()->transform();
+  EXPECT_GE(level.sizeDelta().x, 56) << "the level digit in its star";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace battle {
 namespace {
@@ -30,7 +31,8 @@ void SetShown(engine::GameObject* go, bool shown) {
 
 std::vector<ui::WidgetBinding> BattleSettle::Widgets() {
   return {{"_block_star", &block_star},     {"_block_health", &block_health}, {"_img_ret_win", &img_ret_win},
-          {"_img_ret_fail", &img_ret_fail}, {"_img_ret_draw", &img_ret_draw}, {"_img_face", &img_face}};
+          {"_img_ret_fail", &img_ret_fail}, {"_img_ret_draw", &img_ret_draw}, {"_img_face", &img_face},
+          {"hint", &hint}};
 }
 
 void BattleSettle::Init() {}
@@ -80,6 +82,12 @@ void BattleSettle::Refresh(const std::any&) {
       icon->transform().SetLocalScale({0, 0, 0});
       SetShown(icon->Find("select"), lit <= count);
     }
+  }
+  // The tap hint pulses, so the way on is seen.
+  if (auto* text = hint ? hint->GetComponent<engine::Text>() : nullptr) {
+    engine::tween::Tweens::Kill(text);
+    text->SetColor(text->color().WithAlpha(1));
+    engine::tween::Fade(*text, kHintLowAlpha, kHintPulse).SetLoops(-1, engine::tween::LoopType::Yoyo).SetLink(hint);
   }
   if (img_face) {
     if (auto* image = img_face->GetComponent<engine::Image>()) {

@@ -23,6 +23,8 @@ class BattleSettle : public ui::UIBase {
   static constexpr int kIcons = 10;
   static constexpr float kPopInterval = 0.06f;
   static constexpr float kPopDuration = 0.3f;
+  static constexpr float kHintPulse = 0.8f;
+  static constexpr float kHintLowAlpha = 0.45f;
 
   engine::GameObject* block_star = nullptr;
   engine::GameObject* block_health = nullptr;
@@ -30,6 +32,7 @@ class BattleSettle : public ui::UIBase {
   engine::GameObject* img_ret_fail = nullptr;
   engine::GameObject* img_ret_draw = nullptr;
   engine::GameObject* img_face = nullptr;
+  engine::GameObject* hint = nullptr;
   bool isSend = false;
   bool isCloseRoom = false;
 

@@ -10,6 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tweens.h"
+#include "engine/tween/value_tweens.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/outline.h"
@@ -139,11 +141,29 @@ void BattleSlot::Move(const common::RecordCmdStruct& cmd) {
 void BattleSlot::Faint() {
   if (!goRoot) return;
   SlotBase::Faint();
-  SetLast();  // flies in front of the pets it passes
   auto* root = goRoot;
-  tw::MoveAnchored3D(root->transform(), {isArmy ? -kFaintX : kFaintX, kFaintY, 0}, kFaintFlight)
-      .OnComplete([this, root] {
+  // Behind the pets it passes, fading as it goes: the field it crosses stays readable.
+  if (battleMain) {
+    int lowest = root->GetSiblingIndex();
+    for (const auto& [guid, view] : battleMain->entityList) {
+      if (view->goRoot && view->goRoot->parent() == root->parent()) lowest = std::min(lowest, view->goRoot->GetSiblingIndex());
+    }
+    root->SetSiblingIndex(lowest);
+  }
+  auto* group = root->GetComponent<engine::CanvasGroup>();
+  if (group) {
+    tw::Tweens::Kill(group);
+    tw::FloatTo(1, 0, kFaintFlight, [group](float a) { group->SetAlpha(a); }).SetTarget(group).SetLink(root);
+  }
+  // Off the field's edge however wide the screen is.
+  float away = kFaintX;
+  if (battleMain && battleMain->gameObject) {
+    away = std::max(away, battleMain->gameObject->transform().rect().width / 2 + root->transform().rect().width);
+  }
+  tw::MoveAnchored3D(root->transform(), {isArmy ? -away : away, kFaintY, 0}, kFaintFlight)
+      .OnComplete([this, root, group] {
         root->SetActive(false);
+        if (group) group->SetAlpha(1);
         ResetPos();
       });
 }

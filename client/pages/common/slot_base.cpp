@@ -26,12 +26,17 @@ T* Part(engine::GameObject* root, const char* path) {
   return go ? go->GetComponent<T>() : nullptr;
 }
 
-void Flash(engine::GameObject* flash, engine::Image* image, float duration) {
+// A translucent tint over the card that fades in, then out: the pet and its numbers stay
+// visible through it.
+void Flash(engine::GameObject* flash, engine::Image* image, engine::Color tint, float duration) {
   if (flash) flash->SetActive(true);
   if (!image) return;
   tw::Tweens::Kill(image);
-  image->SetColor(engine::Color::white());
-  tw::Fade(*image, 0, duration);
+  image->SetColor(tint.WithAlpha(0));
+  const float peak = tint.a;
+  tw::Fade(*image, peak, SlotBase::kFlashRise).OnComplete([image, duration] {
+    tw::Fade(*image, 0, std::max(0.0f, duration - SlotBase::kFlashRise));
+  });
 }
 
 std::int32_t Clamp(std::int64_t value, std::int64_t low, std::int64_t high) {
@@ -160,7 +165,7 @@ void SlotBase::SkillAtkMut(SlotBase*, const std::vector<std::int32_t>& eff, Slot
   OnSkillEff();
 }
 
-void SlotBase::SkillShield() { Flash(effect_shield, effect_shield_img, 1); }
+void SlotBase::SkillShield() { Flash(effect_shield, effect_shield_img, kShieldTint, 1); }
 
 void SlotBase::OnSkillEff() { PlaceEffect(kLightEffect); }
 
@@ -171,7 +176,11 @@ void SlotBase::OnEffectAdd(SlotBase* target, std::int32_t num, SlotBase* from) {
 }
 
 void SlotBase::OnEffectCut() {
-  Flash(effect_cut, effect_cut_img, 0.7f);
+  // Over the card where it stands (an attack leaves it forward).
+  if (effect_cut && img_icon) {
+    effect_cut->transform().SetAnchoredPosition(img_icon->gameObject()->transform().anchoredPosition());
+  }
+  Flash(effect_cut, effect_cut_img, kHitTint, 0.7f);
   if (img_icon) tw::ShakePosition(img_icon->gameObject()->transform(), 0.5f, 10, 10, 90, false, true);
 }
 
@@ -195,7 +204,12 @@ bool SlotBase::BuildView(engine::GameObject* parent) {
   for (auto* marker : {item_add, item_cut}) {
     if (marker) marker->SetActive(false);
   }
+  KeepNumberOnTop();
   return true;
+}
+
+void SlotBase::KeepNumberOnTop() {
+  if (txt_tmp) txt_tmp->gameObject()->SetAsLastSibling();
 }
 
 void SlotBase::FindWidgets() {
@@ -238,6 +252,7 @@ void SlotBase::FlyMarker(engine::GameObject* marker, SlotBase* target, SlotBase*
   if (!marker || !goRoot || !from || !from->goRoot) return;
   SlotBase* end = target && target->goRoot ? target : this;
   ui::UIManager::Instance()->SetAnchor(marker, goRoot);
+  KeepNumberOnTop();
   marker->SetActive(true);
   const engine::Vector3 start = from->goRoot->transform().position();
   const engine::Vector3 stop = end->goRoot->transform().position();

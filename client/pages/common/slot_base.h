@@ -8,6 +8,7 @@
 #include "client/pages/common/cmd_args.h"
 #include "client/pages/common/record_cmd_struct.h"
 #include "client/pages/common/slot_type.h"
+#include "engine/math/color.h"
 #include "engine/math/vector3.h"
 #include "wire/Player.pb.h"
 
@@ -43,6 +44,10 @@ class SlotBase {
   static constexpr const char* kSmokeEffect = "Effect/CFX3_Hit_SmokePuff";
   // Pooled effects are placed at this world depth, in front of the canvas plane.
   static constexpr float kEffectDepth = 95;
+  // The hit and shield flashes: a translucent tint over the card that fades in over kFlashRise.
+  static constexpr float kFlashRise = 0.1f;
+  static constexpr engine::Color kHitTint{1, 1, 1, 0.55f};
+  static constexpr engine::Color kShieldTint{0.55f, 0.8f, 1, 0.6f};
 
   SlotBase() = default;
   SlotBase(const SlotBase&) = delete;
@@ -133,6 +138,8 @@ class SlotBase {
   // Instantiates "UI/item_game" under `parent` keeping its placement, hidden, finds the shared
   // widgets and adds the hidden gain and loss markers. False when the template is missing.
   bool BuildView(engine::GameObject* parent);
+  // The hurt number is drawn above every effect of the view, the flying markers included.
+  void KeepNumberOnTop();
   // Finds the shared widgets under `goRoot`. The hat image is looked up below the hat holder
   // first, then directly below the root.
   void FindWidgets();

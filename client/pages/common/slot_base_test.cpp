@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/pages/common/slot_test_support.h"
 #include "client/ui/extension_methods.h"
 #include "engine/tween/tweens.h"
@@ -169,6 +171,36 @@ TEST_F(SlotBaseTest, SummonCopiesTheSourceIconAndTheCopyGoes) {
   EXPECT_EQ(target->goRoot->childCount(), before);
   target->Summon(target.get(), nullptr, nullptr);
   EXPECT_EQ(target->goRoot->childCount(), before) << "no source, no copy";
+}
+
+TEST_F(SlotBaseTest, AHitTintsTheCardTranslucentlyAndItsNumberIsDrawnAboveEveryEffect) {
+  auto pet = MakePet("p", 1001, 3, 9);
+  auto source = MakePet("s", 1002, 3, 9);
+  auto slot = MakeSlot(1, {0, 0, 100}, &pet);
+  auto from = MakeSlot(2, {3, 0, 100}, &source);
+  slot->Attack();
+  Tweens(0.3f);  // the icon stays forward after its lunge
+  slot->Hurt(-2);
+  EXPECT_EQ(slot->effect_cut_img->color().a, 0) << "the tint fades in";
+  EXPECT_EQ(slot->effect_cut->transform().anchoredPosition(), slot->img_icon->gameObject()->transform().anchoredPosition())
+      << "over the card where it stands";
+  float peak = 0;
+  for (float t = 0; t < 0.8f; t += 0.02f) {
+    Tweens(0.02f);
+    peak = std::max(peak, slot->effect_cut_img->color().a);
+    if (t < SlotBase::kFlashRise - 0.03f) {
+      EXPECT_LT(slot->effect_cut_img->color().a, SlotBase::kHitTint.a) << t;
+    }
+  }
+  EXPECT_NEAR(peak, SlotBase::kHitTint.a, 0.05f);
+  EXPECT_LT(peak, 1) << "translucent: the pet shows through";
+  EXPECT_EQ(slot->effect_cut_img->color().a, 0);
+
+  auto* root = slot->goRoot;
+  auto last = [root] { return root->GetChild(root->childCount() - 1); };
+  EXPECT_EQ(last(), slot->txt_tmp->gameObject()) << "above the flash and the markers";
+  slot->SkillDamage(slot.get(), 1, from.get());  // the loss marker flies onto this root
+  EXPECT_EQ(last(), slot->txt_tmp->gameObject());
 }
 
 }  // namespace
