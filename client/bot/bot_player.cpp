@@ -140,6 +140,13 @@ BotPlayer::Step BotPlayer::Act() {
                        OpenPages());
     return Step::Stuck;
   }
+  if (Reachable("game.game_over:bg/_bt_back")) {
+    // The points count up into the balance first.
+    Do("wait 1.2\n");
+    Shot("bot_game_over.png");
+    Do("click game.game_over:bg/_bt_back\nwait 0.2\n");
+    return Step::Going;
+  }
   if (Reachable("game.battle_settle:")) {
     // The icons pop in; the next round's start may close the page meanwhile.
     Do("wait 0.8\n");

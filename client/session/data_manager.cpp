@@ -49,6 +49,7 @@ const std::vector<std::pair<std::uint32_t, DataManager::Handler>>& DataManager::
       {P::S2C_CHESS_STARTTURN, &DataManager::OnStartTurn},
       {P::S2C_CHESS_STARTOFBATTLE, &DataManager::OnStartOfBattle},
       {P::S2C_CHESS_ENDOFBATTLE, &DataManager::OnEndOfBattle},
+      {P::S2C_ENTER_CHESS, &DataManager::OnNewGame},
       {P::C2S_NEW_GAME, &DataManager::OnNewGame},
       {P::S2C_CHESS_END, &DataManager::OnChessEnd},
   };
@@ -147,8 +148,9 @@ void DataManager::OnFreeze(int, const net::MessagePtr& message) {
   playerData->freeze = {list->list().begin(), list->list().end()};
 }
 
+// The match's entry into a game, or the server's game message after a reconnection: the game's
+// start is the first of them.
 void DataManager::OnNewGame(int, const net::MessagePtr&) {
-  // A reconnection into the running game sends it again: the start stays the first one's.
   if (playerData->inGame) return;
   playerData->inGame = true;
   playerData->pointsAtGameStart = playerData->charSkins.points();

@@ -24,8 +24,9 @@ struct PlayerData {
   std::map<std::uint32_t, _Pet> shop;
   std::uint32_t camp = 0;
   std::optional<std::string> playerID;
-  // From the first C2S_NEW_GAME of a game to its S2C_CHESS_END; the points balance at its start,
-  // so the game-over screen can show what the game earned.
+  // From the entry into a game (S2C_ENTER_CHESS, or C2S_NEW_GAME after a reconnection) to its
+  // S2C_CHESS_END; the points balance at its start, so the game-over screen can show what the
+  // game earned.
   bool inGame = false;
   std::uint32_t pointsAtGameStart = 0;
 };

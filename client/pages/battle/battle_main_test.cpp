@@ -366,5 +366,62 @@ TEST_F(BattleMainTest, BadRecordsAreLoggedOnceEachAndPlayToTheEnd) {
   }
 }
 
+TEST_F(BattleMainTest, SlotFiveIsOnTheFieldAndSlotSixIsNot) {
+  struct Case {
+    const char* name;
+    std::vector<RecordCmd> turn;
+    const char* fault;  // null: accepted, nothing logged
+  };
+  const std::vector<Case> cases = {
+      {"a move to slot 5", {Cmd("move", R"({"from":"a","preindex":1,"curindex":5})")}, nullptr},
+      {"a move to slot 6", {Cmd("move", R"({"from":"a","preindex":1,"curindex":6})")}, "move of a to slot 6 is outside"},
+      {"a summon at slot 5", {Cmd("summon", R"({"from":"a","pet":{"guid":"z","slot":5,"camp":1}})")}, nullptr},
+      {"a summon at slot 6", {Cmd("summon", R"({"from":"a","pet":{"guid":"z","slot":6,"camp":1}})")},
+       "summon of z at slot 6 is outside"},
+      {"a reborn at slot 5", {Cmd("reborn", R"({"slot":5,"pet":{"guid":"a","camp":1,"tmphealth":1}})")}, nullptr},
+      {"a reborn at slot 6", {Cmd("reborn", R"({"slot":6,"pet":{"guid":"a","camp":1,"tmphealth":1}})")},
+       "reborn of a at slot 6 is outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.log->Clear();
+    Pages()->ClosePage(UIPanleName::battle_settle);
+    auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {c.turn});
+    FramesUntil([] { return Shown(UIPanleName::battle_settle); });
+    if (c.fault) {
+      EXPECT_EQ(ui_.log->Count(c.fault), 1);
+    } else {
+      EXPECT_FALSE(ui_.log->Contains("battle record:"));
+    }
+    (void)page;
+  }
+  // The field's last slot takes a pet of the session; the one past it does not.
+  auto& data = *session::DataManager::Instance()->playerData;
+  Pages()->ClosePage(UIPanleName::battle_settle);
+  ui_.log->Clear();
+  data.armyPet = {{5, MakePet("five", 1, 5, 1, 1)}, {6, MakePet("six", 1, 6, 1, 1)}};
+  auto* page = Pages()->OpenPage<BattleMain>(UIPanleName::battle_main);
+  EXPECT_EQ(page->entityList.count("five"), 1u);
+  EXPECT_EQ(page->entityList.count("six"), 0u);
+  EXPECT_EQ(ui_.log->Count("army slot 6 is outside 1..5"), 1);
+}
+
+TEST_F(BattleMainTest, OnlyASkillEntryNamingAnIgnoredSkillSkipsTheCommand) {
+  struct Case {
+    const char* effs;
+    bool skipped;
+  };
+  // Kind 12 with an ignored id; kind 12 without an id; an ignored id under another kind.
+  const Case cases[] = {{"[[12,9002]]", true}, {"[[12]]", false}, {"[[11,9002]]", false}, {"[[12,9004]]", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.effs);
+    Pages()->ClosePage(UIPanleName::battle_settle);
+    auto* page = Play({MakePet("a", 1, 1, 1, 9)},
+                      {{Cmd("skill", std::string(R"({"from":"a","targets":["a"],"effs":)") + c.effs + "}")}});
+    Frames(3);  // loaded, then run
+    EXPECT_EQ(page->cmdCount, c.skipped ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace battle

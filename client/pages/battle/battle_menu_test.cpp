@@ -69,6 +69,9 @@ TEST_F(BattleMenuTest, TheSettlementShowsTheOutcomeTheServersHealthAndOneMoreWin
       {"a defeat in round 1 costing 3 (the server decides)", 2, 3, 4, 1, 0, 0, 4, "_img_ret_fail", "zhandou_defeat"},
       {"a defeat in round 6 costing 1", 2, 6, 0, 6, 5, 5, 0, "_img_ret_fail", "zhandou_defeat"},
       {"a win with 9 wins lights all 10", 1, 5, 9, 2, 5, 5, 10, "_img_ret_win", "zhandou_win"},
+      {"a win with 10 wins still lights 10", 1, 5, 10, 2, 5, 5, 10, "_img_ret_win", "zhandou_win"},
+      {"health 10 lights all ten hearts", 0, 10, 0, 2, 10, 10, 0, "_img_ret_draw", nullptr},
+      {"health 11 lights no eleventh", 0, 11, 0, 2, 11, 10, 0, "_img_ret_draw", nullptr},
       {"a draw changes no count", 0, 6, 3, 4, 6, 6, 3, "_img_ret_draw", nullptr},
       {"an unknown outcome shows no banner", 7, 6, 3, 4, 6, 6, 3, nullptr, nullptr},
   };
@@ -81,7 +84,7 @@ TEST_F(BattleMenuTest, TheSettlementShowsTheOutcomeTheServersHealthAndOneMoreWin
     auto* settle = Pages()->OpenPage<BattleSettle>(UIPanleName::battle_settle);
     ASSERT_NE(settle, nullptr);
     const auto& info = session::DataManager::Instance()->playerData->playerInfo;
-    EXPECT_EQ(static_cast<int>(info.health()), c.litHealth) << "the session reads the record's health";
+    EXPECT_EQ(info.health(), c.recordHealth) << "the session reads the record's health";
     EXPECT_EQ(Lit(settle->block_health), c.litHealth);
     EXPECT_EQ(Lit(settle->block_star), c.litWins);
     for (const char* banner : {"_img_ret_win", "_img_ret_fail", "_img_ret_draw"}) {

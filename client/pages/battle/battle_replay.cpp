@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,9 @@
 namespace battle {
 
 namespace {
+
+// World units: a hundredth of a canvas unit.
+constexpr float kPlaceTolerance = 0.01f;
 
 template <typename Message>
 bool ParsePart(const nlohmann::json& doc, const char* key, Message& out, std::string* error) {
@@ -45,6 +49,7 @@ bool ParseEnd(const nlohmann::json& doc, std::vector<ReplayRecord::EndPet>& out,
       pet.atk = entry.at("atk").get<std::int32_t>();
       pet.health = entry.at("health").get<std::int32_t>();
       pet.onField = entry.at("on_field").get<bool>();
+      if (entry.contains("slot")) pet.slot = entry.at("slot").get<std::int32_t>();
     } catch (const nlohmann::json::exception& e) {
       *error = fmt::format("an entry of \"end\" does not read: {}", e.what());
       return false;
@@ -130,6 +135,19 @@ std::vector<std::string> CompareReplayEnd(const BattleMain& page, const ReplayRe
     const auto atk = view->ShownAttack(), health = view->ShownHealth();
     if (atk != end.atk || health != end.health) {
       lines.push_back(fmt::format("{} shows {}/{}, the record says {}/{}", end.guid, atk, health, end.atk, end.health));
+    }
+    if (end.slot == 0) continue;
+    const bool army = end.camp == record.info.player().camp();
+    const auto& slots = army ? page.posArmy : page.posEnemy;
+    if (end.slot < 1 || end.slot >= static_cast<std::int32_t>(slots.size())) {
+      lines.push_back(fmt::format("{} ends at slot {}, outside the field", end.guid, end.slot));
+      continue;
+    }
+    const engine::Vector3 at = view->goRoot->transform().position();
+    const engine::Vector3 want = slots[static_cast<std::size_t>(end.slot)];
+    if (std::abs(at.x - want.x) > kPlaceTolerance || std::abs(at.y - want.y) > kPlaceTolerance) {
+      lines.push_back(fmt::format("{} stands at ({:.2f}, {:.2f}), the record has it at slot {} ({:.2f}, {:.2f})", end.guid,
+                                  at.x, at.y, end.slot, want.x, want.y));
     }
   }
   return lines;

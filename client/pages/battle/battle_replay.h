@@ -21,6 +21,8 @@ struct ReplayRecord {
     std::int32_t atk = 0;
     std::int32_t health = 0;
     bool onField = false;
+    // Where it stands at the end (1..5 of its side); 0 when the file does not say.
+    std::int32_t slot = 0;
   };
 
   std::filesystem::path file;
@@ -40,7 +42,8 @@ std::vector<std::filesystem::path> ReplayFiles(const std::filesystem::path& path
 void StageReplay(const ReplayRecord& record);
 
 // What the field shows at the end against the record's end: one line per pet that differs
-// (shown, or missing, or still standing though it fainted). Empty when they agree.
+// (shown, or missing, or still standing though it fainted, or standing elsewhere than its
+// slot). Empty when they agree.
 std::vector<std::string> CompareReplayEnd(const BattleMain& page, const ReplayRecord& record);
 
 }  // namespace battle

@@ -32,9 +32,10 @@ constexpr const char* kRecord = R"({
 "cmds": {"cmds": {"1": {"cmds": [{"cmd": "attack", "args": "{\"from\":\"a\",\"to\":\"b\"}"},
                                  {"cmd": "hurt", "args": "{\"to\":\"b\",\"num\":-3}"},
                                  {"cmd": "hurt", "args": "{\"to\":\"a\",\"num\":-1}"},
-                                 {"cmd": "faint", "args": "{\"to\":\"b\"}"}]}},
+                                 {"cmd": "faint", "args": "{\"to\":\"b\"}"},
+                                 {"cmd": "move", "args": "{\"from\":\"a\",\"preindex\":1,\"curindex\":5}"}]}},
          "wintype": 1, "health": 7},
-"end": [{"guid": "a", "camp": 1, "slot": 1, "atk": 3, "health": 3, "on_field": true},
+"end": [{"guid": "a", "camp": 1, "slot": 5, "atk": 3, "health": 3, "on_field": true},
         {"guid": "b", "camp": 2, "slot": 1, "atk": 1, "health": 0, "on_field": false}]
 })";
 
@@ -73,7 +74,8 @@ TEST_F(ReplayFileTest, ARecordReadsWholeAndAFolderListsItsRecordsInOrder) {
   auto record = LoadReplayRecord(files[0], &error);
   ASSERT_TRUE(record) << error;
   EXPECT_EQ(record->info.player().pets().at(1).guid(), "a");
-  EXPECT_EQ(record->cmds.cmds().at(1).cmds_size(), 4);
+  EXPECT_EQ(record->cmds.cmds().at(1).cmds_size(), 5);
+  EXPECT_EQ(record->end[0].slot, 5);
   ASSERT_EQ(record->end.size(), 2u);
   EXPECT_EQ(record->end[0].health, 3);
   EXPECT_FALSE(record->end[1].onField);
@@ -99,12 +101,21 @@ TEST_F(ReplayEndTest, TheFieldAtTheEndIsComparedWithTheRecordsEnd) {
     wrong.end[0].atk = 9;
     wrong.end[1].onField = true;
     seen.push_back(CompareReplayEnd(p, wrong));
+    // Where it stands: the slot it moved from, and one past the last slot.
+    for (std::int32_t slot : {4, 6}) {
+      auto elsewhere = *record;
+      elsewhere.end[0].slot = slot;
+      seen.push_back(CompareReplayEnd(p, elsewhere));
+    }
   };
   FramesUntil([&] { return !seen.empty(); });
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(seen[0].empty()) << seen[0].front();
   EXPECT_EQ(seen[1], (std::vector<std::string>{"a shows 3/3, the record says 9/3",
                                                "b is not on the field, the record has it at 1/0"}));
+  ASSERT_EQ(seen[2].size(), 1u);
+  EXPECT_NE(seen[2][0].find("a stands at (-8.30, -0.40), the record has it at slot 4"), std::string::npos) << seen[2][0];
+  EXPECT_EQ(seen[3], (std::vector<std::string>{"a ends at slot 6, outside the field"}));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(EndPagesTest, TheResultComesFromTheHealthFirstThenTheWins) {
 
 TEST_F(EndPagesTest, TheScreenShowsTheRoundsTheWinsAndThePointsTheGameEarned) {
   Points(120);
-  Receive(net::Protocol::C2S_NEW_GAME);
+  Receive(net::Protocol::S2C_ENTER_CHESS);
   Points(130);
   Receive(net::Protocol::C2S_NEW_GAME);  // a reconnection: the game's start stays
   Points(150);
@@ -100,7 +100,7 @@ TEST_F(EndPagesTest, TheScreenShowsTheRoundsTheWinsAndThePointsTheGameEarned) {
 
   // The next game starts from the balance it finds.
   UIManager::Instance()->ClosePage(UIPanleName::game_over);
-  Receive(net::Protocol::C2S_NEW_GAME);
+  Receive(net::Protocol::S2C_ENTER_CHESS);
   Receive(net::Protocol::S2C_CHESS_END);
   UIManager::Instance()->OpenPage(UIPanleName::game_over);
   EXPECT_EQ(ui::GetLabel(over->txt_points_earned), "+0");
