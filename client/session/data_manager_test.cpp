@@ -219,9 +219,9 @@ TEST_F(SessionData, InitKeepsTheDataAndRegistersInOrder) {
   for (const auto& [id, handler] : DataManager::Handlers()) {
     EXPECT_EQ(net::NetworkBridge::HandlerCount(id), 1u) << "registered once: " << id;
   }
-  EXPECT_EQ(DataManager::Handlers().size(), 13u);
+  EXPECT_EQ(DataManager::Handlers().size(), 16u);
   EXPECT_EQ(DataManager::Handlers().front().first, Protocol::S2C_ERROR_CODE);
-  EXPECT_EQ(DataManager::Handlers().back().first, Protocol::S2C_CHESS_ENDOFBATTLE);
+  EXPECT_EQ(DataManager::Handlers().back().first, Protocol::S2C_CHESS_END);
   EXPECT_EQ(net::NetworkBridge::HandlerCount(Protocol::S2C_SKINS), 1u);
   EXPECT_FALSE(manager->isReconnecting);
   ASSERT_NE(manager->login, nullptr);
