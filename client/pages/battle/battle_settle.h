@@ -24,7 +24,7 @@ class BattleSettle : public ui::UIBase {
   static constexpr float kPopInterval = 0.06f;
   static constexpr float kPopDuration = 0.3f;
   static constexpr float kHintPulse = 0.8f;
-  static constexpr float kHintLowAlpha = 0.45f;
+  static constexpr float kHintLowAlpha = 0.6f;
 
   engine::GameObject* block_star = nullptr;
   engine::GameObject* block_health = nullptr;

@@ -5,7 +5,7 @@
 namespace lobby {
 
 // The background shop ("game.game_bg"): buy backgrounds for the recruit page with points and
-// wear one. No control opens it; UIManager::OpenPage with its key does.
+// wear one. The main page's shop button opens it.
 class GameBg : public CosmeticsPage {
  public:
   GameBg();

@@ -5,7 +5,7 @@
 namespace lobby {
 
 // The hat shop ("game.game_hat"): buy hats for the player's pets with points, wear one or take
-// it off. No control opens it; UIManager::OpenPage with its key does.
+// it off. The main page's hat button opens it.
 class GameHat : public CosmeticsPage {
  public:
   GameHat();
