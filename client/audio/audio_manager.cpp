@@ -58,7 +58,7 @@ void AudioManager::PlayAudioClip(const std::string& name) {
   source->PlayClip(clip, EffectLevel());
 }
 
-float AudioManager::* AudioManager::Level(const std::string& key) {
+float AudioManager::*AudioManager::Level(const std::string& key) {
   static constexpr std::pair<const char*, float AudioManager::*> kLevels[] = {
       {AudioVolumeName::SOUND_VOLUME, &AudioManager::sound_volume},
       {AudioVolumeName::SFX_VOLUME, &AudioManager::sfx_volume},

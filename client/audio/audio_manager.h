@@ -51,7 +51,7 @@ class AudioManager : public foundation::MonoSingleton<AudioManager> {
   void OnDestroy() override;
 
  private:
-  static float AudioManager::* Level(const std::string& key);
+  static float AudioManager::*Level(const std::string& key);
 };
 
 }  // namespace audio

@@ -180,8 +180,8 @@ TEST_F(AudioManagerTest, LevelsAreClampedKeptUnderTheirKeysAndScaleWhatPlays) {
     float level, want;
   };
   const Case cases[] = {
-      {AudioVolumeName::MUSIC_VOLUME, 1, 1},     {AudioVolumeName::MUSIC_VOLUME, 1.01f, 1},
-      {AudioVolumeName::SFX_VOLUME, 0, 0},       {AudioVolumeName::SFX_VOLUME, -0.01f, 0},
+      {AudioVolumeName::MUSIC_VOLUME, 1, 1},       {AudioVolumeName::MUSIC_VOLUME, 1.01f, 1},
+      {AudioVolumeName::SFX_VOLUME, 0, 0},         {AudioVolumeName::SFX_VOLUME, -0.01f, 0},
       {AudioVolumeName::SOUND_VOLUME, 0.5f, 0.5f}, {AudioVolumeName::MUSIC_VOLUME, 0.5f, 0.5f},
       {AudioVolumeName::SFX_VOLUME, 0.5f, 0.5f},
   };

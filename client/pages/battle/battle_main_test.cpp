@@ -332,8 +332,8 @@ TEST_F(BattleMainTest, AFaintingPetPassesBehindTheOthersFadingAndComesBackWhole)
 }
 
 TEST_F(BattleMainTest, TheEffectsOfTheReplayDrawSoftRoundParticles) {
-  for (const char* path : {common::SlotBase::kSmokeEffect, common::SlotBase::kLightEffect,
-                           "Effect/CFX4_Sparks_Explosion_B"}) {
+  for (const char* path :
+       {common::SlotBase::kSmokeEffect, common::SlotBase::kLightEffect, "Effect/CFX4_Sparks_Explosion_B"}) {
     auto* effect = content::KoLoader::Instance()->Instantiate(path, nullptr);
     ASSERT_NE(effect, nullptr) << path;
     auto* particles = effect->GetComponent<engine::ParticleSystem>();
@@ -374,12 +374,16 @@ TEST_F(BattleMainTest, SlotFiveIsOnTheFieldAndSlotSixIsNot) {
   };
   const std::vector<Case> cases = {
       {"a move to slot 5", {Cmd("move", R"({"from":"a","preindex":1,"curindex":5})")}, nullptr},
-      {"a move to slot 6", {Cmd("move", R"({"from":"a","preindex":1,"curindex":6})")}, "move of a to slot 6 is outside"},
+      {"a move to slot 6",
+       {Cmd("move", R"({"from":"a","preindex":1,"curindex":6})")},
+       "move of a to slot 6 is outside"},
       {"a summon at slot 5", {Cmd("summon", R"({"from":"a","pet":{"guid":"z","slot":5,"camp":1}})")}, nullptr},
-      {"a summon at slot 6", {Cmd("summon", R"({"from":"a","pet":{"guid":"z","slot":6,"camp":1}})")},
+      {"a summon at slot 6",
+       {Cmd("summon", R"({"from":"a","pet":{"guid":"z","slot":6,"camp":1}})")},
        "summon of z at slot 6 is outside"},
       {"a reborn at slot 5", {Cmd("reborn", R"({"slot":5,"pet":{"guid":"a","camp":1,"tmphealth":1}})")}, nullptr},
-      {"a reborn at slot 6", {Cmd("reborn", R"({"slot":6,"pet":{"guid":"a","camp":1,"tmphealth":1}})")},
+      {"a reborn at slot 6",
+       {Cmd("reborn", R"({"slot":6,"pet":{"guid":"a","camp":1,"tmphealth":1}})")},
        "reborn of a at slot 6 is outside"},
   };
   for (const auto& c : cases) {

@@ -146,8 +146,8 @@ std::vector<std::string> CompareReplayEnd(const BattleMain& page, const ReplayRe
     const engine::Vector3 at = view->goRoot->transform().position();
     const engine::Vector3 want = slots[static_cast<std::size_t>(end.slot)];
     if (std::abs(at.x - want.x) > kPlaceTolerance || std::abs(at.y - want.y) > kPlaceTolerance) {
-      lines.push_back(fmt::format("{} stands at ({:.2f}, {:.2f}), the record has it at slot {} ({:.2f}, {:.2f})", end.guid,
-                                  at.x, at.y, end.slot, want.x, want.y));
+      lines.push_back(fmt::format("{} stands at ({:.2f}, {:.2f}), the record has it at slot {} ({:.2f}, {:.2f})",
+                                  end.guid, at.x, at.y, end.slot, want.x, want.y));
     }
   }
   return lines;

@@ -114,7 +114,8 @@ TEST_F(ReplayEndTest, TheFieldAtTheEndIsComparedWithTheRecordsEnd) {
   EXPECT_EQ(seen[1], (std::vector<std::string>{"a shows 3/3, the record says 9/3",
                                                "b is not on the field, the record has it at 1/0"}));
   ASSERT_EQ(seen[2].size(), 1u);
-  EXPECT_NE(seen[2][0].find("a stands at (-8.30, -0.40), the record has it at slot 4"), std::string::npos) << seen[2][0];
+  EXPECT_NE(seen[2][0].find("a stands at (-8.30, -0.40), the record has it at slot 4"), std::string::npos)
+      << seen[2][0];
   EXPECT_EQ(seen[3], (std::vector<std::string>{"a ends at slot 6, outside the field"}));
 }
 

@@ -30,8 +30,12 @@ void SetShown(engine::GameObject* go, bool shown) {
 }  // namespace
 
 std::vector<ui::WidgetBinding> BattleSettle::Widgets() {
-  return {{"_block_star", &block_star},     {"_block_health", &block_health}, {"_img_ret_win", &img_ret_win},
-          {"_img_ret_fail", &img_ret_fail}, {"_img_ret_draw", &img_ret_draw}, {"_img_face", &img_face},
+  return {{"_block_star", &block_star},
+          {"_block_health", &block_health},
+          {"_img_ret_win", &img_ret_win},
+          {"_img_ret_fail", &img_ret_fail},
+          {"_img_ret_draw", &img_ret_draw},
+          {"_img_face", &img_face},
           {"hint", &hint}};
 }
 
@@ -118,7 +122,8 @@ void BattleSettle::OnClick() {
     // The game is over: the battle pages close (their frame step, clicks and time scale with
     // them) and the game-over screen leads back to the main page.
     auto* manager = ui::UIManager::Instance();
-    for (const char* page : {ui::UIPanleName::battle_setting, ui::UIPanleName::battle_main, ui::UIPanleName::battle_settle}) {
+    for (const char* page :
+         {ui::UIPanleName::battle_setting, ui::UIPanleName::battle_main, ui::UIPanleName::battle_settle}) {
       manager->ClosePage(page);
     }
     manager->ClearUIQueue();

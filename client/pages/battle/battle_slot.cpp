@@ -146,7 +146,8 @@ void BattleSlot::Faint() {
   if (battleMain) {
     int lowest = root->GetSiblingIndex();
     for (const auto& [guid, view] : battleMain->entityList) {
-      if (view->goRoot && view->goRoot->parent() == root->parent()) lowest = std::min(lowest, view->goRoot->GetSiblingIndex());
+      if (!view->goRoot || view->goRoot->parent() != root->parent()) continue;
+      lowest = std::min(lowest, view->goRoot->GetSiblingIndex());
     }
     root->SetSiblingIndex(lowest);
   }

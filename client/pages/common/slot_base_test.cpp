@@ -182,7 +182,8 @@ TEST_F(SlotBaseTest, AHitTintsTheCardTranslucentlyAndItsNumberIsDrawnAboveEveryE
   Tweens(0.3f);  // the icon stays forward after its lunge
   slot->Hurt(-2);
   EXPECT_EQ(slot->effect_cut_img->color().a, 0) << "the tint fades in";
-  EXPECT_EQ(slot->effect_cut->transform().anchoredPosition(), slot->img_icon->gameObject()->transform().anchoredPosition())
+  EXPECT_EQ(slot->effect_cut->transform().anchoredPosition(),
+            slot->img_icon->gameObject()->transform().anchoredPosition())
       << "over the card where it stands";
   float peak = 0;
   for (float t = 0; t < 0.8f; t += 0.02f) {

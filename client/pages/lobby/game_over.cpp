@@ -36,7 +36,9 @@ std::vector<ui::WidgetBinding> GameOver::Widgets() {
           {"bg/_bt_back", &bt_back}};
 }
 
-void GameOver::Init() { ui::AddClickListener(bt_back, [this] { OnBack(); }); }
+void GameOver::Init() {
+  ui::AddClickListener(bt_back, [this] { OnBack(); });
+}
 
 void GameOver::RemoveEvent() {
   if (!bt_back) return;

@@ -60,8 +60,8 @@ TEST_F(EndPagesTest, TheResultComesFromTheHealthFirstThenTheWins) {
     const char* banner;
   };
   const Case cases[] = {
-      {0, 10, GameOver::Result::Defeat, "_img_ret_fail"},   {1, 10, GameOver::Result::Victory, "_img_ret_win"},
-      {1, 9, GameOver::Result::Finished, "_img_ret_end"},  {0, 0, GameOver::Result::Defeat, "_img_ret_fail"},
+      {0, 10, GameOver::Result::Defeat, "_img_ret_fail"}, {1, 10, GameOver::Result::Victory, "_img_ret_win"},
+      {1, 9, GameOver::Result::Finished, "_img_ret_end"}, {0, 0, GameOver::Result::Defeat, "_img_ret_fail"},
       {7, 11, GameOver::Result::Victory, "_img_ret_win"},
   };
   for (const auto& c : cases) {
@@ -91,7 +91,8 @@ TEST_F(EndPagesTest, TheScreenShowsTheRoundsTheWinsAndThePointsTheGameEarned) {
   EXPECT_EQ(ui::GetLabel(over->txt_rounds), "9");
   EXPECT_EQ(ui::GetLabel(over->txt_wins), "4/10");
   int lit = 0;
-  for (int k = 1; k <= GameOver::kIcons; ++k) lit += over->block_star->Find("item_" + std::to_string(k) + "/select")->activeSelf();
+  for (int k = 1; k <= GameOver::kIcons; ++k)
+    lit += over->block_star->Find("item_" + std::to_string(k) + "/select")->activeSelf();
   EXPECT_EQ(lit, 4);
   EXPECT_EQ(ui::GetLabel(over->txt_points_earned), "+30");
   EXPECT_EQ(ui::GetLabel(over->txt_points_total), "120") << "counting up from the game's start";

@@ -23,8 +23,8 @@ std::string Percent(float level) { return fmt::format("{}%", std::lround(level *
 }  // namespace
 
 std::vector<ui::WidgetBinding> SettingsPanel::Widgets() {
-  return {{"bg/_slider_music", &slider_music}, {"bg/_slider_sfx", &slider_sfx},     {"bg/_slider_sound", &slider_sound},
-          {"bg/_txt_music", &txt_music},       {"bg/_txt_sfx", &txt_sfx},           {"bg/_txt_sound", &txt_sound},
+  return {{"bg/_slider_music", &slider_music}, {"bg/_slider_sfx", &slider_sfx}, {"bg/_slider_sound", &slider_sound},
+          {"bg/_txt_music", &txt_music},       {"bg/_txt_sfx", &txt_sfx},       {"bg/_txt_sound", &txt_sound},
           {"bg/_bt_privacy", &bt_privacy},     {"bg/_bt_close", &btn_close}};
 }
 
