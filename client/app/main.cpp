@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
 
   engine::PlatformOptions platform;
   platform.headless = options.headless;
+  platform.width = options.windowWidth;
+  platform.height = options.windowHeight;
   engine::Platform::Start(platform);
   int status = options.bot              ? app::RunBot(options, &g_finishRequested)
                : options.script.empty() ? engine::Engine::Run(options.frames)
