@@ -90,12 +90,14 @@ std::optional<std::string> ReadArgs(const ScriptCommandSpec& spec, std::string_v
     const bool here = i < end;
     switch (a) {
       case ScriptArg::Seconds:
-        if (!Number(words[i].text, c.seconds) || c.seconds < 0) return std::string(spec.name) + " needs a number of seconds";
+        if (!Number(words[i].text, c.seconds) || c.seconds < 0)
+          return std::string(spec.name) + " needs a number of seconds";
         ++i;
         break;
       case ScriptArg::Timeout:
         c.seconds = kDefaultTimeout;
-        if (here && (!Number(words[i].text, c.seconds) || c.seconds < 0)) return std::string("the time-out must be a number");
+        if (here && (!Number(words[i].text, c.seconds) || c.seconds < 0))
+          return std::string("the time-out must be a number");
         i += here;
         break;
       case ScriptArg::Path:

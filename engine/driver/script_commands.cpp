@@ -172,8 +172,7 @@ int Shot(ScriptDriver& d, const ScriptCommand& c) {
   Graphics::RenderFrame();
   auto png = ScreenCapture::CaptureScreenPng();
   std::ofstream file(c.text, std::ios::binary);
-  if (png.empty() ||
-      !file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+  if (png.empty() || !file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
     return d.Fail(c, "a PNG written to " + Quote(c.text),
                   png.empty() ? "no frame to capture" : "the file cannot be written");
   }
@@ -237,43 +236,55 @@ int Quit(ScriptDriver& d, const ScriptCommand&) {
 const std::vector<ScriptCommandSpec>& ScriptCommands() {
   static const std::vector<ScriptCommandSpec> commands = {
       {"wait", {A::Seconds}, "runs frames for that long (unscaled game clock)", Wait},
-      {"wait-for", {A::Path, A::Timeout},
-       "until the object exists and is active in the hierarchy (at most TIMEOUT real seconds, default 10)", WaitFor},
-      {"wait-log", {A::Text, A::Timeout},
+      {"wait-for",
+       {A::Path, A::Timeout},
+       "until the object exists and is active in the hierarchy (at most TIMEOUT real seconds, default 10)",
+       WaitFor},
+      {"wait-log",
+       {A::Text, A::Timeout},
        "until a log line since the last matched one contains TEXT (at most TIMEOUT real seconds, default 10); the "
        "driver keeps only those lines, at most 10,000 of them and 4 MB, dropping the oldest with a warning in the log",
        WaitLog},
-      {"click", {A::Path},
+      {"click",
+       {A::Path},
        "moves, presses and releases at the screen point of the object's centre, through the real raycast (something "
        "in front takes the click)",
        Click},
       {"click-at", {A::Point}, "the same at window pixels (origin bottom left)", ClickAt},
       {"drag", {A::Path, A::Path}, "presses on the first object, moves in ten frames to the second, releases", Drag},
-      {"drag-hold", {A::Path, A::Path},
+      {"drag-hold",
+       {A::Path, A::Path},
        "the same as `drag` without the release: the pointer stays down over the second object (a `shot` of a drag "
        "under way)",
        DragHold},
       {"release", {}, "releases the pointer where it is (ends a `drag-hold`, also one of an earlier script)", Release},
       {"hover", {A::Path}, "moves the pointer over the object", Hover},
       {"type", {A::Path, A::Text}, "clicks the object (an input field takes the focus), then types TEXT", Type},
-      {"dump", {A::MaybePath},
+      {"dump",
+       {A::MaybePath},
        "prints the subtree as JSON (every root without PATH): names, active flags, rects, screen rectangles and "
        "component fields (texts, sprites, colours)",
        Dump},
       {"shot", {A::File}, "draws the screen as it stands and writes it as a PNG", Shot},
-      {"expect-text", {A::Path, A::Text},
-       "the object's text (its `Text`, else its `InputField`, else the first `Text` below it) is TEXT", ExpectText},
+      {"expect-text",
+       {A::Path, A::Text},
+       "the object's text (its `Text`, else its `InputField`, else the first `Text` below it) is TEXT",
+       ExpectText},
       {"expect-active", {A::Path}, "the object is active in the hierarchy", ExpectActive},
       {"expect-inactive", {A::Path}, "the object is inactive or absent", ExpectInactive},
-      {"wait-file", {A::File, A::Timeout},
+      {"wait-file",
+       {A::File, A::Timeout},
        "holds the game, running no frame, until FILE exists (at most TIMEOUT real seconds, default 10): the clocks "
        "stand still while something outside the program happens, such as a test restarting a server",
        WaitFile},
-      {"expect-log-error", {A::Text},
+      {"expect-log-error",
+       {A::Text},
        "declares an error line the run may log: a line containing TEXT does not fail the script (read before the "
        "script starts, wherever it stands)",
-       Nothing, true},
-      {"open", {A::PageKey},
+       Nothing,
+       true},
+      {"open",
+       {A::PageKey},
        "opens the page of that key (\"game.game_hat\"), as `UIManager::OpenPage` does, and runs a frame; fails when "
        "there is no such page (the UI layer answers through `ScriptDriver::SetPageOpener`)",
        Open},
@@ -293,14 +304,30 @@ std::string Usage(const ScriptCommandSpec& spec) {
   std::string out(spec.name);
   for (const ScriptArg a : spec.args) {
     switch (a) {
-      case A::Seconds: out += " SECONDS"; break;
-      case A::Path: out += " PATH"; break;
-      case A::MaybePath: out += " [PATH]"; break;
-      case A::PageKey: out += " PAGE_KEY"; break;
-      case A::File: out += " FILE"; break;
-      case A::Point: out += " X Y"; break;
-      case A::Text: out += " TEXT"; break;
-      case A::Timeout: out += " [TIMEOUT]"; break;
+      case A::Seconds:
+        out += " SECONDS";
+        break;
+      case A::Path:
+        out += " PATH";
+        break;
+      case A::MaybePath:
+        out += " [PATH]";
+        break;
+      case A::PageKey:
+        out += " PAGE_KEY";
+        break;
+      case A::File:
+        out += " FILE";
+        break;
+      case A::Point:
+        out += " X Y";
+        break;
+      case A::Text:
+        out += " TEXT";
+        break;
+      case A::Timeout:
+        out += " [TIMEOUT]";
+        break;
     }
   }
   return out;

@@ -68,7 +68,8 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
   }
   std::vector<ScriptCommand> commands;
   ASSERT_FALSE(ParseScript(
-      "expect-text a/b 你好 世界\nwait-log \"loaded 5\" 3\nwait-log page opened\nwait-log 7\nwait-log up 0 -1\n", commands));
+      "expect-text a/b 你好 世界\nwait-log \"loaded 5\" 3\nwait-log page opened\nwait-log 7\nwait-log up 0 -1\n",
+      commands));
   EXPECT_EQ(commands[0].text, "你好 世界");
   EXPECT_EQ(commands[1].text, "loaded 5");
   EXPECT_FLOAT_EQ(commands[1].seconds, 3);
