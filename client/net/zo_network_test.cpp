@@ -163,7 +163,6 @@ class ZoNetworkTest : public ::testing::Test {
   void TearDown() override {
     network->Close();
     foundation::Loom::Drain();
-    engine::Engine::Shutdown();
     engine::Log::RemoveSink(log);
   }
 

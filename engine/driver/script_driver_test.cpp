@@ -148,7 +148,6 @@ class ScriptDriverTest : public ::testing::Test {
   }
   void TearDown() override {
     std::fclose(out_);
-    Engine::Shutdown();
   }
   int Run(const std::string& script) { return ScriptDriver(out_).RunText(script); }
   std::string Output() {

@@ -59,7 +59,6 @@ class EventSystemTest : public ::testing::Test {
     canvas_ = GameObject::Create("ui");
     canvas_->AddComponent<Canvas>();
   }
-  void TearDown() override { Engine::Shutdown(); }
 
   GameObject* Box(const std::string& name, GameObject* parent, Vector2 position, Vector2 size, bool record = true) {
     auto* o = GameObject::Create(name, parent ? parent : canvas_);

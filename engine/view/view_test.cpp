@@ -78,7 +78,6 @@ class ViewTest : public ::testing::Test {
   }
   void TearDown() override {
     Log::RemoveSink(log_);
-    Engine::Shutdown();
   }
 
   testing::TempDir dir_;
