@@ -62,7 +62,6 @@ class AntiaddictionSceneTest : public ::testing::Test {
   void TearDown() override {
     engine::Log::RemoveSink(log_);
     engine::Screen::SetSize(1920, 1080);
-    engine::Engine::Shutdown();
   }
 
   static store::StoreSettings Settings(int antiAddiction = 500, std::string account = "pawfan") {

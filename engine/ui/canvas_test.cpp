@@ -16,7 +16,6 @@ namespace {
 class CanvasTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    Engine::Shutdown();
     Screen::SetSize(1920, 1080);
   }
 };

@@ -82,7 +82,6 @@ class ViewTest : public ::testing::Test {
   }
   void TearDown() override {
     Log::RemoveSink(log_);
-    Engine::Shutdown();
     Screen::SetSize(1920, 1080);
   }
 

@@ -29,7 +29,6 @@ class StoreLoginScreenTest : public ::testing::Test {
     engine::Time::SetFixedStep(0.02f);
     engine::GameObject::Create("events")->AddComponent<engine::EventSystem>();
   }
-  void TearDown() override { engine::Engine::Shutdown(); }
 
   static void Click(engine::Vector2 p) {
     const auto at = engine::UICamera::CanvasToScreen(p);

@@ -41,7 +41,6 @@ class HeadlessRendererTest : public ::testing::Test {
     sprite_ = Sprite::Whole(texture_);
   }
   void TearDown() override {
-    Engine::Shutdown();
     Graphics::SetRenderer(nullptr);
   }
 
