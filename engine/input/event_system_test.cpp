@@ -73,13 +73,7 @@ class EventSystemTest : public ::testing::Test {
     canvas_ = GameObject::Create("ui");
     canvas_->AddComponent<Canvas>();
   }
-<<<<<<< HEAD
-  void TearDown() override {
-    Engine::Shutdown();
-    Screen::SetSize(1920, 1080);
-  }
-=======
->>>>>>> h3
+  void TearDown() override { Screen::SetSize(1920, 1080); }
 
   GameObject* Box(const std::string& name, GameObject* parent, Vector2 position, Vector2 size, bool record = true) {
     auto* o = GameObject::Create(name, parent ? parent : canvas_);
