@@ -1,25 +1,36 @@
 #include "client/content/sha256.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <vector>
 
 namespace content {
 
-Sha256::Sha256() {
-  if (sodium_init() < 0) std::abort();
-  crypto_hash_sha256_init(&state_);
+struct Sha256::State {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  ~State() { EVP_MD_CTX_free(context); }
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  if (!state_->context || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) std::abort();
 }
 
-void Sha256::Update(const std::uint8_t* data, std::size_t n) { crypto_hash_sha256_update(&state_, data, n); }
+Sha256::~Sha256() = default;
+
+void Sha256::Update(const std::uint8_t* data, std::size_t n) { EVP_DigestUpdate(state_->context, data, n); }
 
 std::string Sha256::HexDigest() {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state_, digest);
-  std::string text(sizeof digest * 2 + 1, '\0');
-  sodium_bin2hex(text.data(), text.size(), digest, sizeof digest);
-  text.pop_back();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(state_->context, digest, &length);
+  static const char* kHex = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
   return text;
 }
 
