@@ -15,13 +15,13 @@
 #include "client/content/content_commit.h"
 #include "client/content/content_components.h"
 #include "client/content/content_signature.h"
-#include "client/content/installed_content.h"
-#include "client/content/sha256.h"
 #include "client/content/http_downloader.h"
+#include "client/content/installed_content.h"
 #include "client/content/ko_asset_helper.h"
 #include "client/content/ko_asset_updator.h"
 #include "client/content/ko_bundle_version.h"
 #include "client/content/md5.h"
+#include "client/content/sha256.h"
 #include "client/content/update_res.h"
 #include "engine/backend/headless/headless_renderer.h"
 #include "engine/core/application.h"
@@ -132,7 +132,8 @@ void BM_UpdateStepVsCurlUnzip(benchmark::State& state) {
       const content::ArchiveInfo& info = manifest->archives.at("1.0.2");
       content::HttpOptions options = content::KoAssetUpdator::DefaultDownloadOptions();
       options.maxBodyBytes = static_cast<std::uint64_t>(info.size);
-      auto file = content::HttpDownloader::DownloadToFile(url, f.dir / "ours.zip", options, [](std::int64_t, std::int64_t) {});
+      auto file =
+          content::HttpDownloader::DownloadToFile(url, f.dir / "ours.zip", options, [](std::int64_t, std::int64_t) {});
       if (!file.ok || file.size != info.size || file.sha256 != info.sha256 ||
           !content::KoAssetHelper::UnzipListed(f.dir / "ours.zip", *manifest, (f.dir / "ours").string() + "/")) {
         state.SkipWithError("the update step failed");

@@ -83,7 +83,9 @@ TEST_F(TrustedUpdate, BadAnswersFailWithTheInstalledContentUntouched) {
          s.server.Serve("abversion", changed.ToJson());
        }},
       {"archive swapped for one of the same size",
-       [](Served& s) { s.server.Serve("1.0.3.zip", s.zip({{"ui", "ui v4"}})); }},
+       [](Served& s) {
+         s.server.Serve("1.0.3.zip", s.zip({{"ui", "ui v4"}}));
+       }},
       {"archive one byte past the size its manifest gives",
        [&](Served& s) {
          s.next.archives["1.0.3"] =
@@ -93,39 +95,54 @@ TEST_F(TrustedUpdate, BadAnswersFailWithTheInstalledContentUntouched) {
       {"named archive 404", [](Served& s) { s.server.Missing("1.0.3.zip"); }},
       {"named archive 500", [](Served& s) { s.server.Serve("1.0.3.zip", "", 500); }},
       {"truncated archive", [&](Served& s) { s.WithArchive(good.substr(0, good.size() / 2)); }},
-      {"archive bomb", [](Served& s) { s.WithArchive(s.zip({{"ui", std::string(64u << 20, '\0')}})); }},
-      {"zip slip", [](Served& s) { s.WithArchive(s.zip({{"ui", "ui v3"}, {"../escape", "x"}})); }},
+      {"archive bomb",
+       [](Served& s) {
+         s.WithArchive(s.zip({{"ui", std::string(64u << 20, '\0')}}));
+       }},
+      {"zip slip",
+       [](Served& s) {
+         s.WithArchive(s.zip({{"ui", "ui v3"}, {"../escape", "x"}}));
+       }},
       {"the client's own files in an archive",
        [](Served& s) {
          s.WithArchive(s.zip({{"ui", "ui v3"}, {"settings.json", "{}"}, {"store_account.json", "thief"}}));
        }},
       {"an entry named as the staging folder",
-       [](Served& s) { s.WithArchive(s.zip({{"ui", "ui v3"}, {ContentCommit::kStagingFolder, "x"}})); }},
-      {"a bundle of another size", [](Served& s) { s.WithArchive(s.zip({{"ui", "not what the manifest says"}})); }},
+       [](Served& s) {
+         s.WithArchive(s.zip({{"ui", "ui v3"}, {ContentCommit::kStagingFolder, "x"}}));
+       }},
+      {"a bundle of another size",
+       [](Served& s) {
+         s.WithArchive(s.zip({{"ui", "not what the manifest says"}}));
+       }},
       {"a corrupt bundle of the size the manifest gives",
-       [](Served& s) { s.WithArchive(s.zip({{"ui", "ui vX"}})); }},
+       [](Served& s) {
+         s.WithArchive(s.zip({{"ui", "ui vX"}}));
+       }},
       {"a changed bundle without an archive", [](Served& s) { s.publisher.Serve(s.server, s.next); }},
       {"stall mid-body",
        [&](Served& s) {
          s.server.local().Get("/Android/1.0.3.zip", [&](const httplib::Request&, httplib::Response& res) {
-           res.set_content_provider(good.size(), "application/zip", [&](size_t offset, size_t, httplib::DataSink& sink) {
-             if (offset > 0) {
-               release.Wait(30000);
-               return false;
-             }
-             sink.write(good.data(), 2);
-             return true;
-           });
+           res.set_content_provider(good.size(), "application/zip",
+                                    [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) {
+                                        release.Wait(30000);
+                                        return false;
+                                      }
+                                      sink.write(good.data(), 2);
+                                      return true;
+                                    });
          });
        }},
       {"a trickle",
        [&](Served& s) {
          s.server.local().Get("/Android/1.0.3.zip", [&](const httplib::Request&, httplib::Response& res) {
-           res.set_content_provider(good.size(), "application/zip", [&](size_t offset, size_t, httplib::DataSink& sink) {
-             if (!release.Wait(20)) return false;
-             sink.write(good.data() + offset, 1);
-             return true;
-           });
+           res.set_content_provider(good.size(), "application/zip",
+                                    [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (!release.Wait(20)) return false;
+                                      sink.write(good.data() + offset, 1);
+                                      return true;
+                                    });
          });
        },
        [](KoAssetUpdator& u) {

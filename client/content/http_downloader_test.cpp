@@ -11,11 +11,11 @@
 #include "client/content/content_signature.h"
 #include "client/content/http_utils.h"
 #include "client/content/sha256.h"
-#include "engine/testing/temp_dir.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/routine/routines.h"
+#include "engine/testing/temp_dir.h"
 
 namespace content {
 namespace {
@@ -175,12 +175,9 @@ TEST(HttpDownloader, RedirectsStayOnTheHostFirstAskedAndNeverLeaveHttps) {
     bool followed;
   };
   const Case cases[] = {
-      {"http://a.example/x", "http://a.example:81/y", true},
-      {"http://a.example/x", "https://A.example/y", true},
-      {"https://a.example/x", "https://a.example/y", true},
-      {"https://a.example/x", "http://a.example/y", false},
-      {"http://a.example/x", "http://b.example/y", false},
-      {"http://a.example/x", "ftp://a.example/y", false},
+      {"http://a.example/x", "http://a.example:81/y", true}, {"http://a.example/x", "https://A.example/y", true},
+      {"https://a.example/x", "https://a.example/y", true},  {"https://a.example/x", "http://a.example/y", false},
+      {"http://a.example/x", "http://b.example/y", false},   {"http://a.example/x", "ftp://a.example/y", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!HttpTransfer::RefusedRedirect(c.from, c.to), c.followed) << c.from << " -> " << c.to;
@@ -232,7 +229,8 @@ TEST(HttpDownloader, ToAFileStreamsAndDigestsTheBodyAndLeavesNoFileOnFailure) {
   EXPECT_EQ(Sha256::OfFile(path), ok.sha256);
   HttpOptions capped;
   capped.maxBodyBytes = body.size() - 1;
-  for (const auto& [url, options] : {std::pair{local.Url("/none"), HttpOptions{}}, std::pair{local.Url("/body"), capped}}) {
+  for (const auto& [url, options] :
+       {std::pair{local.Url("/none"), HttpOptions{}}, std::pair{local.Url("/body"), capped}}) {
     auto failed = HttpDownloader::DownloadToFile(url, path, options);
     EXPECT_FALSE(failed.ok) << url;
     EXPECT_FALSE(failed.error.empty());

@@ -104,7 +104,8 @@ int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     h.stalled = true;
     return 1;
   }
-  if (o.minBytesPerSecond > 0 && o.rateWindowMs > 0 && now - h.windowStart >= std::chrono::milliseconds(o.rateWindowMs)) {
+  if (o.minBytesPerSecond > 0 && o.rateWindowMs > 0 &&
+      now - h.windowStart >= std::chrono::milliseconds(o.rateWindowMs)) {
     const std::uint64_t needed = o.minBytesPerSecond * static_cast<std::uint64_t>(o.rateWindowMs) / 1000;
     if (h.received - h.windowBytes < needed) {
       h.tooSlow = true;
@@ -175,8 +176,8 @@ HttpTransfer::Outcome HttpTransfer::Run(const std::string& url, const HttpOption
     } else if (hop.stalled) {
       outcome.error = fmt::format("nothing received for {} ms", options.stallTimeoutMs);
     } else if (hop.tooSlow) {
-      outcome.error = fmt::format("fewer than {} bytes a second over {} ms", options.minBytesPerSecond,
-                                  options.rateWindowMs);
+      outcome.error =
+          fmt::format("fewer than {} bytes a second over {} ms", options.minBytesPerSecond, options.rateWindowMs);
     } else if (code == CURLE_OPERATION_TIMEDOUT && options.totalTimeoutMs > 0 &&
                Clock::now() - started >= std::chrono::milliseconds(options.totalTimeoutMs)) {
       outcome.error = fmt::format("not done within {} ms", options.totalTimeoutMs);

@@ -103,20 +103,21 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
       const auto signature = KoAssetHelper::ReadFile(KoAssetHelper::CurSignaturePath());
       if (!signature || !ContentSignature::Verify(**text, *signature, KoAssetHelper::publisherKey)) {
         if (current->hotfix_url != KoAssetHelper::GetHotfixUrl()) {
-          engine::Log::Warning("the installed content manifest is not signed by the content publisher; its "
-                               "hotfix_url {} is ignored",
-                               current->hotfix_url);
+          engine::Log::Warning(
+              "the installed content manifest is not signed by the content publisher; its "
+              "hotfix_url {} is ignored",
+              current->hotfix_url);
         }
         current->hotfix_url = KoAssetHelper::GetHotfixUrl();
       }
-      auto check = StartWorker<std::optional<std::string>>([manifest = *current] {
-        return InstalledContent::Check(manifest);
-      });
+      auto check =
+          StartWorker<std::optional<std::string>>([manifest = *current] { return InstalledContent::Check(manifest); });
       while (!check->done) co_await engine::NextFrame{};
       if (check->value) {
-        engine::Log::Error("installed content does not match its manifest ({}); the packaged content is installed "
-                           "again",
-                           *check->value);
+        engine::Log::Error(
+            "installed content does not match its manifest ({}); the packaged content is installed "
+            "again",
+            *check->value);
         InstalledContent::ForgetRecordedManifest();
         bundleVersion = *packaged;
       } else {

@@ -89,7 +89,8 @@ TEST_F(Updator, OnlyASignedInstalledManifestChoosesTheHotfixServer) {
     const std::string text = installed.ToJson();
     dir_.Write("data/content/abversion", text);
     dir_.Write("data/content/abversion.sig",
-               signedByPublisher ? publisher_.Sign(text) : *ContentSignature::Sign(text, ContentSignature::Generate().secretHex));
+               signedByPublisher ? publisher_.Sign(text)
+                                 : *ContentSignature::Sign(text, ContentSignature::Generate().secretHex));
     dir_.Write("data/content/ui", "ui v1");
     for (auto* server : {&server_, &elsewhere}) {
       publisher_.Serve(*server, testing::ManifestOf("1.0.2", {{"ui", "ui v1"}}, server->base()));

@@ -103,8 +103,8 @@ struct Publisher {
   std::string Serve(ContentServer& server, KoBundleVersion manifest,
                     const std::map<std::string, std::string>& archives = {}) const {
     for (const auto& [version, bytes] : archives) {
-      manifest.archives.try_emplace(version,
-                                    ArchiveInfo{version + ".zip", static_cast<std::int64_t>(bytes.size()), Sha256::Of(bytes)});
+      manifest.archives.try_emplace(
+          version, ArchiveInfo{version + ".zip", static_cast<std::int64_t>(bytes.size()), Sha256::Of(bytes)});
       server.Serve(version + ".zip", bytes);
     }
     const std::string text = manifest.ToJson();

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/content/ko_asset_helper.h"
 #include "client/content/content_signature.h"
+#include "client/content/ko_asset_helper.h"
 #include "client/content/md5.h"
 #include "client/content/sha256.h"
-#include "tools/content/content_signing.h"
 #include "engine/resources/zip_archive.h"
+#include "tools/content/content_signing.h"
 
 namespace content_build {
 namespace {

@@ -21,7 +21,8 @@ std::optional<Placement> PlaceFile(const std::string& relativePath);
 // manifest bundle "Android"; returns the content manifest of `version`.
 std::optional<content::KoBundleVersion> BuildBundles(const std::filesystem::path& resources,
                                                      const std::filesystem::path& bundleDir, const std::string& version,
-                                                     const std::string& hotfixUrl, const std::string& secretHex, std::string* error);
+                                                     const std::string& hotfixUrl, const std::string& secretHex,
+                                                     std::string* error);
 
 // The packaged content folder: "abversion" and version + ".zip" holding every bundle; with a
 // secret key also "abversion.sig", so a content server can serve the same version.

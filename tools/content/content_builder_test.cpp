@@ -5,12 +5,12 @@
 #include "client/content/content_signature.h"
 #include "client/content/md5.h"
 #include "client/content/sha256.h"
-#include "tools/content/content_signing.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/text_asset.h"
 #include "engine/resources/zip_archive.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/view/view_asset.h"
+#include "tools/content/content_signing.h"
 
 namespace content_build {
 namespace {
@@ -104,11 +104,12 @@ TEST_F(ContentBuild, PublishArchivesOnlyTheChangedAndNewBundlesUnderTheNextVersi
   // The manifest names its archive by size and SHA-256, and is signed as written.
   const auto& archiveInfo = served->archives.at("1.1.1");
   EXPECT_EQ(archiveInfo.name, "1.1.1.zip");
-  EXPECT_EQ(archiveInfo.size, static_cast<std::int64_t>(std::filesystem::file_size(dir_.path() / "server" / "1.1.1.zip")));
+  EXPECT_EQ(archiveInfo.size,
+            static_cast<std::int64_t>(std::filesystem::file_size(dir_.path() / "server" / "1.1.1.zip")));
   EXPECT_EQ(archiveInfo.sha256, content::Sha256::OfFile(dir_.path() / "server" / "1.1.1.zip"));
   EXPECT_TRUE(VerifyManifest(dir_.path() / "server" / "abversion", keys.publicHex, &error)) << error;
-  EXPECT_FALSE(VerifyManifest(dir_.path() / "server" / "abversion", content::ContentSignature::Generate().publicHex,
-                              &error));
+  EXPECT_FALSE(
+      VerifyManifest(dir_.path() / "server" / "abversion", content::ContentSignature::Generate().publicHex, &error));
 
   // The next version keeps the archive of this one beside its own.
   dir_.Write("res/UI/panel.json", R"({"name": "panel3"})");
@@ -119,8 +120,8 @@ TEST_F(ContentBuild, PublishArchivesOnlyTheChangedAndNewBundlesUnderTheNextVersi
   EXPECT_EQ(next->manifest.archives.at("1.1.1"), archiveInfo);
 
   // Without a key nothing is published.
-  EXPECT_FALSE(Publish(dir_.path() / "res", dir_.path() / "server" / "abversion", dir_.path() / "other", "", "", "",
-                       &error));
+  EXPECT_FALSE(
+      Publish(dir_.path() / "res", dir_.path() / "server" / "abversion", dir_.path() / "other", "", "", "", &error));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "other" / "abversion"));
 }
 

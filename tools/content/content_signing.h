@@ -9,8 +9,8 @@ namespace content_build {
 // The publisher's key files: hexadecimal text (ContentSignature), the secret one readable by
 // its owner only. Creates the pair unless both files exist; false (reason in `error`) when
 // they cannot be written or only one of them exists.
-bool EnsureKeyPair(const std::filesystem::path& secretFile, const std::filesystem::path& publicFile,
-                   bool* created, std::string* error);
+bool EnsureKeyPair(const std::filesystem::path& secretFile, const std::filesystem::path& publicFile, bool* created,
+                   std::string* error);
 std::optional<std::string> ReadKey(const std::filesystem::path& file, std::string* error);
 
 // The signature file of a manifest: its path + ".sig".
