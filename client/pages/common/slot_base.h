@@ -10,6 +10,7 @@
 #include "client/pages/common/slot_type.h"
 #include "engine/math/vector3.h"
 #include "wire/Player.pb.h"
+#include "wire/game_rules.h"
 
 namespace engine {
 class GameObject;
@@ -34,7 +35,7 @@ class SlotBase {
   // Skill operations keep the shown attack and health within these bounds; a hurt has no
   // upper bound.
   static constexpr std::int32_t kMinStat = 0;
-  static constexpr std::int32_t kMaxStat = 50;
+  static constexpr std::int32_t kMaxStat = wire::kStatCap;
 
   static constexpr const char* kViewPath = "UI/item_game";
   static constexpr const char* kGainMarkerPath = "UI/item_add";
