@@ -16,9 +16,9 @@ struct RoundCase {
 
 // Each step of every rule at its last round and the first round past it.
 const std::vector<RoundCase> kRounds = {
-    {0, 1, 1, 0},  {1, 1, 1, 0},  {2, 1, 1, 0},  {3, 2, 2, 2},   {4, 2, 2, 0},   {5, 3, 3, 3},
-    {6, 3, 3, 0},  {7, 3, 4, 4},  {8, 3, 4, 0},  {9, 3, 5, 5},   {10, 3, 5, 0},  {11, 3, 6, 6},
-    {12, 3, 6, 0}, {30, 3, 6, 0}, {4000000000u, 3, 6, 0},
+    {0, 1, 1, 0},  {1, 1, 1, 0},  {2, 1, 1, 0},  {3, 2, 2, 2},  {4, 2, 2, 0},
+    {5, 3, 3, 3},  {6, 3, 3, 0},  {7, 3, 4, 4},  {8, 3, 4, 0},  {9, 3, 5, 5},
+    {10, 3, 5, 0}, {11, 3, 6, 6}, {12, 3, 6, 0}, {30, 3, 6, 0}, {4000000000u, 3, 6, 0},
 };
 
 TEST(GameRulesTest, DefeatCostTiersAndOpeningsStepAtTheirRounds) {

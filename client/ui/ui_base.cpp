@@ -38,9 +38,10 @@ void UIBase::AddMsgHandler(std::uint32_t id, const net::MsgHandler& handler) {
 }
 
 void UIBase::AddViewHandler(std::uint32_t id, std::function<void(int, const net::MessagePtr&)> handler) {
-  AddMsgHandler(id, net::MsgHandler([this, handler = std::move(handler)](int code, const net::MessagePtr& message) {
+  auto whenBuilt = [this, handler = std::move(handler)](int code, const net::MessagePtr& message) {
     if (ViewBuilt()) handler(code, message);
-  }));
+  };
+  AddMsgHandler(id, net::MsgHandler(std::move(whenBuilt)));
 }
 
 void UIBase::RemoveMsgHandlers() {

@@ -386,7 +386,8 @@ void BattleMain::OnCMD_Shield(common::RecordCmdStruct& cmd) {
 void BattleMain::OnCMD_Skill(common::RecordCmdStruct& cmd) {
   const auto& effs = cmd.args.effs;
   for (const auto& e : effs) {
-    if (e.size() >= 2 && e[0] == static_cast<std::int32_t>(wire::EffectKind::Skill) && std::find(ignoreSkill.begin(), ignoreSkill.end(), e[1]) != ignoreSkill.end()) {
+    if (e.size() >= 2 && e[0] == static_cast<std::int32_t>(wire::EffectKind::Skill) &&
+        std::find(ignoreSkill.begin(), ignoreSkill.end(), e[1]) != ignoreSkill.end()) {
       Complete();
       return;
     }

@@ -34,9 +34,9 @@ BattleEffect& BattleEffect::Instance() {
 void BattleEffect::Init() {
   using K = wire::EffectKind;
   const std::pair<K, EffectHandler> kinds[] = {
-      {K::Coin, Coin},       {K::Shop, Shop},       {K::Experience, Experience},     {K::Attack, Attack},
-      {K::Health, Health},   {K::Shield, Shield},   {K::Immuneinjury, Immuneinjury}, {K::SecKill, SecKill},
-      {K::Buff, Buff},       {K::TmpAtk, TmpAtk},   {K::TmpHealth, TmpHealth},       {K::Skill, Skill},
+      {K::Coin, Coin},     {K::Shop, Shop},     {K::Experience, Experience},     {K::Attack, Attack},
+      {K::Health, Health}, {K::Shield, Shield}, {K::Immuneinjury, Immuneinjury}, {K::SecKill, SecKill},
+      {K::Buff, Buff},     {K::TmpAtk, TmpAtk}, {K::TmpHealth, TmpHealth},       {K::Skill, Skill},
       {K::Damage, Damage},
   };
   funcs.clear();

@@ -12,16 +12,8 @@ namespace recruit {
 namespace {
 
 using net::Protocol;
-using testing::At;
-using testing::FormationOf;
-using testing::IconAt;
-using testing::kArmy;
-using testing::kFood;
-using testing::kShop;
-using testing::LightEffects;
-using testing::NearXY;
-using testing::Pet;
-using testing::SpriteName;
+// The fixture's helpers: placeholders, pets, what a player sees.
+using namespace recruit::testing;  // NOLINT
 using Formation = std::map<std::string, std::uint32_t>;
 
 class GameBattleActionsTest : public testing::RecruitFixture {};
@@ -337,10 +329,10 @@ TEST_F(GameBattleActionsTest, ARefusedPurchaseBringsTheOfferBackWithNoMarkerLit)
   Receive(Protocol::C2S_CHESS_FORMATION, PetsFormation());
   Receive(Protocol::C2S_CHESS_BUY, Shopping(), 7);
   auto& offer = *page->shop.At(3);
-  EXPECT_TRUE(testing::Seen(offer.goRoot));
+  EXPECT_TRUE(Seen(offer.goRoot));
   EXPECT_FALSE(page->shop.selected);
-  EXPECT_FALSE(testing::Seen(offer.item_select)) << "nothing is selected";
-  EXPECT_FALSE(testing::Seen(page->bt_freeze));
+  EXPECT_FALSE(Seen(offer.item_select)) << "nothing is selected";
+  EXPECT_FALSE(Seen(page->bt_freeze));
 }
 
 TEST_F(GameBattleActionsTest, TheMaskStaysUntilEveryRequestIsAnswered) {
@@ -377,7 +369,7 @@ TEST_F(GameBattleActionsTest, SkillsAimedAtAPetJustBoughtReachItsArmySlot) {
   skill.set_args(R"({"from":"s2","targets":["s2"],"effs":[[4,3]]})");
   Receive(Protocol::S2C_CHESS_CMD, skill);
   auto& slot = *page->army.At(3);
-  EXPECT_TRUE(testing::Seen(slot.goRoot));
+  EXPECT_TRUE(Seen(slot.goRoot));
   EXPECT_EQ(slot.txt_attack->text(), "5");
   EXPECT_EQ(page->entityList.at("s2"), &slot);
   EXPECT_FALSE(page->shop.Holds(2));
@@ -386,22 +378,22 @@ TEST_F(GameBattleActionsTest, SkillsAimedAtAPetJustBoughtReachItsArmySlot) {
 TEST_F(GameBattleActionsTest, TheSellButtonShowsOnlyWhileAnArmyPetIsSelected) {
   auto* page = StartRound({Pet("a1", 1001, 1), Pet("a5", 1002, 5)}, {}, {});
   ASSERT_EQ(Script("click " + At(kArmy, 5)), 0);
-  EXPECT_TRUE(testing::Seen(page->bt_sell)) << "slot 5, the last of the row";
-  EXPECT_TRUE(testing::Seen(page->army.At(5)->item_select));
+  EXPECT_TRUE(Seen(page->bt_sell)) << "slot 5, the last of the row";
+  EXPECT_TRUE(Seen(page->army.At(5)->item_select));
   ASSERT_EQ(Script("click game.game_battle:_bt_sell"), 0);
-  EXPECT_FALSE(testing::Seen(page->bt_sell)) << "right after the sale";
-  EXPECT_FALSE(testing::Seen(page->army.At(5)->item_select));
+  EXPECT_FALSE(Seen(page->bt_sell)) << "right after the sale";
+  EXPECT_FALSE(Seen(page->army.At(5)->item_select));
   Receive(Protocol::C2S_CHESS_FORMATION, PetsFormation());
   Receive(Protocol::C2S_CHESS_SELL, PlayerPet());
   ASSERT_EQ(Script("click " + At(kArmy, 1)), 0);
-  EXPECT_TRUE(testing::Seen(page->bt_sell));
+  EXPECT_TRUE(Seen(page->bt_sell));
   // An army update ends the selection: the button and the marker go with it.
   PlayerPets pets;
   (*pets.mutable_pets())[1] = Pet("a1", 1001, 1);
   Receive(Protocol::S2C_PLAYER_PETS, pets);
   EXPECT_FALSE(page->army.selected);
-  EXPECT_FALSE(testing::Seen(page->bt_sell));
-  EXPECT_FALSE(testing::Seen(page->army.At(1)->item_select));
+  EXPECT_FALSE(Seen(page->bt_sell));
+  EXPECT_FALSE(Seen(page->army.At(1)->item_select));
 }
 
 TEST_F(GameBattleActionsTest, ADropOnAPetOfAnotherKindSendsNothingAndShakesTheOfferHome) {
@@ -411,7 +403,7 @@ TEST_F(GameBattleActionsTest, ADropOnAPetOfAnotherKindSendsNothingAndShakesTheOf
   EXPECT_TRUE(SentAfter(seen, 0).empty());
   auto& offer = *page->shop.At(5);
   EXPECT_EQ(offer.goRoot->transform().position(), page->shop.Home(5));
-  EXPECT_TRUE(testing::Seen(offer.goRoot));
+  EXPECT_TRUE(Seen(offer.goRoot));
   EXPECT_GT(engine::tween::Tweens::runningCount(&offer.img_icon->gameObject()->transform()), 0) << "a short shake";
   Frames(40);
   EXPECT_EQ(engine::tween::Tweens::runningCount(&offer.img_icon->gameObject()->transform()), 0);

@@ -13,16 +13,8 @@ namespace recruit {
 namespace {
 
 using net::Protocol;
-using testing::At;
-using testing::FormationOf;
-using testing::IconAt;
-using testing::kArmy;
-using testing::kFood;
-using testing::kShop;
-using testing::LightEffects;
-using testing::NearXY;
-using testing::Pet;
-using testing::SpriteName;
+// The fixture's helpers: placeholders, pets, what a player sees.
+using namespace recruit::testing;  // NOLINT
 using Formation = std::map<std::string, std::uint32_t>;
 
 class GameBattleTest : public testing::RecruitFixture {};
@@ -230,14 +222,14 @@ TEST_F(GameBattleTest, AGiveUpAnswerClosesThePagesOnlyWhenItSucceeds) {
 TEST_F(GameBattleTest, ASummonIntoAnEmptySlotShowsThePetWithItsEffect) {
   auto* page = StartRound({Pet("a1", 1001, 1)}, {}, {});
   auto& slot = *page->army.At(5);
-  ASSERT_FALSE(testing::Seen(slot.goRoot));
+  ASSERT_FALSE(Seen(slot.goRoot));
   auto* iconParent = slot.img_icon->gameObject()->parent();
   const int children = iconParent->childCount();
   RecordCmd summon;
   summon.set_cmd("summon");
   summon.set_args(R"({"from":"a1","pet":{"guid":"z","id":1004,"tmpatk":3,"tmphealth":4,"level":1,"slot":5}})");
   Receive(Protocol::S2C_CHESS_CMD, summon);
-  EXPECT_TRUE(testing::Seen(slot.goRoot)) << "the summoned pet appears in slot 5, the last of the row";
+  EXPECT_TRUE(Seen(slot.goRoot)) << "the summoned pet appears in slot 5, the last of the row";
   ASSERT_TRUE(slot.pet);
   EXPECT_EQ(slot.pet->guid(), "z");
   EXPECT_EQ(slot.txt_attack->text(), "3");
@@ -261,22 +253,22 @@ TEST_F(GameBattleTest, ASummonIntoAnEmptySlotShowsThePetWithItsEffect) {
 
 TEST_F(GameBattleTest, ANewGameDoesNotShowTheLastGamesTierNotice) {
   auto* page = StartRound({}, {}, {}, 5);
-  EXPECT_TRUE(testing::Seen(page->bt_level));
+  EXPECT_TRUE(Seen(page->bt_level));
   StartTurn turn;
   turn.set_remain_time(75);
   turn.set_round(6);
   Receive(Protocol::S2C_CHESS_STARTTURN, turn);
-  EXPECT_TRUE(testing::Seen(page->bt_level)) << "up until pressed within the game";
+  EXPECT_TRUE(Seen(page->bt_level)) << "up until pressed within the game";
   // The game ends without the notice pressed; the next game starts at round 1.
   turn.set_round(1);
   Receive(Protocol::S2C_CHESS_STARTTURN, turn);
-  EXPECT_FALSE(testing::Seen(page->bt_level));
+  EXPECT_FALSE(Seen(page->bt_level));
   turn.set_round(2);
   Receive(Protocol::S2C_CHESS_STARTTURN, turn);
-  EXPECT_FALSE(testing::Seen(page->bt_level));
+  EXPECT_FALSE(Seen(page->bt_level));
   turn.set_round(3);
   Receive(Protocol::S2C_CHESS_STARTTURN, turn);
-  EXPECT_TRUE(testing::Seen(page->bt_level));
+  EXPECT_TRUE(Seen(page->bt_level));
   EXPECT_EQ(SpriteName(page->img_level), "12012");
 }
 
@@ -293,7 +285,7 @@ TEST_F(GameBattleTest, BeforeItsFirstOpeningThePageDrawsNothingAndTheOpeningDraw
   Receive(Protocol::S2C_CHESS_CMD, faint);
   EXPECT_FALSE(ui_.log->Contains("GameBattle : ")) << "no handler of the view ran";
   page = StartRound({Pet("a2", 1001, 2)}, {}, {});
-  EXPECT_TRUE(testing::Seen(page->army.At(2)->goRoot));
+  EXPECT_TRUE(Seen(page->army.At(2)->goRoot));
 }
 
 }  // namespace

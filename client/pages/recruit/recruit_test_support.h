@@ -76,7 +76,9 @@ inline bool NearXY(engine::Vector3 a, engine::Vector3 b) {
   return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f;
 }
 
-inline engine::Vector3 IconAt(const GameBattleSlot& slot) { return slot.img_icon->gameObject()->transform().position(); }
+inline engine::Vector3 IconAt(const GameBattleSlot& slot) {
+  return slot.img_icon->gameObject()->transform().position();
+}
 
 // What a player sees of a widget: its object active in the hierarchy and, for an image, drawn.
 inline bool Seen(const engine::GameObject* go) { return go && go->activeInHierarchy(); }

@@ -23,7 +23,9 @@ engine::Vector3 SlotRow::Home(int k) const {
   return k >= 1 && k <= traits.slots ? homes_[static_cast<std::size_t>(k)] : engine::Vector3{};
 }
 
-void SlotRow::SetView(int k, std::unique_ptr<GameBattleSlot> view) { views_.at(static_cast<std::size_t>(k)) = std::move(view); }
+void SlotRow::SetView(int k, std::unique_ptr<GameBattleSlot> view) {
+  views_.at(static_cast<std::size_t>(k)) = std::move(view);
+}
 
 void SlotRow::Show(const std::map<std::uint32_t, _Pet>& records, std::map<std::string, GameBattleSlot*>& entities) {
   for (int k = 1; k <= traits.slots; ++k) {
