@@ -375,6 +375,30 @@ TEST_F(GameBattleActionsTest, SkillsAimedAtAPetJustBoughtReachItsArmySlot) {
   EXPECT_FALSE(page->shop.Holds(2));
 }
 
+TEST_F(GameBattleActionsTest, APurchaseOntoItsKindOrAnAnswerForAnotherOfferMovesNothing) {
+  auto* page = StartRound({Pet("a1", 1003, 1)}, {Pet("s2", 1003, 2), Pet("s4", 1004, 4)}, {});
+  struct Case {
+    const char* name;
+    const char* guid;
+    std::uint32_t slot, index;
+  };
+  const Case cases[] = {
+      {"onto a pet of its kind: the pet stays, the offer merges into it", "s2", 1, 2},
+      {"an answer naming another offer than the slot holds", "s9", 3, 4},
+  };
+  for (const auto& c : cases) {
+    Shopping bought;
+    bought.set_guid(c.guid);
+    bought.set_slot(c.slot);
+    bought.set_index(c.index);
+    Receive(Protocol::C2S_CHESS_BUY, bought);
+    EXPECT_EQ(page->army.At(1)->pet->guid(), "a1") << c.name;
+    EXPECT_FALSE(page->army.Holds(3)) << c.name;
+    EXPECT_EQ(page->entityList.at("a1"), page->army.At(1)) << c.name;
+  }
+  EXPECT_EQ(page->entityList.at("s4"), page->shop.At(4));
+}
+
 TEST_F(GameBattleActionsTest, TheSellButtonShowsOnlyWhileAnArmyPetIsSelected) {
   auto* page = StartRound({Pet("a1", 1001, 1), Pet("a5", 1002, 5)}, {}, {});
   ASSERT_EQ(Script("click " + At(kArmy, 5)), 0);
