@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
 
   engine::PlatformOptions platform;
   platform.headless = options.headless;
+  platform.width = options.windowWidth;
+  platform.height = options.windowHeight;
   engine::Platform::Start(platform);
   int status = options.bot              ? app::RunBot(options, &g_finishRequested)
                : options.script.empty() ? engine::Engine::Run(options.frames)
@@ -110,5 +112,8 @@ int main(int argc, char** argv) {
   engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   if (status == 0 && !options.replay.empty()) status = app::ReplayBoot::Status();
+  // Every object first, then the static holders (the store's login screen among them), while the
+  // engine they point into still exists: static destructors run in no order we control.
+  engine::Engine::Shutdown();
   return status;
 }

@@ -23,7 +23,7 @@ std::uint32_t SlotOfKind(const std::map<std::uint32_t, std::uint32_t>& army, std
 
 RecruitAction RecruitPolicy::Next(const RecruitView& view, int actionsThisTurn) {
   using K = RecruitAction::Kind;
-  if (actionsThisTurn >= maxActionsPerTurn || view.coins == 0) return {K::EndTurn, 0, 0};
+  if (actionsThisTurn >= kMaxActionsPerTurn || view.coins == 0) return {K::EndTurn, 0, 0};
 
   // Two of a kind in the army: merge them.
   for (auto a = view.army.begin(); a != view.army.end(); ++a) {

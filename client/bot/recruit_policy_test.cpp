@@ -48,7 +48,7 @@ struct Case {
 
 const Case kCases[] = {
     {"no coins", {0, {{1, 7}}, {{1, 8}, {2, 9}}, {{1, 50}}}, 0, true},
-    {"the turn's actions are used up", {10, {}, {{1, 8}}, {}}, RecruitPolicy::maxActionsPerTurn, true},
+    {"the turn's actions are used up", {10, {}, {{1, 8}}, {}}, RecruitPolicy::kMaxActionsPerTurn, true},
     {"an empty army and a full shop",
      {10, {}, {{1, 8}, {2, 9}, {3, 8}, {4, 11}, {5, 12}}, {{1, 50}, {2, 51}}},
      0,
@@ -127,14 +127,14 @@ TEST(RecruitPolicyTest, AGameOfTurnsAlwaysEnds) {
     RecruitPolicy policy(seed);
     int n = 0;
     while (policy.Next(view, n).kind != K::EndTurn) ++n;
-    EXPECT_LE(n, RecruitPolicy::maxActionsPerTurn) << "seed " << seed;
+    EXPECT_LE(n, RecruitPolicy::kMaxActionsPerTurn) << "seed " << seed;
   }
 }
 
 TEST(RecruitPolicyTest, TheSameSeedPlaysTheSameMoves) {
   const RecruitView view{10, {{1, 7}, {3, 2}}, {{1, 8}, {2, 7}, {5, 3}}, {{1, 50}}};
   RecruitPolicy a(42), b(42);
-  for (int n = 0; n < RecruitPolicy::maxActionsPerTurn; ++n) {
+  for (int n = 0; n < RecruitPolicy::kMaxActionsPerTurn; ++n) {
     const auto x = a.Next(view, n), y = b.Next(view, n);
     EXPECT_EQ(static_cast<int>(x.kind), static_cast<int>(y.kind));
     EXPECT_EQ(x.from, y.from);

@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 class BundleManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Shutdown();
     // No built-in store at all: whatever loads comes from the bundles.
     fs::create_directories(dir_.path() / "empty");
     engine::Resources::SetRoot(dir_.path() / "empty");
@@ -54,8 +53,6 @@ class BundleManager : public ::testing::Test {
   void TearDown() override {
     Manager()->Clear();
     engine::Log::RemoveSink(log_);
-    engine::Engine::Shutdown();
-    engine::Resources::ClearCache();
   }
   void Bundle(const std::string& name, const std::vector<std::string>& assets,
               std::vector<std::pair<std::string, std::string>> files) {

@@ -87,12 +87,10 @@ class ContentServer {
 class Updator : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Shutdown();
     engine::Application::SetDataPath(dir_.path() / "data");
     KoAssetHelper::streamingPath = dir_.path() / "streaming";
     fs::create_directories(KoAssetHelper::streamingPath);
   }
-  void TearDown() override { engine::Engine::Shutdown(); }
 
   // A manifest of `version` whose bundles are the given files.
   KoBundleVersion Manifest(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files) {

@@ -111,8 +111,6 @@ class RecruitFixture : public ::testing::Test {
   void TearDown() override {
     net::ZoNetwork::Instance()->Close();
     foundation::Loom::Drain();
-    net::NetworkBridge::Clear();
-    foundation::Timer::DeleteAll();
     engine::ScriptDriver::SetPageResolver(nullptr);
   }
 
