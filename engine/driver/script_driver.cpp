@@ -44,6 +44,7 @@ class LogTail : public LogSink {
  public:
   void Write(const LogLine& line) override {
     std::lock_guard lock(mutex_);
+    if (maxLines_ == 0) return;  // off: nothing kept, nothing dropped unread
     bytes_ += line.text.size();
     lines_.push_back(line.text);
     while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest();
@@ -74,6 +75,7 @@ class LogTail : public LogSink {
     std::lock_guard lock(mutex_);
     maxLines_ = maxLines;
     maxBytes_ = maxBytes;
+    while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest();
   }
   std::size_t kept() {
     std::lock_guard lock(mutex_);

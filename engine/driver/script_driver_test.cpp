@@ -112,6 +112,19 @@ TEST_F(ScriptDriverTest, WaitLogKeepsOnlyTheLinesItCanStillMatch) {
   ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
 }
 
+// A runner that never waits on the log (the bot) keeps none of it, over any length of run.
+TEST_F(ScriptDriverTest, LogTailOfNoLinesKeepsNothingAndDropsNothing) {
+  ScriptDriver driver(out_);
+  for (int i = 0; i < 10; ++i) Log::Info("before line {}", i);
+  ScriptDriver::SetLogTailLimits(0, 0);
+  EXPECT_EQ(ScriptDriver::KeptLogLines(), 0u);
+  for (int i = 0; i < 20000; ++i) Log::Info("off line {}", i);
+  EXPECT_EQ(ScriptDriver::KeptLogLines(), 0u);
+  EXPECT_EQ(driver.RunText("wait 0.05\n"), 0) << Output();
+  ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
+  EXPECT_EQ(driver.RunText("wait-log \"log lines dropped unread\" 0.1\n"), 1);
+}
+
 TEST_F(ScriptDriverTest, ClicksGoThroughTheRealRaycastSoACoverBlocksThem) {
   const int status = Run(R"(
 wait-for engine_sample/_bt_ok

@@ -294,6 +294,8 @@ void GameBattle::ShowTierNotice(std::uint32_t round) {
 void GameBattle::ShowRow(SlotType row, const std::map<std::uint32_t, _Pet>& records, int slots) {
   for (int k = 1; k <= slots; ++k) {
     auto& slot = *SlotOf(row, k);
+    // A pet that left the slot is no longer found through it; guids are new every game.
+    std::erase_if(entityList, [&](const auto& entry) { return entry.second == &slot; });
     auto it = records.find(static_cast<std::uint32_t>(k));
     if (it == records.end()) {
       slot.Refresh(nullptr);
