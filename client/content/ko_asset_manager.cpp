@@ -1,5 +1,6 @@
 #include "client/content/ko_asset_manager.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -36,6 +37,8 @@ std::shared_ptr<WorkerResult<T>> StartWorker(F work) {
   return result;
 }
 
+constexpr auto kUnpackSliceOfFrame = std::chrono::milliseconds(8);
+
 void Report(ProgressEventArgsEx& args, double fraction, const char* prefix) {
   if (!args.onProgress) return;
   args.Percentage = static_cast<double>(static_cast<int>(fraction * 100));
@@ -54,6 +57,7 @@ void KoAssetManager::Init(std::function<void()> action, std::shared_ptr<Progress
 engine::Routine KoAssetManager::LoadVersion(std::string path, std::shared_ptr<ProgressEventArgsEx> args,
                                             std::shared_ptr<std::optional<std::string>> text) {
   auto read = StartWorker<std::optional<std::string>>([path] { return KoAssetHelper::ReadFile(path); });
+  engine::WaitBriefly(read->done);
   while (!read->done) {
     Report(*args, 0, "(");
     co_await engine::NextFrame{};
@@ -113,6 +117,7 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
     return bytes ? std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end())
                  : std::shared_ptr<std::vector<std::uint8_t>>();
   });
+  engine::WaitBriefly(archive->done);
   while (!archive->done) {
     Report(*args, 0, "首次安装正在解压(");
     co_await engine::NextFrame{};
@@ -128,13 +133,20 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
   }
   const std::string unzipPath = engine::Application::dataPath().string() + "/";
   const std::size_t n = reader->size();
+  // As many entries a frame as fit in part of it: the progress still moves, the install is not
+  // held to one entry a frame.
+  using Clock = std::chrono::steady_clock;
+  auto frameStart = Clock::now();
   for (std::size_t i = 0; i < n; ++i) {
     if (!KoAssetHelper::UnzipEntry(*reader, i, unzipPath, &why)) {
       fail("packaged content archive " + archivePath.string() + ": " + why);
       co_return;
     }
     Report(*args, static_cast<double>(i) / static_cast<double>(n), "首次安装正在解压(");
-    co_await engine::NextFrame{};
+    if (Clock::now() - frameStart >= kUnpackSliceOfFrame) {
+      co_await engine::NextFrame{};
+      frameStart = Clock::now();
+    }
   }
   if (action) action();
 }
