@@ -71,16 +71,24 @@ std::optional<Game> PlayOnce(const std::vector<std::string>& args) {
               seconds(usage.ru_utime) + seconds(usage.ru_stime), rounds};
 }
 
-void BM_BotGame(benchmark::State& state) {
-  SetLogQuiet(true);
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("pawarena-bench-bot-" + std::to_string(std::random_device{}()));
+// A temporary folder and a game server on loopback that fills a match with its bots at once.
+std::filesystem::path BenchFolder(const std::string& prefix) {
+  return std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
+}
+
+GameServerOptions QuickMatchServer(const std::filesystem::path& dir) {
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir / "server";
   options.match_window = std::chrono::milliseconds(200);
   options.room.round_time = std::chrono::seconds(30);
-  GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  return options;
+}
+
+void BM_BotGame(benchmark::State& state) {
+  SetLogQuiet(true);
+  const auto dir = BenchFolder("pawarena-bench-bot-");
+  GameServer server(QuickMatchServer(dir), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
     return;
@@ -124,14 +132,8 @@ BENCHMARK(BM_BotGame)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 // What a game leaves behind shows as growth from the 2nd game (the first warms caches up).
 void BM_BotMemoryAcrossGames(benchmark::State& state) {
   SetLogQuiet(true);
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("pawarena-bench-memory-" + std::to_string(std::random_device{}()));
-  GameServerOptions options;
-  options.port = 0;
-  options.data_dir = dir / "server";
-  options.match_window = std::chrono::milliseconds(200);
-  options.room.round_time = std::chrono::seconds(30);
-  GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  const auto dir = BenchFolder("pawarena-bench-memory-");
+  GameServer server(QuickMatchServer(dir), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
     return;

@@ -131,7 +131,18 @@ int TunnelOutput(const char* buffer, int length, void* user) {
 class Side {
  public:
   virtual ~Side() = default;
-  virtual void Configure(const ReferenceMode& mode, bool sender) = 0;
+  // The reference's settings of the mode; the sending side of the fast mode is faster still.
+  void Configure(const ReferenceMode& mode, bool sender) {
+    WndSize(128, 128);
+    NoDelay(mode.nodelay, mode.interval, mode.resend, mode.nc);
+    if (mode.fastSender && sender) {
+      SetMinRto(10);
+      NoDelay(-1, -1, 1, -1);
+    }
+  }
+  virtual void WndSize(int snd, int rcv) = 0;
+  virtual void NoDelay(int nodelay, int interval, int resend, int nc) = 0;
+  virtual void SetMinRto(int minrto) = 0;
   virtual void Update(std::uint32_t now) = 0;
   virtual void Input(std::vector<char>& datagram, std::uint32_t now) = 0;
   virtual void Send(const char* data, int size) = 0;
@@ -145,14 +156,11 @@ class OurSide : public Side {
     ikcp_setoutput(kcp_, [](const char* b, int n, KcpConversation*, void* user) { return TunnelOutput(b, n, user); });
   }
   ~OurSide() override { ikcp_release(kcp_); }
-  void Configure(const ReferenceMode& mode, bool sender) override {
-    ikcp_wndsize(kcp_, 128, 128);
-    ikcp_nodelay(kcp_, mode.nodelay, mode.interval, mode.resend, mode.nc);
-    if (mode.fastSender && sender) {
-      ikcp_setminrto(kcp_, 10);
-      ikcp_nodelay(kcp_, -1, -1, 1, -1);
-    }
+  void WndSize(int snd, int rcv) override { ikcp_wndsize(kcp_, snd, rcv); }
+  void NoDelay(int nodelay, int interval, int resend, int nc) override {
+    ikcp_nodelay(kcp_, nodelay, interval, resend, nc);
   }
+  void SetMinRto(int minrto) override { ikcp_setminrto(kcp_, minrto); }
   void Update(std::uint32_t now) override { ikcp_update(kcp_, now); }
   void Input(std::vector<char>& d, std::uint32_t) override { ikcp_input(kcp_, d.data(), 0, static_cast<long>(d.size())); }
   void Send(const char* data, int size) override { ikcp_send(kcp_, data, size); }
@@ -167,14 +175,11 @@ class KcpGoSide : public Side {
  public:
   explicit KcpGoSide(TunnelEnd* end) : h_(KcpGoCreate(0x11223344, end, &TunnelOutput)) {}
   ~KcpGoSide() override { KcpGoRelease(h_); }
-  void Configure(const ReferenceMode& mode, bool sender) override {
-    KcpGoWndSize(h_, 128, 128);
-    KcpGoNoDelay(h_, mode.nodelay, mode.interval, mode.resend, mode.nc);
-    if (mode.fastSender && sender) {
-      KcpGoSetMinRto(h_, 10);
-      KcpGoNoDelay(h_, -1, -1, 1, -1);
-    }
+  void WndSize(int snd, int rcv) override { KcpGoWndSize(h_, snd, rcv); }
+  void NoDelay(int nodelay, int interval, int resend, int nc) override {
+    KcpGoNoDelay(h_, nodelay, interval, resend, nc);
   }
+  void SetMinRto(int minrto) override { KcpGoSetMinRto(h_, minrto); }
   void Update(std::uint32_t now) override { KcpGoUpdate(h_, now); }
   void Input(std::vector<char>& d, std::uint32_t now) override {
     KcpGoInput(h_, d.data(), static_cast<int>(d.size()), now);
@@ -241,6 +246,20 @@ ReferenceRun ReferenceEcho(const ReferenceMode& mode, Implementation which, std:
   return run;
 }
 
+// kcp-go's clock can slip when this process is held off the processor in a call; everything else
+// is seeded, so a run that saw a slip is run again. `inexact` counts runs kept with one.
+ReferenceRun ExactEcho(const ReferenceMode& mode, Implementation which, std::uint64_t seed, int& inexact) {
+  for (int attempt = 0;; ++attempt) {
+    const int slips = KcpGoClockSlips();
+    ReferenceRun run = ReferenceEcho(mode, which, seed);
+    if (KcpGoClockSlips() == slips) return run;
+    if (attempt == 4) {
+      ++inexact;
+      return run;
+    }
+  }
+}
+
 // Arguments: the mode's row in kReferenceModes, then the implementation (0 ours, 1 kcp-go).
 // Means over seeds of the tunnels; the reference printed one run of its own.
 void BM_KcpReferenceExperiment(benchmark::State& state) {
@@ -249,12 +268,12 @@ void BM_KcpReferenceExperiment(benchmark::State& state) {
   constexpr int kSeeds = 20;
   double averages = 0, maxima = 0, resendShare = 0, waiting = 0, needless = 0, gap = 0;
   std::uint32_t worst = 0;
-  const int slipsBefore = KcpGoClockSlips();
+  int inexact = 0;
   for (auto _ : state) {
     averages = maxima = resendShare = waiting = needless = gap = 0;
     worst = 0;
     for (int seed = 1; seed <= kSeeds; ++seed) {
-      const ReferenceRun r = ReferenceEcho(mode, which, static_cast<std::uint64_t>(seed));
+      const ReferenceRun r = ExactEcho(mode, which, static_cast<std::uint64_t>(seed), inexact);
       averages += r.average;
       maxima += r.maximum;
       worst = std::max(worst, r.maximum);
@@ -274,7 +293,7 @@ void BM_KcpReferenceExperiment(benchmark::State& state) {
   state.counters["snd_waiting"] = waiting / kSeeds;
   state.counters["needless_resend_pct"] = 100 * needless / kSeeds;
   state.counters["resend_after_ms"] = gap / kSeeds;
-  if (which == Implementation::kKcpGo) state.counters["clock_slips"] = KcpGoClockSlips() - slipsBefore;
+  if (which == Implementation::kKcpGo) state.counters["inexact_runs"] = inexact;
 }
 BENCHMARK(BM_KcpReferenceExperiment)
     ->ArgNames({"mode", "impl"})
