@@ -1,6 +1,5 @@
 #include "client/content/ko_asset_manager.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -36,8 +35,6 @@ std::shared_ptr<WorkerResult<T>> StartWorker(F work) {
   }).detach();
   return result;
 }
-
-constexpr auto kUnpackSliceOfFrame = std::chrono::milliseconds(8);
 
 void Report(ProgressEventArgsEx& args, double fraction, const char* prefix) {
   if (!args.onProgress) return;
@@ -133,20 +130,13 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
   }
   const std::string unzipPath = engine::Application::dataPath().string() + "/";
   const std::size_t n = reader->size();
-  // As many entries a frame as fit in part of it: the progress still moves, the install is not
-  // held to one entry a frame.
-  using Clock = std::chrono::steady_clock;
-  auto frameStart = Clock::now();
   for (std::size_t i = 0; i < n; ++i) {
     if (!KoAssetHelper::UnzipEntry(*reader, i, unzipPath, &why)) {
       fail("packaged content archive " + archivePath.string() + ": " + why);
       co_return;
     }
     Report(*args, static_cast<double>(i) / static_cast<double>(n), "首次安装正在解压(");
-    if (Clock::now() - frameStart >= kUnpackSliceOfFrame) {
-      co_await engine::NextFrame{};
-      frameStart = Clock::now();
-    }
+    co_await engine::NextFrame{};
   }
   if (action) action();
 }
