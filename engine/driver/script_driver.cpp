@@ -75,7 +75,8 @@ class LogTail : public LogSink {
     std::lock_guard lock(mutex_);
     maxLines_ = maxLines;
     maxBytes_ = maxBytes;
-    while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest();
+    // The caller chose the new limits: what they leave out is not reported as dropped unread.
+    while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest(false);
   }
   std::size_t kept() {
     std::lock_guard lock(mutex_);
@@ -83,11 +84,11 @@ class LogTail : public LogSink {
   }
 
  private:
-  void DropOldest() {
+  void DropOldest(bool unread = true) {
     bytes_ -= lines_.front().size();
     lines_.pop_front();
     ++first_;
-    ++dropped_;
+    dropped_ += unread;
   }
 
   std::mutex mutex_;
