@@ -94,6 +94,8 @@ RecruitView ViewOf(const session::PlayerData& data) {
 BotPlayer::BotPlayer(BotOptions options) : options_(options), policy_(options.seed) {
   if (!options_.clock) options_.clock = net::ZoNetwork::Instance()->scheduler();
   driver_.SetErrorCheck(false);
+  // The bot waits on pages, never on log lines: a tail of them would only grow with the games.
+  engine::ScriptDriver::SetLogTailLimits(0, 0);
   if (!Received()) {
     Received() = std::make_shared<ReceivedTail>();
     engine::Log::AddSink(Received());

@@ -114,6 +114,7 @@ engine::Routine HttpDownloader::DownloadFileAsync(std::string url, std::shared_p
   } cancel{shared};
 
   std::int64_t shown = 0;
+  engine::WaitBriefly(shared->done);
   for (;;) {
     const bool done = shared->done.load();
     const std::int64_t received = shared->received.load();

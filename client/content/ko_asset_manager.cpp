@@ -56,6 +56,7 @@ void KoAssetManager::Init(std::function<void()> action, std::shared_ptr<Progress
 engine::Routine KoAssetManager::LoadVersion(std::string path, std::shared_ptr<ProgressEventArgsEx> args,
                                             std::shared_ptr<std::optional<std::string>> text) {
   auto read = StartWorker<std::optional<std::string>>([path] { return KoAssetHelper::ReadFile(path); });
+  engine::WaitBriefly(read->done);
   while (!read->done) {
     Report(*args, 0, "(");
     co_await engine::NextFrame{};
@@ -138,6 +139,7 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
     return bytes ? std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end())
                  : std::shared_ptr<std::vector<std::uint8_t>>();
   });
+  engine::WaitBriefly(archive->done);
   while (!archive->done) {
     Report(*args, 0, "首次安装正在解压(");
     co_await engine::NextFrame{};

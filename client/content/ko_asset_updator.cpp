@@ -249,6 +249,7 @@ engine::Routine KoAssetUpdator::CompleteRoutine() {
     ContentCommit::Commit(text, signature, manifest, &result->error);
     result->done = true;
   }).detach();
+  engine::WaitBriefly(result->done);
   while (!result->done) co_await engine::NextFrame{};
   if (!result->error.empty()) {
     Fail("the update cannot be recorded: " + result->error);

@@ -38,6 +38,7 @@ class LogTail : public LogSink {
  public:
   void Write(const LogLine& line) override {
     std::lock_guard lock(mutex_);
+    if (maxLines_ == 0) return;  // off: nothing kept, nothing dropped unread
     bytes_ += line.text.size();
     lines_.push_back(line.text);
     while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest();
@@ -68,6 +69,8 @@ class LogTail : public LogSink {
     std::lock_guard lock(mutex_);
     maxLines_ = maxLines;
     maxBytes_ = maxBytes;
+    // The caller chose the new limits: what they leave out is not reported as dropped unread.
+    while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest(false);
   }
   std::size_t kept() {
     std::lock_guard lock(mutex_);
@@ -75,11 +78,11 @@ class LogTail : public LogSink {
   }
 
  private:
-  void DropOldest() {
+  void DropOldest(bool unread = true) {
     bytes_ -= lines_.front().size();
     lines_.pop_front();
     ++first_;
-    ++dropped_;
+    dropped_ += unread;
   }
 
   std::mutex mutex_;

@@ -32,7 +32,7 @@ class ScriptDriver {
   // bytes; beyond them the oldest go, with a warning in the log.
   static constexpr std::size_t kLogTailLines = 10000;
   static constexpr std::size_t kLogTailBytes = 4 * 1024 * 1024;
-  // For tests; the driver has to exist.
+  // The driver has to exist. 0 lines: no tail at all, for a runner that never waits on the log.
   static void SetLogTailLimits(std::size_t lines, std::size_t bytes);
   static std::size_t KeptLogLines();
 

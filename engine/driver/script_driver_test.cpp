@@ -177,6 +177,26 @@ TEST_F(ScriptDriverTest, WaitLogKeepsOnlyTheLinesItCanStillMatch) {
   ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
 }
 
+// A runner that never waits on the log (the bot) keeps none of it, over any length of run.
+TEST_F(ScriptDriverTest, LogTailOfNoLinesKeepsNothingAndDropsNothing) {
+  struct Warnings : LogSink {
+    int count = 0;
+    void Write(const LogLine& line) override { count += line.level == LogLevel::Warning; }
+  };
+  auto warnings = std::make_shared<Warnings>();
+  ScriptDriver driver(out_);
+  for (int i = 0; i < 10; ++i) Log::Info("before line {}", i);
+  ScriptDriver::SetLogTailLimits(0, 0);
+  EXPECT_EQ(ScriptDriver::KeptLogLines(), 0u);
+  Log::AddSink(warnings);
+  for (int i = 0; i < 20000; ++i) Log::Info("off line {}", i);
+  EXPECT_EQ(ScriptDriver::KeptLogLines(), 0u);
+  EXPECT_EQ(driver.RunText("wait 0.05\n"), 0) << Output();
+  Log::RemoveSink(warnings);
+  EXPECT_EQ(warnings->count, 0) << "no note of lines dropped unread";
+  ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
+}
+
 TEST_F(ScriptDriverTest, ClicksGoThroughTheRealRaycastSoACoverBlocksThem) {
   const int status = Run(R"(
 wait-for engine_sample/_bt_ok

@@ -77,7 +77,7 @@ class GameBattle : public ui::UIBase {
                 DropMeaning::Buy}};
   SlotRow food{{common::SlotType::Food, static_cast<int>(wire::kGoodsSlots), "_block_food", kGoodsConfig, nullptr,
                 DropMeaning::UseGoods}};
-  // Guid to the view that shows it; entries are added or replaced, never removed.
+  // Guid to the view that shows it now; a pet that leaves its slot leaves the map.
   std::map<std::string, GameBattleSlot*> entityList;
   std::map<std::string, std::function<void(common::RecordCmdStruct&)>> cmdActions;
 

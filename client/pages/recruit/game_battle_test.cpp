@@ -77,6 +77,23 @@ TEST_F(GameBattleTest, TheEndTurnBlockerComesDownAtTheNextTurnStartOfAShownPage)
   EXPECT_FALSE(page->block_look->activeSelf());
 }
 
+// Every roll brings pets of new guids; the page finds only the pets it shows, however many came.
+TEST_F(GameBattleTest, PetsThatLeftTheShopAreNoLongerFoundThroughIt) {
+  auto* page = StartRound({Pet("a1", 1001, 1)}, {Pet("s1", 1002, 1)}, {Pet("g1", 2001, 1)});
+  for (int roll = 0; roll < 50; ++roll) {
+    ShopAll all;
+    for (std::uint32_t k = 1; k <= 5; ++k) {
+      (*all.mutable_pets())[k] = Pet("r" + std::to_string(roll) + "-" + std::to_string(k), 1002, k);
+    }
+    (*all.mutable_goods())[1] = Pet("g" + std::to_string(roll), 2001, 1);
+    Receive(Protocol::S2C_SHOP_UPDATE, all);
+  }
+  EXPECT_EQ(page->entityList.size(), 7u);  // one army pet, five offers, one goods
+  EXPECT_EQ(page->entityList.at("r49-3"), page->shop.At(3));
+  EXPECT_EQ(page->entityList.at("a1"), page->army.At(1));
+  EXPECT_EQ(page->entityList.count("r48-3") + page->entityList.count("s1"), 0u);
+}
+
 TEST_F(GameBattleTest, GoodsCommandsLightTheirTargetsAndTheWholeShop) {
   auto* page = StartRound({Pet("a1", 1001, 1)}, {Pet("s1", 1002, 1), Pet("s4", 1003, 4)}, {});
   RecordCmd goods;

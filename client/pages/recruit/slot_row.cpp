@@ -30,6 +30,8 @@ void SlotRow::SetView(int k, std::unique_ptr<GameBattleSlot> view) {
 void SlotRow::Show(const std::map<std::uint32_t, _Pet>& records, std::map<std::string, GameBattleSlot*>& entities) {
   for (int k = 1; k <= traits.slots; ++k) {
     auto& view = *At(k);
+    // A pet that left the slot is no longer found through it; guids are new every game.
+    std::erase_if(entities, [&](const auto& entry) { return entry.second == &view; });
     auto it = records.find(static_cast<std::uint32_t>(k));
     if (it == records.end()) {
       view.Refresh(nullptr);
