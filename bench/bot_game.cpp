@@ -2,6 +2,7 @@
 // reference server on loopback with seven of its bots. The client runs on one core; the figures
 // are its wall time from the match to the end of the game and the processor time it used. The
 // server decides a round as soon as the one player ends the turn, so no recruit window is waited.
+// A second benchmark reads the client's resident memory over 100 games in a row.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -70,16 +71,24 @@ std::optional<Game> PlayOnce(const std::vector<std::string>& args) {
               seconds(usage.ru_utime) + seconds(usage.ru_stime), rounds};
 }
 
-void BM_BotGame(benchmark::State& state) {
-  SetLogQuiet(true);
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("pawarena-bench-bot-" + std::to_string(std::random_device{}()));
+// A temporary folder and a game server on loopback that fills a match with its bots at once.
+std::filesystem::path BenchFolder(const std::string& prefix) {
+  return std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
+}
+
+GameServerOptions QuickMatchServer(const std::filesystem::path& dir) {
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir / "server";
   options.match_window = std::chrono::milliseconds(200);
   options.room.round_time = std::chrono::seconds(30);
-  GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  return options;
+}
+
+void BM_BotGame(benchmark::State& state) {
+  SetLogQuiet(true);
+  const auto dir = BenchFolder("pawarena-bench-bot-");
+  GameServer server(QuickMatchServer(dir), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
     return;
@@ -118,6 +127,41 @@ void BM_BotGame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BotGame)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
+
+// One client playing 100 games in a row: its resident memory as each game's end is logged.
+// What a game leaves behind shows as growth from the 2nd game (the first warms caches up).
+void BM_BotMemoryAcrossGames(benchmark::State& state) {
+  SetLogQuiet(true);
+  const auto dir = BenchFolder("pawarena-bench-memory-");
+  GameServer server(QuickMatchServer(dir), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  if (!server.Start()) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  bench::ConfigServer config;
+  std::vector<std::string> args = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-memory");
+  args.insert(args.end(), {"--fixed-dt", "0.016", "--bot", "--bot-seed", "1", "--bot-games", "0"});
+  constexpr int kGames = 100;
+  std::vector<long> resident(kGames + 1, 0);
+  for (auto _ : state) {
+    bench::ClientProcess client(args);
+    for (int game = 1; game <= kGames; ++game) {
+      if (!client.WaitFor("bot: game " + std::to_string(game) + " over ")) {
+        state.SkipWithError("the bot stopped before its 100th game");
+        break;
+      }
+      resident[game] = bench::ResidentKiB(client.pid());
+    }
+  }
+  state.counters["rss_game2_kb"] = static_cast<double>(resident[2]);
+  state.counters["rss_game50_kb"] = static_cast<double>(resident[50]);
+  state.counters["rss_game100_kb"] = static_cast<double>(resident[kGames]);
+  state.counters["growth_2_to_100_kb"] = static_cast<double>(resident[kGames] - resident[2]);
+  server.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_BotMemoryAcrossGames)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -13,7 +13,7 @@ std::atomic<uint64_t> next_serial{1};
 }
 
 Connection::Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chrono::milliseconds idle_limit,
-                       UnsentLimits unsent)
+                       UnsentLimits unsent, const game::Scheduler& clock)
     : socket_(std::move(socket)),
       idle_(socket_.get_executor()),
       over_limit_(socket_.get_executor()),
@@ -30,6 +30,7 @@ Connection::Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chr
         }
       }),
       unsent_(unsent),
+      clock_(clock),
       serial_(next_serial++) {
   std::error_code ec;
   auto endpoint = socket_.remote_endpoint(ec);
@@ -48,9 +49,9 @@ void Connection::set_idle_limit(std::chrono::milliseconds limit) {
   ArmIdle();
 }
 
-void Connection::MuteFor(std::chrono::milliseconds span) { mute_until_ = std::chrono::steady_clock::now() + span; }
+void Connection::MuteFor(std::chrono::milliseconds span) { mute_until_ = clock_.Now() + span; }
 
-bool Connection::Muted() const { return std::chrono::steady_clock::now() < mute_until_; }
+bool Connection::Muted() const { return clock_.Now() < mute_until_; }
 
 void Connection::ArmIdle() {
   if (!open_) return;

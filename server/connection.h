@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "server/game/scheduler.h"
 #include "wire/client_frame_reader.h"
 
 namespace google::protobuf {
@@ -34,8 +35,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::function<void(const std::shared_ptr<Connection>&)> closed;
   };
 
-  Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chrono::milliseconds idle_limit,
-             UnsentLimits unsent = {});
+  // `clock` (the server's scheduler) times a mute; it outlives the connection.
+  Connection(asio::ip::tcp::socket socket, Handlers handlers, std::chrono::milliseconds idle_limit, UnsentLimits unsent,
+             const game::Scheduler& clock);
 
   void Start();
   // Queues a frame; a body too long to frame is dropped with a log line.
@@ -46,7 +48,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Close();
 
   void set_idle_limit(std::chrono::milliseconds limit);
-  // Nothing is read or written until then; frames meanwhile are discarded.
+  // Nothing is read or written for `span` of the clock's time; frames meanwhile are discarded.
   void MuteFor(std::chrono::milliseconds span);
   bool open() const { return open_; }
   uint64_t serial() const { return serial_; }
@@ -82,7 +84,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool open_ = true;
   bool close_after_flush_ = false;
   bool complained_ = false;
-  std::chrono::steady_clock::time_point mute_until_{};
+  const game::Scheduler& clock_;
+  std::chrono::milliseconds mute_until_{0};
   uint64_t serial_;
   std::string peer_;
   std::string address_;

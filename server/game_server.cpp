@@ -177,8 +177,8 @@ void GameServer::Accept() {
       OnFrame(c, id, body);
     };
     handlers.closed = [this](const std::shared_ptr<Connection>& c) { OnClosed(c); };
-    auto connection =
-        std::make_shared<Connection>(std::move(socket), handlers, options_.idle_before_login, options_.unsent);
+    auto connection = std::make_shared<Connection>(std::move(socket), handlers, options_.idle_before_login,
+                                                   options_.unsent, *scheduler_);
     if (Admit(*connection)) {
       connections_.insert(connection);
       ++before_login_[connection->address()];

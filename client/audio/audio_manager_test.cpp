@@ -51,7 +51,6 @@ class AudioManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Time::SetFixedStep(0.1f);
-    engine::Engine::Shutdown();
     engine::Time::SetTimeScale(1);
     engine::Audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
     engine::SettingsStore::DeleteAll();
@@ -67,8 +66,6 @@ class AudioManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
-    engine::Time::SetTimeScale(1);
-    engine::Engine::Shutdown();
     engine::SettingsStore::DeleteAll();
   }
   // Frames of 0.1 s on the real clock (the scaled clock follows the time scale).

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+
+#include "client/net/net_scheduler.h"
 
 namespace bot {
 
@@ -12,6 +16,10 @@ struct BotOptions {
   int giveUpRound = 0;                        // gives each game up from the in-round menu at this round; 0: never
   const std::atomic<bool>* finish = nullptr;  // once set, the bot quits on the main page after its game
   float stallSeconds = 60;                    // real seconds without any change before the bot gives up
+  // The real time its waits are measured on; the connection's scheduler when null (tests step one).
+  std::shared_ptr<net::NetScheduler> clock;
+  // Between looks while nothing changes, so a fixed step does not spin a core.
+  std::chrono::milliseconds idlePause{10};
 };
 
 }  // namespace bot

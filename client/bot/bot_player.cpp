@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/net/zo_network.h"
 #include "client/session/data_manager.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
@@ -21,8 +22,6 @@
 
 namespace bot {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr auto kMatchPatience = std::chrono::seconds(15);
 using ui::UIPanleName;
@@ -93,7 +92,10 @@ RecruitView ViewOf(const session::PlayerData& data) {
 }  // namespace
 
 BotPlayer::BotPlayer(BotOptions options) : options_(options), policy_(options.seed) {
+  if (!options_.clock) options_.clock = net::ZoNetwork::Instance()->scheduler();
   driver_.SetErrorCheck(false);
+  // The bot waits on pages, never on log lines: a tail of them would only grow with the games.
+  engine::ScriptDriver::SetLogTailLimits(0, 0);
   if (!Received()) {
     Received() = std::make_shared<ReceivedTail>();
     engine::Log::AddSink(Received());
@@ -103,7 +105,7 @@ BotPlayer::BotPlayer(BotOptions options) : options_(options), policy_(options.se
 int BotPlayer::Run() {
   engine::Log::Info("bot: playing with seed {}{}", options_.seed,
                     options_.games ? fmt::format(", {} game(s)", options_.games) : std::string());
-  lastChange_ = Clock::now();
+  lastChange_ = Now();
   for (;;) {
     if (engine::Engine::hasQuit()) return 0;
     const Step step = Act();
@@ -112,12 +114,12 @@ int BotPlayer::Run() {
     const std::string now = Situation();
     if (now != lastSituation_) {
       lastSituation_ = now;
-      lastChange_ = Clock::now();
-    } else if (Clock::now() - lastChange_ > std::chrono::milliseconds(200)) {
+      lastChange_ = Now();
+    } else if (Now() - lastChange_ > std::chrono::milliseconds(200)) {
       // Waiting on the server: with a fixed step the frames would spin a core for nothing.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(options_.idlePause);
     }
-    if (Clock::now() - lastChange_ > std::chrono::duration<float>(options_.stallSeconds)) {
+    if (Now() - lastChange_ > std::chrono::duration<float>(options_.stallSeconds)) {
       engine::Log::Error("bot: nothing changed for {} s; pages open: {}; last frames:{}", options_.stallSeconds,
                          OpenPages(), Received()->Joined());
       return 3;
@@ -166,7 +168,7 @@ BotPlayer::Step BotPlayer::Act() {
   }
   if (Reachable("game.game_battle:_bt_turn")) {
     inGame_ = true;
-    arenaPressed_ = {};
+    arenaPressed_.reset();
     if (!Recruit()) Do("wait 0.1\n");
     return Step::Going;
   }
@@ -184,12 +186,12 @@ BotPlayer::Step BotPlayer::Act() {
     if (options_.games && gamesDone_ >= options_.games) return Step::Done;
     if (options_.finish && options_.finish->load()) return Step::Done;
     // Between a full match and the recruit page the arena button is back for a moment.
-    if (Clock::now() - arenaPressed_ < std::chrono::seconds(10)) {
+    if (arenaPressed_ && Now() - *arenaPressed_ < std::chrono::seconds(10)) {
       Do("wait 0.1\n");
       return Step::Going;
     }
     Do("click game.game_main:select_mode/_bt_arena\nwait 0.2\n");
-    arenaPressed_ = Clock::now();
+    arenaPressed_ = Now();
     return Step::Going;
   }
   if (Reachable("ui.notice:bg/btn_back")) {
@@ -202,7 +204,7 @@ BotPlayer::Step BotPlayer::Act() {
   }
   // A match that never comes (the server forgot it across a reconnection): leave and ask again,
   // as a player would once the countdown has long run out.
-  if (Reachable("game.game_main:versus_match_panel/btn_back") && Clock::now() - lastChange_ > kMatchPatience) {
+  if (Reachable("game.game_main:versus_match_panel/btn_back") && Now() - lastChange_ > kMatchPatience) {
     engine::Log::Info("bot: no game after the match countdown; matching again");
     Do("click game.game_main:versus_match_panel/btn_back\nwait 0.2\n");
     return Step::Going;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -42,8 +43,9 @@ class BotPlayer {
   bool givingUp_ = false;
   std::set<std::string> taken_;
   std::string lastSituation_;
-  std::chrono::steady_clock::time_point lastChange_;
-  std::chrono::steady_clock::time_point arenaPressed_;
+  std::chrono::milliseconds Now() const { return options_.clock->Now(); }
+  std::chrono::milliseconds lastChange_{0};
+  std::optional<std::chrono::milliseconds> arenaPressed_;
 };
 
 }  // namespace bot

@@ -34,7 +34,7 @@ class RecruitPolicy {
   RecruitAction Next(const RecruitView& view, int actionsThisTurn);
 
   static constexpr std::uint32_t cheapest = 3;
-  static constexpr int maxActionsPerTurn = 12;
+  static constexpr int kMaxActionsPerTurn = 12;
 
  private:
   bool Chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }

@@ -48,7 +48,7 @@ struct Case {
 
 const Case kCases[] = {
     {"no coins", {0, {{1, 7}}, {{1, 8}, {2, 9}}, {{1, 50}}}, 0, true},
-    {"the turn's actions are used up", {10, {}, {{1, 8}}, {}}, RecruitPolicy::maxActionsPerTurn, true},
+    {"the turn's actions are used up", {10, {}, {{1, 8}}, {}}, RecruitPolicy::kMaxActionsPerTurn, true},
     {"an empty army and a full shop",
      {10, {}, {{1, 8}, {2, 9}, {3, 8}, {4, 11}, {5, 12}}, {{1, 50}, {2, 51}}},
      0,
@@ -64,6 +64,7 @@ const Case kCases[] = {
     {"goods only in slot 2, one pet in slot 4", {10, {{4, 6}}, {}, {{2, 50}}}, 0, false},
     {"a single coin and an empty shop", {1, {{2, 6}}, {}, {}}, 0, false},
     {"nothing on the page at all", {10, {}, {}, {}}, 0, false},
+    {"only the fifth army slot free", {10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{1, 8}, {2, 9}}, {}}, 0, false},
 };
 
 TEST(RecruitPolicyTest, EveryMoveIsOneAPersonCouldMakeOnThatPage) {
@@ -93,6 +94,32 @@ TEST(RecruitPolicyTest, WithCoinsAndRoomItBuysAndPrefersAPetOfAKindItHas) {
   EXPECT_EQ(intoTheSameKind, 100);
 }
 
+TEST(RecruitPolicyTest, TheFifthArmySlotAndTheCheapestPriceAreStillUsed) {
+  struct BuyCase {
+    const char* name;
+    RecruitView view;
+    bool buys;
+    std::uint32_t into;  // the army slot a purchase goes to
+  };
+  const BuyCase cases[] = {
+      {"four pets, slot 5 free", {10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{1, 8}}, {}}, true, 5},
+      {"five pets of other kinds", {10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, {{1, 8}}, {}}, false, 0},
+      {"a pet of the offer's kind in slot 5", {10, {{5, 8}}, {{2, 8}}, {}}, true, 5},
+      {"exactly the cheapest price", {RecruitPolicy::cheapest, {{1, 1}}, {{1, 8}}, {}}, true, 2},
+      {"one coin short of it", {RecruitPolicy::cheapest - 1, {{1, 1}}, {{1, 8}}, {}}, false, 0},
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+      RecruitPolicy policy(seed);
+      const RecruitAction a = policy.Next(c.view, 0);
+      EXPECT_EQ(a.kind == K::Buy, c.buys) << c.name << ", seed " << seed;
+      if (c.buys) {
+        EXPECT_EQ(a.to, c.into) << c.name << ", seed " << seed;
+      }
+    }
+  }
+}
+
 TEST(RecruitPolicyTest, AGameOfTurnsAlwaysEnds) {
   // A page that never changes (every request refused): each turn still ends within the bound.
   const RecruitView view{10, {{1, 7}, {2, 7}}, {{1, 8}}, {{1, 50}}};
@@ -100,14 +127,14 @@ TEST(RecruitPolicyTest, AGameOfTurnsAlwaysEnds) {
     RecruitPolicy policy(seed);
     int n = 0;
     while (policy.Next(view, n).kind != K::EndTurn) ++n;
-    EXPECT_LE(n, RecruitPolicy::maxActionsPerTurn) << "seed " << seed;
+    EXPECT_LE(n, RecruitPolicy::kMaxActionsPerTurn) << "seed " << seed;
   }
 }
 
 TEST(RecruitPolicyTest, TheSameSeedPlaysTheSameMoves) {
   const RecruitView view{10, {{1, 7}, {3, 2}}, {{1, 8}, {2, 7}, {5, 3}}, {{1, 50}}};
   RecruitPolicy a(42), b(42);
-  for (int n = 0; n < RecruitPolicy::maxActionsPerTurn; ++n) {
+  for (int n = 0; n < RecruitPolicy::kMaxActionsPerTurn; ++n) {
     const auto x = a.Next(view, n), y = b.Next(view, n);
     EXPECT_EQ(static_cast<int>(x.kind), static_cast<int>(y.kind));
     EXPECT_EQ(x.from, y.from);

@@ -13,13 +13,11 @@ namespace {
 class TableManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Shutdown();
     log_ = std::make_shared<engine::MemoryLogSink>();
     engine::Log::AddSink(log_);
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
-    engine::Engine::Shutdown();
   }
   std::shared_ptr<engine::MemoryLogSink> log_;
 };

@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 class BundleManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Shutdown();
     // No built-in store at all: whatever loads comes from the bundles.
     fs::create_directories(dir_.path() / "empty");
     engine::Resources::SetRoot(dir_.path() / "empty");
@@ -54,13 +53,11 @@ class BundleManager : public ::testing::Test {
   void TearDown() override {
     Manager()->Clear();
     engine::Log::RemoveSink(log_);
-    engine::Engine::Shutdown();
-    engine::Resources::ClearCache();
   }
   void Bundle(const std::string& name, const std::vector<std::string>& assets,
               std::vector<std::pair<std::string, std::string>> files) {
     files.insert(files.begin(), {"bundle.json", nlohmann::json{{"assets", assets}}.dump()});
-    dir_.Write("data/" + name, testing::ZipBytes(dir_.path() / "scratch", files));
+    dir_.Write("data/content/" + name, testing::ZipBytes(dir_.path() / "scratch", files));
   }
   static KoAssetManager* Manager() { return KoAssetManager::Instance(); }
   static int Count(const std::string& bundle) {
@@ -156,7 +153,7 @@ TEST_F(BundleManager, AsynchronousLoadsShareTheCacheWithSynchronousOnes) {
 }
 
 TEST_F(BundleManager, ABundleThatCannotBeLoadedGivesNone) {
-  dir_.Write("data/ui", "not a bundle");
+  dir_.Write("data/content/ui", "not a bundle");
   EXPECT_EQ(Manager()->Get<engine::ViewAsset>("UI/panel"), nullptr);
   EXPECT_TRUE(log_->Contains("filePath : "));
   EXPECT_FALSE(Loaded("ui"));

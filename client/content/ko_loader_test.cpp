@@ -35,7 +35,6 @@ class KoLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Time::SetFixedStep(0.02f);
-    engine::Engine::Shutdown();
     dir_.Write("UI/panel.json", kPanelView);
     dir_.Write("atlas/comm.png", engine::EncodePng(4, 4, 4, std::vector<std::uint8_t>(64, 255)));
     dir_.Write("atlas/comm.json", R"({"sprites": {"12076": [0, 0, 2, 2], "12077": [2, 2, 2, 2]}})");
@@ -48,7 +47,6 @@ class KoLoaderTest : public ::testing::Test {
   void TearDown() override {
     engine::Log::RemoveSink(log_);
     engine::Graphics::SetRenderer(nullptr);
-    engine::Engine::Shutdown();
   }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) engine::Engine::RunFrame();

@@ -30,7 +30,6 @@ class KoPoolManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Time::SetFixedStep(0.02f);
-    engine::Engine::Shutdown();
     dir_.Write("Effect/Puff.json", EffectView("Puff", "Effect/Puff"));
     dir_.Write("Effect/Misnamed.json", EffectView("Misnamed", "Effect/Other"));
     dir_.Write("Effect/Plain.json", R"({"name": "Plain", "components": [{"type": "ParticleSystem"}]})");
@@ -42,7 +41,6 @@ class KoPoolManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
-    engine::Engine::Shutdown();
   }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) engine::Engine::RunFrame();

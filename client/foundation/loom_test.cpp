@@ -28,7 +28,6 @@ class LoomTest : public ::testing::Test {
   }
   void TearDown() override {
     Loom::Drain();
-    engine::Engine::Shutdown();
   }
   static void Frame() {
     Time::BeginFrame();

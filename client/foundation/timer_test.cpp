@@ -22,7 +22,6 @@ class TimerTest : public ::testing::Test {
     Time::SetFixedStep(0.01f);
     Time::Reset();
   }
-  void TearDown() override { engine::Engine::Shutdown(); }
 
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) {

@@ -42,7 +42,6 @@ class NetworkBridgeTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::RemoveSink(sink);
-    engine::Engine::Shutdown();
   }
   Recorder Make(std::string name) { return Recorder{std::move(name), &calls, &seen}; }
 

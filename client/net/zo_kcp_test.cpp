@@ -24,7 +24,6 @@ std::uint32_t U32(const Bytes& d, std::size_t at) {
 
 class ZoKcpTest : public ::testing::Test {
  protected:
-  void TearDown() override { engine::Engine::Shutdown(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine::Engine::RunFrame();
   }

@@ -51,7 +51,7 @@ class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
 
   static constexpr int sendHeadLength = 4;
   static constexpr int headLength = 6;
-  static constexpr std::size_t maxSendBody = 65535 - (sendHeadLength - 2);
+  static constexpr std::size_t kMaxSendBody = 65535 - (sendHeadLength - 2);
 
   // Calls `result` on the main thread with 0 (connected) or 1 (failed). A previous connection
   // is closed first, quietly. Closing drops the frames received and not handed on yet.

@@ -163,7 +163,6 @@ class ZoNetworkTest : public ::testing::Test {
   void TearDown() override {
     network->Close();
     foundation::Loom::Drain();
-    engine::Engine::Shutdown();
     engine::Log::RemoveSink(log);
   }
 
@@ -511,7 +510,7 @@ TEST_F(ZoNetworkTest, AFloodStopsReadingUntilTheMainThreadCatchesUp) {
   }
   server.Write(0, flood);
   // Frames of one read may pass the limit; nothing is read after that until the queue shrinks.
-  const std::size_t perRead = ZoSocket::receiveBufferSize / CoinFrame(1).size() + 1;
+  const std::size_t perRead = ZoSocket::kReceiveBufferSize / CoinFrame(1).size() + 1;
   ASSERT_TRUE(log->WaitUntil([&] { return network->readingPaused(); }));
   EXPECT_GT(network->queuedFrames(), kLimit);
   EXPECT_LE(network->queuedFrames(), kLimit + perRead);

@@ -29,7 +29,7 @@ class ZoSocket {
   // Returns false to stop reading until ResumeReceive.
   using ProcessMsg = std::function<bool(const std::uint8_t* bytes, int offset, int count)>;
 
-  static constexpr std::size_t receiveBufferSize = 2048;
+  static constexpr std::size_t kReceiveBufferSize = 2048;
 
   explicit ZoSocket(int connectTimeoutMs = 10000);
   ~ZoSocket();
@@ -91,7 +91,7 @@ class ZoSocket {
 
   DisconnectHandler onSocDisconnect_;  // I/O thread only
   ProcessMsg delegateProcessMsg_;      // I/O thread only
-  std::array<std::uint8_t, receiveBufferSize> tempBuffer_{};
+  std::array<std::uint8_t, kReceiveBufferSize> tempBuffer_{};
   std::deque<std::vector<std::uint8_t>> writeQueue_;  // I/O thread only
 };
 

@@ -58,7 +58,6 @@ class LoginImplTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
-    engine::Engine::Shutdown();
     std::filesystem::remove_all(dir_);
   }
 

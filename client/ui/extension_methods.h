@@ -11,7 +11,7 @@ namespace ui {
 
 // Helpers every page uses.
 struct ExtensionMethods {
-  static constexpr float Keep = std::numeric_limits<float>::quiet_NaN();
+  static constexpr float kKeep = std::numeric_limits<float>::quiet_NaN();
 
   // Moves the object under `parent` if one is given (keeping its local placement), then sets
   // its anchored position; a NaN coordinate keeps the current value.

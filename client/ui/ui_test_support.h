@@ -55,7 +55,6 @@ class ProbePage : public UIBase {
 class UIFixture {
  public:
   UIFixture() {
-    engine::Engine::Shutdown();
     log = std::make_shared<engine::MemoryLogSink>();
     engine::Log::AddSink(log);
     engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
@@ -68,7 +67,6 @@ class UIFixture {
     UIManager::Instance()->Init();
   }
   ~UIFixture() {
-    engine::Engine::Shutdown();
     engine::Log::RemoveSink(log);
   }
 

@@ -28,9 +28,9 @@ class Widgets : public ::testing::Test, public testing::UIFixture {
 TEST_F(Widgets, SetUILocationKeepsANaNCoordinate) {
   auto* go = engine::GameObject::Create("icon", UIManager::Instance()->mNormal);
   go->transform().SetAnchoredPosition({3, 4});
-  ExtensionMethods::SetUILocation(go, nullptr, ExtensionMethods::Keep, 5);
+  ExtensionMethods::SetUILocation(go, nullptr, ExtensionMethods::kKeep, 5);
   EXPECT_EQ(go->transform().anchoredPosition(), engine::Vector2(3, 5));
-  ExtensionMethods::SetUILocation(go, UIManager::Instance()->mPop, 7, ExtensionMethods::Keep);
+  ExtensionMethods::SetUILocation(go, UIManager::Instance()->mPop, 7, ExtensionMethods::kKeep);
   EXPECT_EQ(go->transform().anchoredPosition(), engine::Vector2(7, 5));
   EXPECT_EQ(go->parent(), UIManager::Instance()->mPop);
 }

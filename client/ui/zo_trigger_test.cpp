@@ -24,7 +24,6 @@ using engine::Vector2;
 class Triggers : public ::testing::Test {
  protected:
   Triggers() {
-    Engine::Shutdown();
     engine::Time::SetFixedStep(1.0f / 64);  // exact in binary: 16 frames are 0.25 s
     engine::GameObject::Create("events")->AddComponent<engine::EventSystem>();
     auto* canvas = engine::GameObject::Create("Canvas");
@@ -36,7 +35,6 @@ class Triggers : public ::testing::Test {
     Engine::RunFrame();
   }
   ~Triggers() override {
-    Engine::Shutdown();
     engine::Time::SetFixedStep(0);
   }
   static Vector2 At(Vector2 p) { return engine::UICamera::CanvasToScreen(p); }

@@ -17,13 +17,11 @@ class AudioSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Time::SetFixedStep(0.25f);
-    Engine::Shutdown();
     auto backend = std::make_unique<SilentAudioBackend>();
     silent = backend.get();
     Audio::SetBackend(std::move(backend));
     source = GameObject::Create("audioSource_1")->AddComponent<AudioSource>();
   }
-  void TearDown() override { Engine::Shutdown(); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine::RunFrame();
   }

@@ -39,7 +39,6 @@ class GameObjectTest : public ::testing::Test {
     g_calls.clear();
     Time::SetFixedStep(0.02f);
   }
-  void TearDown() override { Engine::Shutdown(); }
 };
 
 using Calls = std::vector<std::string>;

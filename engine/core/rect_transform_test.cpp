@@ -21,7 +21,6 @@ void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what) {
 
 class RectTransformTest : public ::testing::Test {
  protected:
-  void TearDown() override { Engine::Shutdown(); }
 
   // A 1920 x 1080 root placed like a canvas: world = canvas units / 100 at z = 100.
   GameObject* MakeCanvasRoot() {

@@ -1,7 +1,9 @@
 #include "engine/driver/script.h"
 
 #include <charconv>
-#include <map>
+#include <cmath>
+
+#include "engine/driver/script_commands.h"
 
 namespace engine {
 namespace {
@@ -50,49 +52,89 @@ bool Split(std::string_view line, std::vector<Word>& words, std::string& error) 
   return true;
 }
 
+// A finite number: "nan" and "inf" are refused, a wait of either would never end.
 bool Number(const std::string& s, float& out) {
   if (s.empty()) return false;
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc{} && p == end;
+  return ec == std::errc{} && p == end && std::isfinite(out);
 }
 
-// The rest of the line from word `first` on: a quoted word as it is, else the raw text.
-std::string Rest(std::string_view line, const std::vector<Word>& words, std::size_t first) {
-  if (first >= words.size()) return {};
-  if (words[first].quoted && first + 1 == words.size()) return words[first].text;
-  const std::size_t start = first == 0 ? 0 : words[first - 1].end;
-  std::string_view rest = line.substr(start);
+// The line as written from word `first` to word `last` (not included), trimmed.
+std::string Span(std::string_view line, const std::vector<Word>& words, std::size_t first, std::size_t last) {
+  const std::size_t start = words[first - 1].end;
+  std::string_view rest = line.substr(start, words[last - 1].end - start);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
   while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
   return std::string(rest);
 }
 
+// Reads the words after the command into `c` by the command's arguments.
+std::optional<std::string> ReadArgs(const ScriptCommandSpec& spec, std::string_view line,
+                                    const std::vector<Word>& words, ScriptCommand& c) {
+  std::size_t least = 0, most = 0;
+  bool open = false;
+  for (const ScriptArg a : spec.args) {
+    const std::size_t n = a == ScriptArg::Point ? 2 : 1;
+    if (a != ScriptArg::Timeout && a != ScriptArg::MaybePath) least += n;
+    most += n;
+    open |= a == ScriptArg::Text;
+  }
+  const std::size_t given = words.size() - 1;
+  if (given < least || (!open && given > most)) return "usage: " + Usage(spec);
+  std::size_t i = 1;
+  std::size_t end = words.size();
+  int paths = 0;
+  for (std::size_t k = 0; k < spec.args.size(); ++k) {
+    const ScriptArg a = spec.args[k];
+    const bool here = i < end;
+    switch (a) {
+      case ScriptArg::Seconds:
+        if (!Number(words[i].text, c.seconds) || c.seconds < 0)
+          return std::string(spec.name) + " needs a number of seconds";
+        ++i;
+        break;
+      case ScriptArg::Timeout:
+        c.seconds = kDefaultTimeout;
+        if (here && (!Number(words[i].text, c.seconds) || c.seconds < 0))
+          return std::string("the time-out must be a number");
+        i += here;
+        break;
+      case ScriptArg::Path:
+        (paths++ == 0 ? c.path : c.path2) = words[i++].text;
+        break;
+      case ScriptArg::MaybePath:
+        if (here) c.path = words[i++].text;
+        break;
+      case ScriptArg::PageKey:
+        c.path = words[i++].text;
+        break;
+      case ScriptArg::File:
+        c.text = words[i++].text;
+        break;
+      case ScriptArg::Point:
+        if (!Number(words[i].text, c.x) || !Number(words[i + 1].text, c.y))
+          return std::string(spec.name) + " needs two numbers";
+        i += 2;
+        break;
+      case ScriptArg::Text: {
+        // A time-out after the text is its last word, when that is an unquoted number.
+        float t = 0;
+        const bool timeoutNext = k + 1 < spec.args.size() && spec.args[k + 1] == ScriptArg::Timeout;
+        std::size_t last = end;
+        if (timeoutNext && end - i >= 2 && !words[end - 1].quoted && Number(words[end - 1].text, t) && t >= 0) --last;
+        c.text = last == i + 1 ? words[i].text : Span(line, words, i, last);
+        i = last;
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ScriptError> ParseScript(std::string_view text, std::vector<ScriptCommand>& out) {
-  using K = ScriptCommand::Kind;
-  static const std::map<std::string, K, std::less<>> kinds = {
-      {"wait", K::Wait},
-      {"wait-for", K::WaitFor},
-      {"wait-log", K::WaitLog},
-      {"click", K::Click},
-      {"click-at", K::ClickAt},
-      {"drag", K::Drag},
-      {"hover", K::Hover},
-      {"type", K::Type},
-      {"dump", K::Dump},
-      {"shot", K::Shot},
-      {"expect-text", K::ExpectText},
-      {"expect-active", K::ExpectActive},
-      {"expect-inactive", K::ExpectInactive},
-      {"wait-file", K::WaitFile},
-      {"expect-log-error", K::ExpectLogError},
-      {"open", K::Open},
-      {"drag-hold", K::DragHold},
-      {"release", K::Release},
-      {"quit", K::Quit},
-  };
   int number = 0;
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -106,104 +148,14 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
 
     std::vector<Word> words;
     std::string error;
-    auto fail = [&](std::string why) { return ScriptError{number, std::move(why)}; };
-    if (!Split(line, words, error)) return fail(error);
-    auto kind = kinds.find(words[0].text);
-    if (kind == kinds.end()) return fail("unknown command \"" + words[0].text + "\"");
+    if (!Split(line, words, error)) return ScriptError{number, error};
+    const ScriptCommandSpec* spec = FindScriptCommand(words[0].text);
+    if (!spec) return ScriptError{number, "unknown command \"" + words[0].text + "\""};
     ScriptCommand c;
-    c.kind = kind->second;
+    c.spec = spec;
     c.line = number;
     c.source = std::string(line.substr(first));
-    const std::size_t args = words.size() - 1;
-    auto needs = [&](std::size_t min, std::size_t max, const char* usage) -> std::optional<ScriptError> {
-      if (args < min || args > max) return fail(std::string("usage: ") + usage);
-      return std::nullopt;
-    };
-    std::optional<ScriptError> bad;
-    switch (c.kind) {
-      case K::Wait:
-        if ((bad = needs(1, 1, "wait SECONDS"))) return bad;
-        if (!Number(words[1].text, c.seconds) || c.seconds < 0) return fail("wait needs a number of seconds");
-        break;
-      case K::WaitFor:
-      case K::ExpectActive:
-      case K::ExpectInactive:
-      case K::Click:
-      case K::Hover: {
-        const bool timeout = c.kind == K::WaitFor;
-        if ((bad = needs(1, timeout ? 2 : 1, timeout ? "wait-for PATH [TIMEOUT]" : "COMMAND PATH"))) return bad;
-        c.path = words[1].text;
-        c.seconds = kDefaultTimeout;
-        if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0))
-          return fail("the time-out must be a number");
-        break;
-      }
-      case K::WaitLog: {
-        if (args < 1) return fail("usage: wait-log TEXT [TIMEOUT]");
-        c.seconds = kDefaultTimeout;
-        std::size_t last = words.size();
-        float t = 0;
-        if (args >= 2 && !words.back().quoted && Number(words.back().text, t) && t >= 0) {
-          c.seconds = t;
-          --last;
-        }
-        if (last == 2) {
-          c.text = words[1].text;
-        } else {
-          c.text = Rest(line.substr(0, words[last - 1].end), words, 1);
-        }
-        break;
-      }
-      case K::ClickAt:
-        if ((bad = needs(2, 2, "click-at X Y"))) return bad;
-        if (!Number(words[1].text, c.x) || !Number(words[2].text, c.y)) return fail("click-at needs two numbers");
-        break;
-      case K::DragHold:
-        if ((bad = needs(2, 2, "drag-hold PATH PATH"))) return bad;
-        c.path = words[1].text;
-        c.path2 = words[2].text;
-        break;
-      case K::Release:
-        if ((bad = needs(0, 0, "release"))) return bad;
-        break;
-      case K::Drag:
-        if ((bad = needs(2, 2, "drag PATH PATH"))) return bad;
-        c.path = words[1].text;
-        c.path2 = words[2].text;
-        break;
-      case K::Type:
-      case K::ExpectText:
-        if (args < 2) return fail(c.kind == K::Type ? "usage: type PATH TEXT" : "usage: expect-text PATH TEXT");
-        c.path = words[1].text;
-        c.text = Rest(line, words, 2);
-        break;
-      case K::Dump:
-        if ((bad = needs(0, 1, "dump [PATH]"))) return bad;
-        if (args == 1) c.path = words[1].text;
-        break;
-      case K::Shot:
-        if ((bad = needs(1, 1, "shot FILE"))) return bad;
-        c.text = words[1].text;
-        break;
-      case K::WaitFile:
-        if ((bad = needs(1, 2, "wait-file FILE [TIMEOUT]"))) return bad;
-        c.text = words[1].text;
-        c.seconds = kDefaultTimeout;
-        if (args == 2 && (!Number(words[2].text, c.seconds) || c.seconds < 0))
-          return fail("the time-out must be a number");
-        break;
-      case K::ExpectLogError:
-        if (args < 1) return fail("usage: expect-log-error TEXT");
-        c.text = Rest(line, words, 1);
-        break;
-      case K::Open:
-        if ((bad = needs(1, 1, "open PAGE_KEY"))) return bad;
-        c.path = words[1].text;
-        break;
-      case K::Quit:
-        if ((bad = needs(0, 0, "quit"))) return bad;
-        break;
-    }
+    if (auto why = ReadArgs(*spec, line, words, c)) return ScriptError{number, std::move(*why)};
     out.push_back(std::move(c));
   }
   return std::nullopt;

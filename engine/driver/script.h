@@ -7,30 +7,11 @@
 
 namespace engine {
 
+struct ScriptCommandSpec;
+
 // One parsed line of a driver script.
 struct ScriptCommand {
-  enum class Kind {
-    Wait,
-    WaitFor,
-    WaitLog,
-    Click,
-    ClickAt,
-    Drag,
-    Hover,
-    Type,
-    Dump,
-    Shot,
-    ExpectText,
-    ExpectActive,
-    ExpectInactive,
-    WaitFile,
-    ExpectLogError,
-    Open,
-    DragHold,
-    Release,
-    Quit,
-  };
-  Kind kind = Kind::Wait;
+  const ScriptCommandSpec* spec = nullptr;  // which command (script_commands.h)
   int line = 0;
   std::string source;  // the line as written
   std::string path;    // the object, or the first of a drag; the page key of open
@@ -46,8 +27,9 @@ struct ScriptError {
 };
 
 // Parses a script: one command a line, blank lines and lines starting with '#' skipped.
-// Words are split at spaces; "double quotes" keep spaces (\" and \\ inside). The last
-// argument of type, expect-text, wait-log and expect-log-error takes the rest of the line when unquoted.
+// Words are split at spaces; "double quotes" keep spaces (\" and \\ inside). A TEXT argument
+// takes the rest of the line when unquoted (all but a trailing time-out that is a number).
+// Each command's arguments are those of its entry in ScriptCommands().
 // On a line that does not parse, returns its number and why.
 std::optional<ScriptError> ParseScript(std::string_view text, std::vector<ScriptCommand>& out);
 

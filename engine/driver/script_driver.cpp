@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,14 +15,9 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/driver/error_watch.h"
-#include "engine/input/input.h"
-#include "engine/render/graphics.h"
-#include "engine/render/screen_capture.h"
-#include "engine/ui/input_field.h"
+#include "engine/driver/script_commands.h"
 #include "engine/ui/layout_rebuilder.h"
-#include "engine/ui/text.h"
 #include "engine/ui/ui_camera.h"
-#include "engine/view/view_dump.h"
 
 namespace engine {
 namespace {
@@ -44,6 +38,7 @@ class LogTail : public LogSink {
  public:
   void Write(const LogLine& line) override {
     std::lock_guard lock(mutex_);
+    if (maxLines_ == 0) return;  // off: nothing kept, nothing dropped unread
     bytes_ += line.text.size();
     lines_.push_back(line.text);
     while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest();
@@ -74,6 +69,8 @@ class LogTail : public LogSink {
     std::lock_guard lock(mutex_);
     maxLines_ = maxLines;
     maxBytes_ = maxBytes;
+    // The caller chose the new limits: what they leave out is not reported as dropped unread.
+    while (!lines_.empty() && (lines_.size() > maxLines_ || bytes_ > maxBytes_)) DropOldest(false);
   }
   std::size_t kept() {
     std::lock_guard lock(mutex_);
@@ -81,11 +78,11 @@ class LogTail : public LogSink {
   }
 
  private:
-  void DropOldest() {
+  void DropOldest(bool unread = true) {
     bytes_ -= lines_.front().size();
     lines_.pop_front();
     ++first_;
-    ++dropped_;
+    dropped_ += unread;
   }
 
   std::mutex mutex_;
@@ -106,20 +103,6 @@ std::shared_ptr<LogTail>& Tail() {
   static std::shared_ptr<LogTail> tail;
   return tail;
 }
-
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-std::string TextOf(const GameObject* o, bool& found) {
-  found = true;
-  if (auto* t = o->GetComponent<Text>()) return t->text();
-  if (auto* f = o->GetComponent<InputField>()) return f->text();
-  if (auto* t = o->GetComponentInChildren<Text>(true)) return t->text();
-  found = false;
-  return {};
-}
-
-// Steps of a drag, so the pointer passes what lies between (enter and exit on the way).
-constexpr int kDragSteps = 10;
 
 }  // namespace
 
@@ -228,11 +211,11 @@ int ScriptDriver::RunText(std::string_view script) {
   }
   std::vector<std::string> expectedErrors;
   for (const auto& c : commands) {
-    if (c.kind == ScriptCommand::Kind::ExpectLogError) expectedErrors.push_back(c.text);
+    if (c.spec->declaresLogError) expectedErrors.push_back(c.text);
   }
   Errors()->Expect(std::move(expectedErrors));
   for (const auto& c : commands) {
-    const int status = Execute(c);
+    const int status = c.spec->run(*this, c);
     if (status >= 0) return status == 0 ? CheckErrors() : status;
     if (quit_) return CheckErrors();
   }
@@ -266,185 +249,26 @@ int ScriptDriver::RunFile(const std::string& file) {
   return RunText(text);
 }
 
-// -1: go on with the next command; otherwise the exit status.
-int ScriptDriver::Execute(const ScriptCommand& c) {
-  using K = ScriptCommand::Kind;
-  auto objectOrFail = [&](const std::string& path, GameObject*& o) {
-    o = Resolve(path);
-    if (!o || o->isDestroying()) return Fail(c, "an object at " + Quote(path), "none");
-    if (!o->activeInHierarchy()) return Fail(c, Quote(path) + " active", "inactive");
-    return -1;
-  };
-  switch (c.kind) {
-    case K::Wait: {
-      RunFor(c.seconds);
-      return -1;
-    }
-    case K::WaitFor: {
-      const bool ok = WaitUntil(
-          [&] {
-            GameObject* o = Resolve(c.path);
-            return o && !o->isDestroying() && o->activeInHierarchy();
-          },
-          c.seconds);
-      if (quit_) return 0;
-      if (!ok) {
-        GameObject* o = Resolve(c.path);
-        return Fail(c, Quote(c.path) + " active within " + std::to_string(c.seconds) + " s",
-                    o ? "inactive" : "no such object");
-      }
-      return -1;
-    }
-    case K::WaitLog: {
-      std::size_t hit = 0;
-      const bool ok = WaitUntil([&] { return (hit = Tail()->Find(logSeen_, c.text)) != 0; }, c.seconds);
-      if (quit_) return 0;
-      if (!ok)
-        return Fail(c, "a log line with " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
-      logSeen_ = hit;
-      Tail()->ForgetBefore(hit);
-      droppedNoted_ = false;
-      return -1;
-    }
-    case K::Click:
-    case K::Hover:
-    case K::Type: {
-      GameObject* o = nullptr;
-      if (int s = objectOrFail(c.path, o); s >= 0) return s;
-      const Vector2 p = ScreenCentre(o);
-      if (c.kind == K::Hover) {
-        Input::PointerMove(p);
-        Frame();
-        return -1;
-      }
-      Input::PointerMove(p);
-      Input::PointerDown(p);
-      Frame();
-      Input::PointerUp(p);
-      Frame();
-      if (c.kind == K::Type) {
-        Input::TypeText(c.text);
-        Frame();
-      }
-      return -1;
-    }
-    case K::ClickAt: {
-      const Vector2 p{c.x, c.y};
-      Input::PointerMove(p);
-      Input::PointerDown(p);
-      Frame();
-      Input::PointerUp(p);
-      Frame();
-      return -1;
-    }
-    case K::DragHold:
-    case K::Drag: {
-      GameObject* from = nullptr;
-      GameObject* to = nullptr;
-      if (int s = objectOrFail(c.path, from); s >= 0) return s;
-      if (int s = objectOrFail(c.path2, to); s >= 0) return s;
-      const Vector2 a = ScreenCentre(from), b = ScreenCentre(to);
-      Input::PointerMove(a);
-      Input::PointerDown(a);
-      Frame();
-      for (int i = 1; i <= kDragSteps; ++i) {
-        Input::PointerMove(Vector2::Lerp(a, b, static_cast<float>(i) / kDragSteps));
-        Frame();
-      }
-      if (c.kind == K::DragHold) return -1;
-      Input::PointerUp(b);
-      Frame();
-      return -1;
-    }
-    case K::Release:
-      Input::PointerUp(Input::mousePosition());
-      Frame();
-      return -1;
-    case K::Dump: {
-      LayoutRebuilder::RebuildAll();
-      std::string json;
-      if (c.path.empty()) {
-        json = "[";
-        bool first = true;
-        for (auto* roots : {&Engine::sceneRoots(), &Engine::persistentRoots()}) {
-          for (const auto& root : *roots) {
-            json += first ? "\n" : ",\n";
-            json += DumpObject(root.get());
-            first = false;
-          }
-        }
-        json += "\n]";
-      } else {
-        GameObject* o = Resolve(c.path);
-        if (!o) return Fail(c, "an object at " + Quote(c.path), "none");
-        json = DumpObject(o);
-      }
-      std::fprintf(out_, "%s\n", json.c_str());
-      std::fflush(out_);
-      return -1;
-    }
-    case K::Shot: {
-      // Drawn afresh: a renderer that paints on demand must not reach into objects that the
-      // end of the last frame (a scene load) destroyed.
-      Graphics::RenderFrame();
-      auto png = ScreenCapture::CaptureScreenPng();
-      std::ofstream file(c.text, std::ios::binary);
-      if (png.empty() ||
-          !file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
-        return Fail(c, "a PNG written to " + Quote(c.text),
-                    png.empty() ? "no frame to capture" : "the file cannot be written");
-      }
-      return -1;
-    }
-    case K::ExpectText: {
-      GameObject* o = Resolve(c.path);
-      if (!o) return Fail(c, "text " + Quote(c.text) + " at " + Quote(c.path), "no such object");
-      bool hasText = false;
-      const std::string found = TextOf(o, hasText);
-      if (!hasText) return Fail(c, "text " + Quote(c.text), "an object without text");
-      if (found != c.text) return Fail(c, "text " + Quote(c.text), "text " + Quote(found));
-      return -1;
-    }
-    case K::ExpectActive: {
-      GameObject* o = Resolve(c.path);
-      if (!o || o->isDestroying()) return Fail(c, Quote(c.path) + " active", "no such object");
-      if (!o->activeInHierarchy()) return Fail(c, Quote(c.path) + " active", "inactive");
-      return -1;
-    }
-    case K::ExpectInactive: {
-      // An object that is not there is not active either (a released page).
-      GameObject* o = Resolve(c.path);
-      if (o && !o->isDestroying() && o->activeInHierarchy()) return Fail(c, Quote(c.path) + " inactive", "active");
-      return -1;
-    }
-    case K::WaitFile: {
-      // The game stands still meanwhile: no frame runs, so its clocks and timers wait for
-      // whatever outside the program the file stands for (a test restarting a server).
-      using Clock = std::chrono::steady_clock;
-      const auto end = Clock::now() + std::chrono::duration<float>(c.seconds);
-      std::error_code ec;
-      while (!std::filesystem::exists(c.text, ec)) {
-        if (Clock::now() >= end) {
-          return Fail(c, "the file " + Quote(c.text) + " within " + std::to_string(c.seconds) + " s", "none");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      return -1;
-    }
-    case K::ExpectLogError:
-      return -1;  // read before the script starts
-    case K::Open:
-      if (!Opener() || !Opener()(c.path)) return Fail(c, "a page " + Quote(c.path) + " opened", "no such page");
-      // The page's view is built and shown within this frame.
-      if (!Frame()) return 0;
-      return -1;
-    case K::Quit:
-      Engine::Quit();
-      Frame();
-      quit_ = true;
-      return 0;
-  }
-  return -1;
+bool ScriptDriver::WaitLog(std::string_view text, float timeout) {
+  std::size_t hit = 0;
+  if (!WaitUntil([&] { return (hit = Tail()->Find(logSeen_, text)) != 0; }, timeout)) return false;
+  logSeen_ = hit;
+  Tail()->ForgetBefore(hit);
+  droppedNoted_ = false;
+  return true;
 }
+
+void ScriptDriver::Print(const std::string& text) {
+  std::fputs(text.c_str(), out_);
+  std::fflush(out_);
+}
+
+void ScriptDriver::Quit() {
+  Engine::Quit();
+  Frame();
+  quit_ = true;
+}
+
+bool ScriptDriver::OpenPage(std::string_view key) { return Opener() && Opener()(key); }
 
 }  // namespace engine

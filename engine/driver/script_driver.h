@@ -32,7 +32,7 @@ class ScriptDriver {
   // bytes; beyond them the oldest go, with a warning in the log.
   static constexpr std::size_t kLogTailLines = 10000;
   static constexpr std::size_t kLogTailBytes = 4 * 1024 * 1024;
-  // For tests; the driver has to exist.
+  // The driver has to exist. 0 lines: no tail at all, for a runner that never waits on the log.
   static void SetLogTailLimits(std::size_t lines, std::size_t bytes);
   static std::size_t KeptLogLines();
 
@@ -51,15 +51,27 @@ class ScriptDriver {
   // The window pixel at the centre of an object's rectangle.
   static Vector2 ScreenCentre(const GameObject* object);
 
- private:
-  int Execute(const ScriptCommand& c);
+ // What the commands' run steps (script_commands.cpp) use of the driver. A step returns kNext to
+  // go on with the next command, otherwise the exit status.
+  static constexpr int kNext = -1;
   // Runs one frame, paced to 60 per second unless the clock has a fixed step; false after quit.
   bool Frame();
   // Frames for `seconds` of the unscaled game clock.
   void RunFor(float seconds);
   // Frames until `done`, at most `timeout` real seconds.
   bool WaitUntil(const std::function<bool()>& done, float timeout);
+  // Frames until a log line since the last match contains `text`, at most `timeout` real seconds.
+  bool WaitLog(std::string_view text, float timeout);
+  // Prints the failed line, what was expected and what was found; gives 1.
   int Fail(const ScriptCommand& c, const std::string& expected, const std::string& found);
+  void Print(const std::string& text);
+  // Quits the engine after one more frame; the script ends.
+  void Quit();
+  bool quitting() const { return quit_; }
+  // Through the page opener; false without one or for an unknown key.
+  static bool OpenPage(std::string_view key);
+
+ private:
   // 0, or 1 with the lines printed, when the log had error lines that no expect-log-error declares.
   int CheckErrors();
 

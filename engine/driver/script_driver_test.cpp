@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/driver/sample_actions.h"
+#include "engine/driver/script_commands.h"
 #include "engine/resources/resources.h"
 #include "engine/resources/texture.h"
 #include "engine/scene/scene_manager.h"
@@ -49,6 +50,10 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
       {"release now\n", 1, "usage: release"},
       {"open\n", 1, "usage: open PAGE_KEY"},
       {"open a b\n", 1, "usage: open PAGE_KEY"},
+      {"wait nan\n", 1, "wait needs a number"},
+      {"wait-for a inf\n", 1, "time-out must be a number"},
+      {"click-at 1 -inf\n", 1, "click-at needs two numbers"},
+      {"wait-log \"loaded\" 5 -1\n", 0, ""},
   };
   for (const auto& c : cases) {
     std::vector<ScriptCommand> commands;
@@ -62,12 +67,73 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
     }
   }
   std::vector<ScriptCommand> commands;
-  ASSERT_FALSE(ParseScript("expect-text a/b 你好 世界\nwait-log \"loaded 5\" 3\nwait-log page opened\n", commands));
+  ASSERT_FALSE(ParseScript(
+      "expect-text a/b 你好 世界\nwait-log \"loaded 5\" 3\nwait-log page opened\nwait-log 7\nwait-log up 0 -1\n",
+      commands));
   EXPECT_EQ(commands[0].text, "你好 世界");
   EXPECT_EQ(commands[1].text, "loaded 5");
   EXPECT_FLOAT_EQ(commands[1].seconds, 3);
   EXPECT_EQ(commands[2].text, "page opened");
   EXPECT_FLOAT_EQ(commands[2].seconds, 10);
+  // The text keeps at least its word; a trailing number below 0 is text, not a time-out.
+  EXPECT_EQ(commands[3].text, "7");
+  EXPECT_FLOAT_EQ(commands[3].seconds, 10);
+  EXPECT_EQ(commands[4].text, "up 0 -1");
+}
+
+// Each command at its fewest and most words parses; one word fewer or more is refused with its
+// usage (a TEXT takes any number of words).
+TEST(ScriptParseTest, EveryCommandTakesTheWordsItsArgumentsSayAndNoOther) {
+  for (const auto& spec : ScriptCommands()) {
+    std::string least, most;
+    std::size_t fewest = 0;
+    bool open = false;
+    for (const ScriptArg a : spec.args) {
+      const std::string words = a == ScriptArg::Point ? " 1 2" : a == ScriptArg::Text ? " text" : " 3";
+      most += words;
+      if (a != ScriptArg::Timeout && a != ScriptArg::MaybePath) {
+        least += words;
+        fewest += a == ScriptArg::Point ? 2 : 1;
+      }
+      open |= a == ScriptArg::Text;
+    }
+    const std::string name(spec.name);
+    for (const auto& line : {name + least, name + most}) {
+      std::vector<ScriptCommand> commands;
+      const auto error = ParseScript(line, commands);
+      EXPECT_FALSE(error) << line << ": " << (error ? error->message : "");
+      ASSERT_EQ(commands.size(), error ? 0u : 1u) << line;
+      if (!error) {
+        EXPECT_EQ(commands[0].spec, &spec) << line;
+      }
+    }
+    std::vector<ScriptCommand> commands;
+    if (fewest > 0) {
+      const std::string shorter = name + least.substr(0, least.rfind(' '));
+      const auto error = ParseScript(shorter, commands);
+      ASSERT_TRUE(error) << shorter;
+      EXPECT_EQ(error->message, "usage: " + Usage(spec)) << shorter;
+    }
+    if (!open) {
+      const std::string longer = name + most + " 4";
+      const auto error = ParseScript(longer, commands);
+      ASSERT_TRUE(error) << longer;
+      EXPECT_EQ(error->message, "usage: " + Usage(spec)) << longer;
+    }
+  }
+}
+
+TEST(ScriptParseTest, TheReadmeTableIsTheCommandTable) {
+  std::ifstream in(std::string(PAWARENA_SOURCE_DIR) + "/engine/README.md");
+  std::string line, table;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line == "| command | does |") inTable = true;
+    if (inTable && line.rfind('|', 0) != 0) break;
+    if (inTable) table += line + "\n";
+  }
+  EXPECT_EQ(table, ScriptCommandTable()) << "engine/README.md's table of commands should read:\n"
+                                         << ScriptCommandTable();
 }
 
 class ScriptDriverTest : public ::testing::Test {
@@ -82,7 +148,6 @@ class ScriptDriverTest : public ::testing::Test {
   }
   void TearDown() override {
     std::fclose(out_);
-    Engine::Shutdown();
   }
   int Run(const std::string& script) { return ScriptDriver(out_).RunText(script); }
   std::string Output() {
@@ -109,6 +174,26 @@ TEST_F(ScriptDriverTest, WaitLogKeepsOnlyTheLinesItCanStillMatch) {
   EXPECT_EQ(driver.RunText("wait-log \"tail line 0005\" 0.2\n"), 1);
   Log::Info("tail line after");
   EXPECT_EQ(driver.RunText("wait-log \"tail line after\" 1\n"), 0) << Output();
+  ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
+}
+
+// A runner that never waits on the log (the bot) keeps none of it, over any length of run.
+TEST_F(ScriptDriverTest, LogTailOfNoLinesKeepsNothingAndDropsNothing) {
+  struct Warnings : LogSink {
+    int count = 0;
+    void Write(const LogLine& line) override { count += line.level == LogLevel::Warning; }
+  };
+  auto warnings = std::make_shared<Warnings>();
+  ScriptDriver driver(out_);
+  for (int i = 0; i < 10; ++i) Log::Info("before line {}", i);
+  ScriptDriver::SetLogTailLimits(0, 0);
+  EXPECT_EQ(ScriptDriver::KeptLogLines(), 0u);
+  Log::AddSink(warnings);
+  for (int i = 0; i < 20000; ++i) Log::Info("off line {}", i);
+  EXPECT_EQ(ScriptDriver::KeptLogLines(), 0u);
+  EXPECT_EQ(driver.RunText("wait 0.05\n"), 0) << Output();
+  Log::RemoveSink(warnings);
+  EXPECT_EQ(warnings->count, 0) << "no note of lines dropped unread";
   ScriptDriver::SetLogTailLimits(ScriptDriver::kLogTailLines, ScriptDriver::kLogTailBytes);
 }
 

@@ -31,9 +31,7 @@ class ParticleSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Time::SetFixedStep(0.25f);
-    Engine::Shutdown();
   }
-  void TearDown() override { Engine::Shutdown(); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine::RunFrame();
   }

@@ -16,8 +16,6 @@ namespace {
 // A pool of scene objects wired the way effect pools are: activate on take, deactivate on return.
 class ObjectPoolTest : public ::testing::Test {
  protected:
-  void SetUp() override { Engine::Shutdown(); }
-  void TearDown() override { Engine::Shutdown(); }
 
   ObjectPool<GameObject*>::Actions Actions() {
     return {

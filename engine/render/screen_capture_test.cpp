@@ -20,7 +20,6 @@ namespace {
 
 class ScreenCaptureTest : public ::testing::Test {
  protected:
-  void TearDown() override { Engine::Shutdown(); }
 };
 
 TEST_F(ScreenCaptureTest, HeadlessCapturePaintsTheLastFrameInsideTheRectangle) {

@@ -56,7 +56,7 @@ class AssetBundle {
 
   template <typename T>
   std::shared_ptr<T> LoadAsset(std::string_view assetName) {
-    return std::static_pointer_cast<T>(LoadKind(ResourceKindOf<T>::kind, assetName));
+    return std::static_pointer_cast<T>(LoadKind(ResourceKindOf<T>::kKind, assetName));
   }
 
   // Leaves the store's bundles; with `unloadAllLoadedObjects` its decoded assets are dropped

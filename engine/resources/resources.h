@@ -22,27 +22,27 @@ template <typename T>
 struct ResourceKindOf;
 template <>
 struct ResourceKindOf<Texture> {
-  static constexpr ResourceKind kind = ResourceKind::Texture;
+  static constexpr ResourceKind kKind = ResourceKind::Texture;
 };
 template <>
 struct ResourceKindOf<Sprite> {
-  static constexpr ResourceKind kind = ResourceKind::Sprite;
+  static constexpr ResourceKind kKind = ResourceKind::Sprite;
 };
 template <>
 struct ResourceKindOf<SpriteAtlas> {
-  static constexpr ResourceKind kind = ResourceKind::SpriteAtlas;
+  static constexpr ResourceKind kKind = ResourceKind::SpriteAtlas;
 };
 template <>
 struct ResourceKindOf<TextAsset> {
-  static constexpr ResourceKind kind = ResourceKind::TextAsset;
+  static constexpr ResourceKind kKind = ResourceKind::TextAsset;
 };
 template <>
 struct ResourceKindOf<AudioClip> {
-  static constexpr ResourceKind kind = ResourceKind::AudioClip;
+  static constexpr ResourceKind kKind = ResourceKind::AudioClip;
 };
 template <>
 struct ResourceKindOf<ViewAsset> {
-  static constexpr ResourceKind kind = ResourceKind::View;
+  static constexpr ResourceKind kKind = ResourceKind::View;
 };
 
 // A load that finishes on a later frame; `asset` is null until then, and after when the
@@ -71,14 +71,14 @@ class Resources {
 
   template <typename T>
   static std::shared_ptr<T> Load(std::string_view path) {
-    return std::static_pointer_cast<T>(LoadKind(ResourceKindOf<T>::kind, path));
+    return std::static_pointer_cast<T>(LoadKind(ResourceKindOf<T>::kKind, path));
   }
 
   // Reads the file off the main thread; the request completes in a later frame.
   template <typename T>
   static std::shared_ptr<ResourceRequest<T>> LoadAsync(std::string_view path) {
     auto request = std::make_shared<ResourceRequest<T>>();
-    StartAsync(ResourceKindOf<T>::kind, path, request,
+    StartAsync(ResourceKindOf<T>::kKind, path, request,
                [request](std::shared_ptr<void> asset) { request->asset_ = std::static_pointer_cast<T>(asset); });
     return request;
   }

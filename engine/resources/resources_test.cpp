@@ -68,7 +68,6 @@ class ResourcesTest : public ::testing::Test {
     dir_.Write("UI/game_main.json", R"({"name": "game_main", "children": [{"name": "_bt_ok"}]})");
     Resources::SetRoot(dir_.path());
   }
-  void TearDown() override { Engine::Shutdown(); }
   testing::TempDir dir_;
 };
 

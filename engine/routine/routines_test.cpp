@@ -29,12 +29,10 @@ class RoutinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Time::SetFixedStep(0.25f);
-    Engine::Shutdown();
     sink = std::make_shared<MemoryLogSink>();
     Log::AddSink(sink);
   }
   void TearDown() override {
-    Engine::Shutdown();
     Log::RemoveSink(sink);
   }
   static void Frames(int n) {

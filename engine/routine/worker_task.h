@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -43,6 +45,19 @@ class WorkerTask {
  private:
   std::shared_ptr<detail::WorkerState<T>> state_;
 };
+
+// Holds the calling thread until `done` or for `budget`, whichever comes first; true when done.
+// A routine calls it before it starts waiting a frame at a time, so work that ends within a few
+// milliseconds (a small file, a request on a near server) costs no frame.
+inline bool WaitBriefly(const std::atomic<bool>& done,
+                        std::chrono::microseconds budget = std::chrono::milliseconds(5)) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  while (!done.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return true;
+}
 
 template <typename F>
 auto RunOnWorker(F work) -> WorkerTask<std::invoke_result_t<F&>> {

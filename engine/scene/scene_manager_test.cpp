@@ -25,7 +25,6 @@ class SceneManagerTest : public ::testing::Test {
     Resources::SetRoot(dir_.path());
     ASSERT_TRUE(SceneManager::LoadBuildSettings());
   }
-  void TearDown() override { Engine::Shutdown(); }
   testing::TempDir dir_;
 };
 

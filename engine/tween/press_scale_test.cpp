@@ -31,10 +31,6 @@ class PressScaleTest : public ::testing::Test {
     press_ = object_->AddComponent<PressScale>();
     Engine::RunFrame();
   }
-  void TearDown() override {
-    Time::SetTimeScale(1);
-    Engine::Shutdown();
-  }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine::RunFrame();
   }

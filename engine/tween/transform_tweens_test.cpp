@@ -21,11 +21,9 @@ class TransformTweensTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Time::SetFixedStep(0.25f);
-    Engine::Shutdown();
     icon = GameObject::Create("img_icon");
     image = icon->AddComponent<Image>();
   }
-  void TearDown() override { Engine::Shutdown(); }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine::RunFrame();
   }

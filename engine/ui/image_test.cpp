@@ -21,7 +21,6 @@ class ImageTest : public ::testing::Test {
     texture_ = std::make_shared<Texture>("atlas", 256, 128, std::vector<std::uint8_t>{});
     sprite_ = std::make_shared<Sprite>("icon", texture_, Rect{64, 0, 64, 32}, "atlas/test");
   }
-  void TearDown() override { Engine::Shutdown(); }
 
   const DrawQuad& OnlyQuad() {
     Graphics::RenderFrame();

@@ -47,7 +47,6 @@ TEST(TextLayoutTest, WrapsAtAnyCharacterAndHonoursNewlines) {
 
 class TextTest : public ::testing::Test {
  protected:
-  void TearDown() override { Engine::Shutdown(); }
   Text* MakeText(float width, float height) {
     auto* root = GameObject::Create("ui");
     root->AddComponent<Canvas>();

@@ -32,7 +32,6 @@ class WidgetsTest : public ::testing::Test {
     canvas_ = GameObject::Create("ui");
     canvas_->AddComponent<Canvas>();
   }
-  void TearDown() override { Engine::Shutdown(); }
 
   GameObject* Box(const std::string& name, GameObject* parent, Vector2 position, Vector2 size) {
     auto* o = GameObject::Create(name, parent ? parent : canvas_);

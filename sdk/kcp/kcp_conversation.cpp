@@ -94,8 +94,11 @@ int KcpConversation::Input(const std::uint8_t* data, std::size_t size) {
   }
   if (sawAck) CountSkippedAcks(maxAck);
 
-  // Slow start, then congestion avoidance, bounded by the peer's window.
-  if (Diff(sndUna_, priorUna) > 0 && cwnd_ < rmtWnd_) {
+  // Slow start, then congestion avoidance, bounded by the peer's window: one step for each
+  // segment the datagram acknowledged in order. Acks travel many to a datagram (one datagram
+  // a flush), so a step per datagram would hold the window near its floor after every loss.
+  for (std::uint32_t acked = sndUna_ - priorUna; Diff(sndUna_, priorUna) > 0 && acked > 0 && cwnd_ < rmtWnd_;
+       --acked) {
     if (cwnd_ < ssthresh_) {
       ++cwnd_;
       incr_ += mss_;

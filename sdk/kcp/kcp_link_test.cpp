@@ -139,4 +139,30 @@ TEST(KcpLinkTest, ClockWrapsAroundMidTransfer) {
   EXPECT_LE(ikcp_check(pair.side(0), pair.now()) - pair.now(), 10u);
 }
 
+// With the congestion window on, the window grows for every segment acknowledged; acks come
+// many to a datagram, so a window grown once per datagram stays near its floor.
+TEST(KcpLinkTest, CongestionWindowGrowsWithEachSegmentAcknowledged) {
+  LinkOptions link;
+  link.minDelayMs = 40;
+  link.maxDelayMs = 40;
+  KcpPair pair(link, 5, 0);
+  pair.Configure([](KcpConversation* k) {
+    ikcp_wndsize(k, 128, 128);
+    ikcp_nodelay(k, 0, 10, 0, 0);
+  });
+  const auto messages = RandomMessages(300, 8, 4);
+  for (const auto& m : messages) {
+    ASSERT_EQ(ikcp_send(pair.side(0), reinterpret_cast<const char*>(m.data()), static_cast<int>(m.size())), 0);
+  }
+  std::size_t got = 0;
+  std::uint32_t took = 0;
+  for (; took < 60000 && got < messages.size(); took += 10) {
+    pair.Step(10);
+    got += pair.Receive(1).size();
+  }
+  ASSERT_EQ(got, messages.size());
+  // 80 ms round trips from a threshold of 2: 1.6 s growing per segment, 3.3 s per datagram.
+  EXPECT_LT(took, 2000u);
+}
+
 }  // namespace

@@ -39,7 +39,6 @@ class StoreTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
-    engine::Engine::Shutdown();
     std::filesystem::remove_all(dir_);
   }
 

@@ -203,7 +203,6 @@ void ExpectSame(const std::vector<Bytes>& echoes, const std::vector<Bytes>& mess
 
 class KcpInteropTest : public ::testing::Test {
  protected:
-  void TearDown() override { engine::Engine::Shutdown(); }
   EchoPeerProcess peer_;
 };
 

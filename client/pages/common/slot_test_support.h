@@ -66,7 +66,6 @@ inline _Pet MakePet(const std::string& guid, std::uint32_t id, std::uint32_t atk
 class SlotFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Shutdown();
     engine::Time::SetFixedStep(0.02f);
     engine::Resources::SetRoot(PAWARENA_RESOURCES_DIR);
     log = std::make_shared<engine::MemoryLogSink>();
@@ -77,7 +76,6 @@ class SlotFixture : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::RemoveSink(log);
-    engine::Engine::Shutdown();
   }
 
   std::unique_ptr<ProbeSlot> MakeSlot(std::int32_t index, engine::Vector3 home, const _Pet* pet) {

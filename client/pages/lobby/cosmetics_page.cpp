@@ -54,7 +54,7 @@ std::vector<ui::WidgetBinding> CosmeticsPage::Widgets() {
 void CosmeticsPage::InitEvent() {
   AddMsgHandler(net::Protocol::C2S_EXCHANGE, &CosmeticsPage::OnExchangeAnswer);
   AddMsgHandler(kind_.wearRequest, &CosmeticsPage::OnChangeAnswer);
-  AddMsgHandler(net::Protocol::S2C_SKINS, &CosmeticsPage::OnSkins);
+  AddViewHandler(net::Protocol::S2C_SKINS, &CosmeticsPage::OnSkins);
 }
 
 void CosmeticsPage::RemoveEvent() {
@@ -203,7 +203,7 @@ void CosmeticsPage::OnChangeAnswer(int code, const net::MessagePtr&) {
 // From the message itself: the session's handler may run after this one.
 void CosmeticsPage::OnSkins(int, const net::MessagePtr& message) {
   const auto* skins = dynamic_cast<const ::Skins*>(message.get());
-  if (skins && gameObject) ui::SetLabel(txt_star, std::to_string(skins->points()));
+  if (skins) ui::SetLabel(txt_star, std::to_string(skins->points()));
 }
 
 }  // namespace lobby

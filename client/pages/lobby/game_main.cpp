@@ -51,7 +51,7 @@ void GameMain::InitEvent() {
   AddMsgHandler(net::Protocol::S2C_ENTER_CHESS, &GameMain::OnEnterChess);
   AddMsgHandler(net::Protocol::S2C_MATCH_UPDATE, &GameMain::OnMatchUpdate);
   AddMsgHandler(net::Protocol::S2C_ERROR_CODE, &GameMain::OnErrorCode);
-  AddMsgHandler(net::Protocol::S2C_SKINS, &GameMain::OnSkins);
+  AddViewHandler(net::Protocol::S2C_SKINS, &GameMain::OnSkins);
 }
 
 void GameMain::Init() {

@@ -14,6 +14,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/tween/value_tweens.h"
 #include "engine/ui/button.h"
+#include "wire/game_rules.h"
 
 namespace lobby {
 namespace {
@@ -47,7 +48,7 @@ void GameOver::RemoveEvent() {
 
 GameOver::Result GameOver::ResultOf(std::uint32_t health, std::uint32_t wins) {
   if (health == 0) return Result::Defeat;
-  return wins >= kWinsForVictory ? Result::Victory : Result::Finished;
+  return wins >= wire::kWinsToWin ? Result::Victory : Result::Finished;
 }
 
 void GameOver::Refresh(const std::any&) {
@@ -58,7 +59,7 @@ void GameOver::Refresh(const std::any&) {
   SetShown(img_ret_fail, result == Result::Defeat);
   SetShown(img_ret_end, result == Result::Finished);
   ui::SetLabel(txt_rounds, std::to_string(info.round()));
-  ui::SetLabel(txt_wins, fmt::format("{}/{}", info.wins(), kIcons));
+  ui::SetLabel(txt_wins, fmt::format("{}/{}", info.wins(), wire::kWinsToWin));
   for (int k = 1; k <= kIcons; ++k) {
     auto* icon = block_star ? block_star->Find(fmt::format("item_{}/select", k)) : nullptr;
     SetShown(icon, static_cast<std::uint32_t>(k) <= info.wins());

@@ -18,9 +18,8 @@ class GameOver : public ui::UIBase {
     uiType = ui::UIType::Normal;
   }
 
+  // The trophies of the view.
   static constexpr int kIcons = 10;
-  // The server ends a player's game with a victory at this many wins.
-  static constexpr std::uint32_t kWinsForVictory = 10;
   static constexpr float kCountUpSeconds = 1;
 
   enum class Result { Victory, Defeat, Finished };
@@ -41,7 +40,7 @@ class GameOver : public ui::UIBase {
   void Refresh(const std::any& data) override;
   void RemoveEvent() override;
 
-  // Out of health: a defeat; at the wins of a victory: a victory; otherwise the game ran out
+  // Out of health: a defeat; at wire::kWinsToWin wins: a victory; otherwise the game ran out
   // (rounds, or the others left) with the player still standing.
   static Result ResultOf(std::uint32_t health, std::uint32_t wins);
   void OnBack();
