@@ -49,7 +49,7 @@ const std::vector<std::pair<std::uint32_t, DataManager::Handler>>& DataManager::
       {P::S2C_CHESS_STARTTURN, &DataManager::OnStartTurn},
       {P::S2C_CHESS_STARTOFBATTLE, &DataManager::OnStartOfBattle},
       {P::S2C_CHESS_ENDOFBATTLE, &DataManager::OnEndOfBattle},
-      {P::S2C_ENTER_CHESS, &DataManager::OnNewGame},
+      {P::S2C_ENTER_CHESS, &DataManager::OnEnterChess},
       {P::C2S_NEW_GAME, &DataManager::OnNewGame},
       {P::S2C_CHESS_END, &DataManager::OnChessEnd},
   };
@@ -148,12 +148,16 @@ void DataManager::OnFreeze(int, const net::MessagePtr& message) {
   playerData->freeze = {list->list().begin(), list->list().end()};
 }
 
-// The match's entry into a game, or the server's game message after a reconnection: the game's
-// start is the first of them.
-void DataManager::OnNewGame(int, const net::MessagePtr&) {
-  if (playerData->inGame) return;
+// The match's entry into a new game: its start, even when the end of the last one never came.
+void DataManager::OnEnterChess(int, const net::MessagePtr&) {
   playerData->inGame = true;
   playerData->pointsAtGameStart = playerData->charSkins.points();
+}
+
+// The server's game message comes after a reconnection into a running game: its start stays,
+// unless this run has not seen it (a restart of the client mid-game).
+void DataManager::OnNewGame(int code, const net::MessagePtr& message) {
+  if (!playerData->inGame) OnEnterChess(code, message);
 }
 
 void DataManager::OnChessEnd(int, const net::MessagePtr&) { playerData->inGame = false; }

@@ -53,6 +53,7 @@ class DataManager : public foundation::MonoSingleton<DataManager> {
   void OnStartTurn(int code, const net::MessagePtr& message);
   void OnStartOfBattle(int code, const net::MessagePtr& message);
   void OnEndOfBattle(int code, const net::MessagePtr& message);
+  void OnEnterChess(int code, const net::MessagePtr& message);
   void OnNewGame(int code, const net::MessagePtr& message);
   void OnChessEnd(int code, const net::MessagePtr& message);
 

@@ -99,8 +99,10 @@ TEST_F(EndPagesTest, TheScreenShowsTheRoundsTheWinsAndThePointsTheGameEarned) {
   Seconds(GameOver::kCountUpSeconds + 0.2f);
   EXPECT_EQ(ui::GetLabel(over->txt_points_total), "150");
 
-  // The next game starts from the balance it finds.
+  // The next game starts from the balance it finds, also after a game whose end never came.
   UIManager::Instance()->ClosePage(UIPanleName::game_over);
+  Receive(net::Protocol::S2C_ENTER_CHESS);
+  Points(170);
   Receive(net::Protocol::S2C_ENTER_CHESS);
   Receive(net::Protocol::S2C_CHESS_END);
   UIManager::Instance()->OpenPage(UIPanleName::game_over);
