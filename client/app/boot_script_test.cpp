@@ -37,14 +37,17 @@ int RunClient(const std::vector<std::string>& args, const std::filesystem::path&
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The content server's manifest: the packaged version, so the update page has nothing to fetch.
+// The content server's manifest and its signature: the packaged version, so the update page
+// has nothing to fetch.
 void ServeContent(testing::LocalHttpServer& http) {
-  std::ifstream in(std::filesystem::path(PAWARENA_STREAMING_DIR) / "abversion");
-  std::stringstream manifest;
-  manifest << in.rdbuf();
-  http.Get("/content/Android/abversion", [text = manifest.str()](const httplib::Request&, httplib::Response& res) {
-    res.set_content(text, "application/json");
-  });
+  for (const std::string file : {"abversion", "abversion.sig"}) {
+    std::ifstream in(std::filesystem::path(PAWARENA_STREAMING_DIR) / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    http.Get("/content/Android/" + file, [text = text.str()](const httplib::Request&, httplib::Response& res) {
+      res.set_content(text, "application/json");
+    });
+  }
 }
 
 TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {

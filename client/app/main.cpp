@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   if (options.bundles) settings->loadFromBundles = true;
   app::ClientSettings::SetCurrent(*settings);
   content::KoAssetHelper::hotfix_url = settings->hotfixBaseUrl;
+  content::KoAssetHelper::publisherKey = settings->contentPublicKey;
   // Without an account given, the store asks for one on its own screen.
   if (settings->storeAccount.empty()) store::StoreSdk::SetLoginPrompt(std::make_shared<store::StoreLoginScreen>());
 
