@@ -105,6 +105,31 @@ TEST_F(ZoNetworkTest, TheWatchdogReportsSilenceAfterOneIntervalOfVirtualTime) {
   }
 }
 
+// Checks at 2, 6, 10, 14 ms: the one at 10 ms finds a begun frame waiting exactly the limit, which
+// is not a stall yet; the next finds it 4 ms past.
+TEST_F(ZoNetworkTest, ABegunFrameIsAStallOnlyPastTheLimit) {
+  ZoNetwork::Options options;
+  options.watchdogPeriodMs = 4;
+  options.stallLimitMs = 10;
+  network->SetOptions(options);
+  TestServer server;
+  int seen = 0;
+  NetworkBridge::Register(Protocol::S2C_PLAYER_INFO, MsgHandler([&](int, const MessagePtr&) { ++seen; }));
+  ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+  ASSERT_TRUE(server.WaitForConnections(1));
+  Bytes begun = CoinFrame(1);
+  for (std::uint8_t b : {0x20, 0x00, 0x01}) begun.push_back(b);  // 3 bytes of a 32-byte frame
+  server.Write(0, begun);
+  ASSERT_TRUE(Pump([&] { return seen == 1; }));
+  int lossAt = 0;
+  for (int ms = 1; ms <= 20 && lossAt == 0; ++ms) {
+    clock->AdvanceBy(1ms);
+    if (network->state() == ConnectionState::lost) lossAt = ms;
+  }
+  EXPECT_EQ(lossAt, 14);
+  EXPECT_EQ(network->lastFailure(), ConnectionFailure::silent);
+}
+
 TEST_F(ZoNetworkTest, HeartbeatsGoOutAtOnceAndThenEveryIntervalAsFourBytes) {
   TestServer server({.answerPings = true});
   ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
@@ -184,6 +209,31 @@ TEST_F(ZoNetworkTest, AFloodStopsReadingUntilTheMainThreadCatchesUp) {
   for (int i = 0; i < kFrames; ++i) ASSERT_EQ(coins[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i + 1));
   EXPECT_LE(mostQueued, kLimit + perRead);
   EXPECT_EQ(network->queuedFrames(), 0u);
+  EXPECT_EQ(losses, 0);
+}
+
+// The byte bound stops reading by itself, with the frame bound far away.
+TEST_F(ZoNetworkTest, AQueueOverItsByteBoundAloneStopsReading) {
+  constexpr std::size_t kBytes = 4096;
+  constexpr int kFrames = 5000;
+  network->SetOptions({.maxQueuedFrames = 1 << 20, .maxQueuedBytes = kBytes, .drainBudgetMs = 0});
+  TestServer server;
+  ASSERT_EQ(ConnectTo("127.0.0.1", server.port()), 0);
+  ASSERT_TRUE(server.WaitForConnections(1));
+  int handed = 0;
+  NetworkBridge::Register(Protocol::S2C_PLAYER_INFO, MsgHandler([&](int, const MessagePtr&) { ++handed; }));
+  Bytes flood;
+  for (int coin = 1; coin <= kFrames; ++coin) {
+    const Bytes f = CoinFrame(static_cast<std::uint32_t>(coin));
+    flood.insert(flood.end(), f.begin(), f.end());
+  }
+  server.Write(0, flood);
+  const std::size_t perRead = ZoSocket::kReceiveBufferSize / CoinFrame(1).size() + 1;
+  ASSERT_TRUE(log->WaitUntil([&] { return network->readingPaused(); }));
+  EXPECT_GT(network->queuedFrames() * CoinFrame(1).size(), kBytes);
+  EXPECT_LE(network->queuedFrames(), kBytes / CoinFrame(1).size() + perRead);
+  network->SetOptions({});
+  ASSERT_TRUE(Pump([&] { return handed == kFrames; }, 60s));
   EXPECT_EQ(losses, 0);
 }
 
