@@ -208,5 +208,15 @@ inline loopback::Bytes CoinFrame(std::uint32_t coin, std::uint16_t code = 0) {
   return ServerFrame(Protocol::S2C_PLAYER_INFO, code, NetworkBridge::Encode(info));
 }
 
+// Coin frames 1 to `frames`, one after another.
+inline loopback::Bytes CoinFlood(int frames) {
+  loopback::Bytes flood;
+  for (int coin = 1; coin <= frames; ++coin) {
+    const loopback::Bytes f = CoinFrame(static_cast<std::uint32_t>(coin));
+    flood.insert(flood.end(), f.begin(), f.end());
+  }
+  return flood;
+}
+
 }  // namespace testing
 }  // namespace net

@@ -188,12 +188,7 @@ TEST_F(ZoNetworkTest, AFloodStopsReadingUntilTheMainThreadCatchesUp) {
                             coins.push_back(dynamic_cast<const PlayerInfo&>(*message).coin());
                             mostQueued = std::max(mostQueued, network->queuedFrames());
                           }));
-  Bytes flood;
-  for (int coin = 1; coin <= kFrames; ++coin) {
-    const Bytes f = CoinFrame(static_cast<std::uint32_t>(coin));
-    flood.insert(flood.end(), f.begin(), f.end());
-  }
-  server.Write(0, flood);
+  server.Write(0, CoinFlood(kFrames));
   // Frames of one read may pass the limit; nothing is read after that until the queue shrinks.
   const std::size_t perRead = ZoSocket::kReceiveBufferSize / CoinFrame(1).size() + 1;
   ASSERT_TRUE(log->WaitUntil([&] { return network->readingPaused(); }));
@@ -222,12 +217,7 @@ TEST_F(ZoNetworkTest, AQueueOverItsByteBoundAloneStopsReading) {
   ASSERT_TRUE(server.WaitForConnections(1));
   int handed = 0;
   NetworkBridge::Register(Protocol::S2C_PLAYER_INFO, MsgHandler([&](int, const MessagePtr&) { ++handed; }));
-  Bytes flood;
-  for (int coin = 1; coin <= kFrames; ++coin) {
-    const Bytes f = CoinFrame(static_cast<std::uint32_t>(coin));
-    flood.insert(flood.end(), f.begin(), f.end());
-  }
-  server.Write(0, flood);
+  server.Write(0, CoinFlood(kFrames));
   const std::size_t perRead = ZoSocket::kReceiveBufferSize / CoinFrame(1).size() + 1;
   ASSERT_TRUE(log->WaitUntil([&] { return network->readingPaused(); }));
   EXPECT_GT(network->queuedFrames() * CoinFrame(1).size(), kBytes);
