@@ -28,11 +28,13 @@ namespace bench {
 class ConfigServer {
  public:
   ConfigServer() {
-    std::ifstream in(std::string(PAWARENA_STREAMING_DIR) + "/abversion");
-    std::string manifest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    http_.Get("/content/Android/abversion", [manifest](const httplib::Request&, httplib::Response& res) {
-      res.set_content(manifest, "application/json");
-    });
+    for (const std::string file : {"abversion", "abversion.sig"}) {
+      std::ifstream in(std::string(PAWARENA_STREAMING_DIR) + "/" + file);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      http_.Get("/content/Android/" + file, [text](const httplib::Request&, httplib::Response& res) {
+        res.set_content(text, "application/json");
+      });
+    }
     const std::string key = std::string(PAWARENA_PLATFORM_TAG) + "_" + PAWARENA_VERSION;
     http_.Get("/ServerConfig.json",
               [body = "{\"" + key + "\": {\"appVersion\": \"" + PAWARENA_VERSION + "\", \"notice\": \"\"}}"](

@@ -100,7 +100,7 @@ recruit::GameBattle* OpenPage() {
 
 void BM_DragOverArmyRow(benchmark::State& state) {
   auto* page = OpenPage();
-  if (!page || !page->slotShop[1]) {
+  if (!page || !page->shop.At(1)) {
     state.SkipWithError("no recruit page");
     return;
   }
@@ -122,7 +122,7 @@ void BM_DragOverArmyRow(benchmark::State& state) {
     engine::Engine::RunFrame();
     ++step;
   }
-  if (page->curSelectShop != 1) state.SkipWithError("the drag did not hold");
+  if (page->shop.selected != 1) state.SkipWithError("the drag did not hold");
   state.SetLabel("time column = microseconds per frame");
   engine::Input::PointerUp(at(1));
   engine::Engine::RunFrame();

@@ -41,6 +41,16 @@ if(NOT TARGET libzip::zip)
   target_link_libraries(libzip::zip INTERFACE PkgConfig::LIBZIP)
 endif()
 
+# Ed25519 signatures of published content (libsodium) and SHA-256 digests of its archives
+# (libcrypto, which uses the processor's SHA instructions).
+if(NOT TARGET PkgConfig::SODIUM)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+endif()
+if(NOT TARGET OpenSSL::Crypto)
+  find_package(OpenSSL REQUIRED)
+endif()
+
 # Window, renderer, fonts, images and audio (Debian's SDL2 packages ship CMake configs).
 if(NOT TARGET SDL2::SDL2)
   find_package(SDL2 REQUIRED CONFIG)

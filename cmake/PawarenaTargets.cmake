@@ -92,6 +92,10 @@ set(PAWARENA_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)
 set(PAWARENA_STREAMING_DIR ${CMAKE_BINARY_DIR}/StreamingAssets)
 # What the reference server serves in the tests (--content-dir): "content/Android/abversion".
 set(PAWARENA_CONTENT_SERVER_DIR ${CMAKE_BINARY_DIR}/content-server)
+# The build's development key pair for content (tools/content): the secret key signs the
+# manifests the build and `./dev run` publish, client.json carries the public one.
+set(PAWARENA_CONTENT_SECRET_KEY ${CMAKE_BINARY_DIR}/content-key/publisher.key)
+set(PAWARENA_CONTENT_PUBLIC_KEY ${CMAKE_BINARY_DIR}/content-key/publisher.pub)
 
 # pawarena_view_check(name [LISTS file...] [PRINTED_BY program...]): the one view check, a build
 # step that fails, naming the view file and the path, when a view under assets/Resources lacks a

@@ -1,5 +1,7 @@
 #include "client/app/app_options.h"
 
+#include <cstdio>
+
 #include <CLI/CLI.hpp>
 
 namespace app {
@@ -36,8 +38,19 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   cli.add_option("--replay", options.replay,
                  "play battle files of the server's --record-dir (or folders of them) without a server, then quit")
       ->expected(1, -1);
+  std::string window;
+  cli.add_option("--window", window, "the window's size in pixels, WIDTH x HEIGHT (2340x1080); headless too")
+      ->check([](const std::string& text) -> std::string {
+        int w = 0, h = 0;
+        char end = 0;
+        if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 16384 || h > 16384) {
+          return "expected WIDTHxHEIGHT, each 1 to 16384";
+        }
+        return {};
+      });
   try {
     cli.parse(argc, argv);
+    if (!window.empty()) std::sscanf(window.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }

@@ -32,6 +32,8 @@ struct AppOptions {
   int botGiveUp = 0;                // the round in which the bot gives its game up; 0: never
   std::vector<std::string> replay;  // battle files (or folders of them) to play instead of the game
   std::string streaming;            // the packaged-content folder; empty: the build's StreamingAssets
+  int windowWidth = 0;              // --window WxH: the window's size, and the headless screen's; 0: the default
+  int windowHeight = 0;
 };
 
 // Parses argv; on --help or a bad option returns the exit status to leave with.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "client/app/local_http_server.h"
 
@@ -36,14 +37,17 @@ int RunClient(const std::vector<std::string>& args, const std::filesystem::path&
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The content server's manifest: the packaged version, so the update page has nothing to fetch.
+// The content server's manifest and its signature: the packaged version, so the update page
+// has nothing to fetch.
 void ServeContent(testing::LocalHttpServer& http) {
-  std::ifstream in(std::filesystem::path(PAWARENA_STREAMING_DIR) / "abversion");
-  std::stringstream manifest;
-  manifest << in.rdbuf();
-  http.Get("/content/Android/abversion", [text = manifest.str()](const httplib::Request&, httplib::Response& res) {
-    res.set_content(text, "application/json");
-  });
+  for (const std::string file : {"abversion", "abversion.sig"}) {
+    std::ifstream in(std::filesystem::path(PAWARENA_STREAMING_DIR) / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    http.Get("/content/Android/" + file, [text = text.str()](const httplib::Request&, httplib::Response& res) {
+      res.set_content(text, "application/json");
+    });
+  }
 }
 
 TEST(BootScript, ConsentNoticeAndLoginWithAScreenshotOfEachPage) {
@@ -126,6 +130,52 @@ TEST(BootScript, StoreDiagnosticsBackButtonLeadsToTheGamesStart) {
   EXPECT_EQ(status, 0) << output;
   EXPECT_LT(output.find("scene store-diagnostics loaded"), output.find("scene app loaded")) << output;
   EXPECT_EQ(output.find("scene app loaded"), output.rfind("scene app loaded")) << "loaded once: " << output;
+  std::filesystem::remove_all(dir);
+}
+
+// A PNG's width and height from its header; zeros when the file is not one.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {0, 0};
+  auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  return {word(16), word(20)};
+}
+
+// --window gives the headless screen a phone's shape; the screenshots have it. A size that is no
+// size is refused before the game starts.
+TEST(BootScript, TheWindowOptionShapesTheHeadlessScreenAndItsScreenshots) {
+  struct Case {
+    const char* window;
+    bool starts;
+    std::pair<int, int> shot;
+  };
+  const Case cases[] = {
+      {"2340x1080", true, {2340, 1080}},
+      {"1440x1080", true, {1440, 1080}},
+      {"1920x", false, {}},
+      {"0x1080", false, {}},
+      {"2340x1080x2", false, {}},
+  };
+  auto dir = std::filesystem::temp_directory_path() / ("pawarena-window-" + std::to_string(::getpid()));
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "shot.script") << "shot shape.png\n";
+    std::string output;
+    const int status = RunClient({PAWARENA_CLIENT, "--headless", "--fixed-dt", "0.016", "--data-dir", dir.string(),
+                                  "--view", "UI/engine_sample", "--window", c.window, "--script",
+                                  (dir / "shot.script").string()},
+                                 dir, output);
+    if (!c.starts) {
+      EXPECT_NE(status, 0) << c.window << ": " << output;
+      EXPECT_NE(output.find("--window"), std::string::npos) << c.window << ": " << output;
+      EXPECT_FALSE(std::filesystem::exists(dir / "shape.png")) << c.window;
+      continue;
+    }
+    EXPECT_EQ(status, 0) << c.window << ": " << output;
+    EXPECT_EQ(PngSize(dir / "shape.png"), c.shot) << c.window;
+  }
   std::filesystem::remove_all(dir);
 }
 

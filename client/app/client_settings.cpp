@@ -69,6 +69,7 @@ std::optional<ClientSettings> LoadClientSettings(const std::filesystem::path& pa
     Read(document, "server_config_url", settings.serverConfigUrl);
     Read(document, "platform", settings.platform);
     Read(document, "hotfix_base_url", settings.hotfixBaseUrl);
+    Read(document, "content_public_key", settings.contentPublicKey);
     Read(document, "store_client_id", settings.storeClientId);
     Read(document, "store_client_token", settings.storeClientToken);
     Read(document, "store_server_url", settings.storeServerUrl);

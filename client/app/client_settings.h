@@ -15,6 +15,9 @@ struct ClientSettings {
   std::string serverConfigUrl = "http://127.0.0.1:8080/ServerConfig.json";
   std::string platform = "pawstore";
   std::string hotfixBaseUrl = "http://127.0.0.1:8080/content/";
+  // The content publisher's Ed25519 public key (64 hexadecimal digits): only server manifests
+  // it signed are installed. Empty: none is.
+  std::string contentPublicKey;
   std::string storeClientId = "pawarena-local";
   std::string storeClientToken;
   std::string storeServerUrl = "http://127.0.0.1:8080/store";

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   if (options.bundles) settings->loadFromBundles = true;
   app::ClientSettings::SetCurrent(*settings);
   content::KoAssetHelper::hotfix_url = settings->hotfixBaseUrl;
+  content::KoAssetHelper::publisherKey = settings->contentPublicKey;
   // Without an account given, the store asks for one on its own screen.
   if (settings->storeAccount.empty()) store::StoreSdk::SetLoginPrompt(std::make_shared<store::StoreLoginScreen>());
 
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
 
   engine::PlatformOptions platform;
   platform.headless = options.headless;
+  platform.width = options.windowWidth;
+  platform.height = options.windowHeight;
   engine::Platform::Start(platform);
   int status = options.bot              ? app::RunBot(options, &g_finishRequested)
                : options.script.empty() ? engine::Engine::Run(options.frames)
@@ -110,5 +113,8 @@ int main(int argc, char** argv) {
   engine::Platform::Stop();
   engine::Log::Info("pawarena stopped after {} frames", engine::Time::frameCount());
   if (status == 0 && !options.replay.empty()) status = app::ReplayBoot::Status();
+  // Every object first, then the static holders (the store's login screen among them), while the
+  // engine they point into still exists: static destructors run in no order we control.
+  engine::Engine::Shutdown();
   return status;
 }

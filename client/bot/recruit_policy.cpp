@@ -1,10 +1,12 @@
 #include "client/bot/recruit_policy.h"
 
+#include "wire/game_rules.h"
+
 namespace bot {
 namespace {
 
 std::uint32_t FirstEmpty(const std::map<std::uint32_t, std::uint32_t>& army) {
-  for (std::uint32_t slot = 1; slot <= 5; ++slot) {
+  for (std::uint32_t slot = 1; slot <= wire::kArmySlots; ++slot) {
     if (!army.count(slot)) return slot;
   }
   return 0;
@@ -45,7 +47,7 @@ RecruitAction RecruitPolicy::Next(const RecruitView& view, int actionsThisTurn) 
       return {K::Buy, offer->first, empty};
     }
   }
-  if (view.army.size() == 5 && Chance(25)) return {K::Sell, view.army.begin()->first, 0};
+  if (view.army.size() == wire::kArmySlots && Chance(25)) return {K::Sell, view.army.begin()->first, 0};
   if (!view.shop.empty() && Chance(10)) return {K::Freeze, view.shop.begin()->first, 0};
   if (view.coins >= 1 && Chance(40)) return {K::Roll, 0, 0};
   return {K::EndTurn, 0, 0};

@@ -64,6 +64,7 @@ const Case kCases[] = {
     {"goods only in slot 2, one pet in slot 4", {10, {{4, 6}}, {}, {{2, 50}}}, 0, false},
     {"a single coin and an empty shop", {1, {{2, 6}}, {}, {}}, 0, false},
     {"nothing on the page at all", {10, {}, {}, {}}, 0, false},
+    {"only the fifth army slot free", {10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{1, 8}, {2, 9}}, {}}, 0, false},
 };
 
 TEST(RecruitPolicyTest, EveryMoveIsOneAPersonCouldMakeOnThatPage) {
@@ -91,6 +92,32 @@ TEST(RecruitPolicyTest, WithCoinsAndRoomItBuysAndPrefersAPetOfAKindItHas) {
   }
   EXPECT_EQ(buys, 100);
   EXPECT_EQ(intoTheSameKind, 100);
+}
+
+TEST(RecruitPolicyTest, TheFifthArmySlotAndTheCheapestPriceAreStillUsed) {
+  struct BuyCase {
+    const char* name;
+    RecruitView view;
+    bool buys;
+    std::uint32_t into;  // the army slot a purchase goes to
+  };
+  const BuyCase cases[] = {
+      {"four pets, slot 5 free", {10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{1, 8}}, {}}, true, 5},
+      {"five pets of other kinds", {10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, {{1, 8}}, {}}, false, 0},
+      {"a pet of the offer's kind in slot 5", {10, {{5, 8}}, {{2, 8}}, {}}, true, 5},
+      {"exactly the cheapest price", {RecruitPolicy::cheapest, {{1, 1}}, {{1, 8}}, {}}, true, 2},
+      {"one coin short of it", {RecruitPolicy::cheapest - 1, {{1, 1}}, {{1, 8}}, {}}, false, 0},
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+      RecruitPolicy policy(seed);
+      const RecruitAction a = policy.Next(c.view, 0);
+      EXPECT_EQ(a.kind == K::Buy, c.buys) << c.name << ", seed " << seed;
+      if (c.buys) {
+        EXPECT_EQ(a.to, c.into) << c.name << ", seed " << seed;
+      }
+    }
+  }
 }
 
 TEST(RecruitPolicyTest, AGameOfTurnsAlwaysEnds) {

@@ -1,26 +1,21 @@
 #include "client/content/http_downloader.h"
 
-#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <limits>
-#include <mutex>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "client/content/http_transfer.h"
+#include "client/content/sha256.h"
 #include "engine/core/log.h"
 
 namespace content {
 namespace {
-
-constexpr std::size_t kChunk = 1024;
-
-void GlobalInitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // What one transfer ended with.
 struct Outcome {
@@ -30,112 +25,22 @@ struct Outcome {
   std::string error;
 };
 
-struct TransferState {
-  const HttpOptions* options = nullptr;
-  CURL* curl = nullptr;
-  Outcome* outcome = nullptr;
-  std::function<void(std::int64_t received, std::int64_t total)> onChunk;
-  const std::atomic<bool>* cancelled = nullptr;
-  bool sizeChecked = false;
-  bool tooLarge = false;
-  bool isError = false;
-  std::int64_t received = 0;
-  std::int64_t total = 0;
-  std::chrono::steady_clock::time_point lastData = std::chrono::steady_clock::now();
-  bool stalled = false;
-};
+bool IsSuccess(long status) { return status >= 200 && status < 300; }
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& s = *static_cast<TransferState*>(user);
-  const std::size_t n = size * count;
-  s.lastData = std::chrono::steady_clock::now();
-  if (!s.sizeChecked) {
-    s.sizeChecked = true;
-    long status = 0;
-    curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &status);
-    s.isError = status >= 400;
-    curl_off_t length = -1;
-    curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    s.total = length >= 1 && length <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int64_t>(length) : 0;
-    if (!s.isError && s.options->maxBodyBytes && length > 0 &&
-        static_cast<std::uint64_t>(length) > s.options->maxBodyBytes) {
-      s.tooLarge = true;
-      return 0;
-    }
-  }
-  if (s.isError) return n;  // an error page: read and dropped
-  if (s.options->maxBodyBytes && s.outcome->body.size() + n > s.options->maxBodyBytes) {
-    s.tooLarge = true;
-    return 0;
-  }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t piece = std::min(kChunk, n - done);
-    s.outcome->body.insert(s.outcome->body.end(), bytes + done, bytes + done + piece);
-    s.received += static_cast<std::int64_t>(piece);
-    done += piece;
-    if (s.onChunk) s.onChunk(s.received, s.total);
-  }
-  return n;
-}
-
-int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& s = *static_cast<TransferState*>(user);
-  if (s.cancelled && s.cancelled->load()) return 1;
-  if (s.options->stallTimeoutMs > 0 &&
-      std::chrono::steady_clock::now() - s.lastData > std::chrono::milliseconds(s.options->stallTimeoutMs)) {
-    s.stalled = true;
-    return 1;
-  }
-  return 0;
-}
-
-Outcome Transfer(const std::string& url, const HttpOptions& options,
-                 std::function<void(std::int64_t, std::int64_t)> onChunk,
+Outcome Transfer(const std::string& url, const HttpOptions& options, HttpTransfer::Progress onChunk,
                  const std::atomic<bool>* cancelled = nullptr) {
-  GlobalInitOnce();
   Outcome outcome;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) {
-    outcome.error = "curl_easy_init failed";
-    return outcome;
-  }
-  TransferState state;
-  state.options = &options;
-  state.curl = curl.get();
-  state.outcome = &outcome;
-  state.onChunk = std::move(onChunk);
-  state.cancelled = cancelled;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnTick);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
-
-  const CURLcode code = curl_easy_perform(c);
-  if (state.tooLarge) {
-    outcome.error = fmt::format("the body is larger than {} bytes", options.maxBodyBytes);
-  } else if (state.stalled) {
-    outcome.error = fmt::format("nothing received for {} ms", options.stallTimeoutMs);
-  } else if (code != CURLE_OK) {
-    outcome.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
-  } else {
-    outcome.answered = true;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &outcome.status);
-  }
-  if (!outcome.answered || outcome.status >= 400) outcome.body.clear();
+  auto result = HttpTransfer::Run(
+      url, options,
+      [&outcome](const std::uint8_t* data, std::size_t n) {
+        outcome.body.insert(outcome.body.end(), data, data + n);
+        return true;
+      },
+      onChunk, cancelled);
+  outcome.answered = result.answered;
+  outcome.status = result.status;
+  outcome.error = std::move(result.error);
+  if (!outcome.answered || !IsSuccess(outcome.status)) outcome.body.clear();
   return outcome;
 }
 
@@ -143,7 +48,7 @@ std::string StatusName(long status) { return fmt::format("HTTP {}", status); }
 
 // Hands an outcome to the record's callbacks as the blocking and the frame-driven variants do.
 void Finish(const std::string& url, Outcome& outcome, ProgressEventArgsEx& args) {
-  if (outcome.answered && outcome.status < 400) {
+  if (outcome.answered && IsSuccess(outcome.status)) {
     if (args.onComplete) args.onComplete(std::move(outcome.body));
     return;
   }
@@ -240,8 +145,54 @@ HttpResult HttpDownloader::DownloadFile(const std::string& url, const HttpOption
   result.code = static_cast<int>(outcome.status);
   if (outcome.status == 200) {
     result.data = std::move(outcome.body);
-  } else if (outcome.status >= 400) {
+  } else {
     engine::Log::Warning("DownloadFile Error {}", StatusName(outcome.status));
+  }
+  return result;
+}
+
+HttpDownloader::FileResult HttpDownloader::DownloadToFile(const std::string& url, const std::filesystem::path& path,
+                                                          const HttpOptions& options,
+                                                          const HttpTransfer::Progress& progress,
+                                                          const std::atomic<bool>* cancelled) {
+  FileResult result;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    result.error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    return result;
+  }
+  Sha256 digest;
+  std::string writeError;
+  auto outcome = HttpTransfer::Run(
+      url, options,
+      [&](const std::uint8_t* data, std::size_t n) {
+        digest.Update(data, n);
+        result.size += static_cast<std::int64_t>(n);
+        while (n > 0) {
+          const ssize_t written = ::write(fd, data, n);
+          if (written < 0 && errno == EINTR) continue;
+          if (written < 0) {
+            writeError = std::strerror(errno);
+            return false;
+          }
+          data += written;
+          n -= static_cast<std::size_t>(written);
+        }
+        return true;
+      },
+      progress, cancelled);
+  if (::close(fd) != 0 && writeError.empty()) writeError = std::strerror(errno);
+  result.answered = outcome.answered;
+  result.status = static_cast<int>(outcome.status);
+  result.error = writeError.empty() ? outcome.error : outcome.error + " (" + writeError + ")";
+  if (result.answered && IsSuccess(outcome.status) && writeError.empty()) {
+    result.ok = true;
+    result.sha256 = digest.HexDigest();
+  } else {
+    if (result.answered && result.error.empty()) result.error = StatusName(outcome.status);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    engine::Log::Warning("DownloadFile Error {}: {}", url, result.error);
   }
   return result;
 }

@@ -1,24 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "client/content/http_options.h"
 #include "client/content/http_result.h"
+#include "client/content/http_transfer.h"
 #include "client/content/progress_event_args_ex.h"
 #include "engine/routine/routine.h"
 
 namespace content {
-
-// Limits of one transfer. A transfer that receives nothing for `stallTimeoutMs` fails like
-// one that took longer than `totalTimeoutMs` (0: no total limit); a body past `maxBodyBytes`
-// (0: no cap) fails at once.
-struct HttpOptions {
-  long connectTimeoutMs = 15000;
-  long totalTimeoutMs = 0;
-  long stallTimeoutMs = 30000;
-  std::uint64_t maxBodyBytes = 0;
-};
 
 // Whole-file GETs into memory on libcurl. Progress is reported per 1024 bytes received as
 // "{received KB}KB/{total KB}KB({percent}%)". An error answer reaches `onFailed` with its
@@ -39,6 +33,20 @@ class HttpDownloader {
 
   // Blocking GET returning the status and, for 200, the body.
   static HttpResult DownloadFile(const std::string& url, const HttpOptions& options = {});
+
+  // Blocking: streams the body into the file `path` (replaced), digesting it as it comes.
+  // The file is removed unless the answer was a success read whole.
+  struct FileResult {
+    bool ok = false;
+    bool answered = false;
+    int status = 0;
+    std::int64_t size = 0;
+    std::string sha256;
+    std::string error;
+  };
+  static FileResult DownloadToFile(const std::string& url, const std::filesystem::path& path,
+                                   const HttpOptions& options, const HttpTransfer::Progress& progress = nullptr,
+                                   const std::atomic<bool>* cancelled = nullptr);
 
   // The progress text of `received` of `total` bytes, and the percentage it shows.
   static std::string ProgressText(std::int64_t received, std::int64_t total, double* percentage = nullptr);

@@ -8,11 +8,14 @@
 #include <thread>
 
 #include "client/app/local_http_server.h"
+#include "client/content/content_signature.h"
 #include "client/content/http_utils.h"
+#include "client/content/sha256.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/routine/routines.h"
+#include "engine/testing/temp_dir.h"
 
 namespace content {
 namespace {
@@ -114,7 +117,7 @@ TEST(HttpDownloader, ErrorAnswersReachOnFailedWithTheirStatusAndFailuresWithoutO
     ASSERT_TRUE(seen.failed);
     EXPECT_EQ(*seen.failed, c.code);
   }
-  EXPECT_TRUE(Fetch(local.Url("/big"), HttpOptions{15000, 0, 30000, 5000}).body);
+  EXPECT_TRUE(Fetch(local.Url("/big"), HttpOptions{15000, 0, 30000, 5000, 0, 30000}).body);
 }
 
 TEST(HttpDownloader, AServerThatStallsMidBodyFailsAfterTheStallTimeOut) {
@@ -148,6 +151,108 @@ TEST(HttpDownloader, AServerThatStallsMidBodyFailsAfterTheStallTimeOut) {
   EXPECT_EQ(*seen.failed, 0);
   EXPECT_FALSE(seen.texts.empty());
   EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST(HttpDownloader, RedirectsStayOnTheHostFirstAskedAndNeverLeaveHttps) {
+  LocalServer local;
+  local.Get("/file", [](const httplib::Request&, httplib::Response& res) { res.set_content("body", "text/plain"); });
+  local.Get("/here", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/file"); });
+  // The same server under another host name.
+  local.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("http://localhost:" + std::to_string(local.port()) + "/file");
+  });
+  Seen here = Fetch(local.Url("/here"));
+  ASSERT_TRUE(here.body);
+  EXPECT_EQ(std::string(here.body->begin(), here.body->end()), "body");
+  Seen away = Fetch(local.Url("/away"));
+  EXPECT_FALSE(away.body);
+  ASSERT_TRUE(away.failed);
+  EXPECT_EQ(*away.failed, 0);
+
+  struct Case {
+    const char* from;
+    const char* to;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"http://a.example/x", "http://a.example:81/y", true}, {"http://a.example/x", "https://A.example/y", true},
+      {"https://a.example/x", "https://a.example/y", true},  {"https://a.example/x", "http://a.example/y", false},
+      {"http://a.example/x", "http://b.example/y", false},   {"http://a.example/x", "ftp://a.example/y", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!HttpTransfer::RefusedRedirect(c.from, c.to), c.followed) << c.from << " -> " << c.to;
+  }
+}
+
+// A body that keeps coming, a byte at a time, fails once a window passes below the minimum
+// rate; a steady one at the same limits completes.
+TEST(HttpDownloader, ATransferBelowTheMinimumRateFails) {
+  LocalServer local;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool release = false;
+  local.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(100000, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
+      std::unique_lock guard(lock);
+      if (changed.wait_for(guard, std::chrono::milliseconds(10), [&] { return release; })) return false;
+      sink.write("t", 1);
+      return true;
+    });
+  });
+  local.Get("/steady", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(100000, 's'), "application/octet-stream");
+  });
+  HttpOptions options;
+  options.minBytesPerSecond = 1024;
+  options.rateWindowMs = 200;
+  Seen trickle = Fetch(local.Url("/trickle"), options);
+  {
+    std::lock_guard guard(lock);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(trickle.failed);
+  EXPECT_EQ(*trickle.failed, 0);
+  EXPECT_TRUE(Fetch(local.Url("/steady"), options).body);
+}
+
+TEST(HttpDownloader, ToAFileStreamsAndDigestsTheBodyAndLeavesNoFileOnFailure) {
+  LocalServer local;
+  const std::string body(300000, 'z');
+  local.Get("/body", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
+  engine::testing::TempDir dir;
+  const auto path = dir.path() / "download";
+  auto ok = HttpDownloader::DownloadToFile(local.Url("/body"), path, {});
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(ok.size, 300000);
+  EXPECT_EQ(ok.sha256, Sha256::Of(body));
+  EXPECT_EQ(Sha256::OfFile(path), ok.sha256);
+  HttpOptions capped;
+  capped.maxBodyBytes = body.size() - 1;
+  for (const auto& [url, options] :
+       {std::pair{local.Url("/none"), HttpOptions{}}, std::pair{local.Url("/body"), capped}}) {
+    auto failed = HttpDownloader::DownloadToFile(url, path, options);
+    EXPECT_FALSE(failed.ok) << url;
+    EXPECT_FALSE(failed.error.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST(Sha256, MatchesTheReferenceDigests) {
+  EXPECT_EQ(Sha256::Of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256::Of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(ContentSignature, VerifiesOnlyTheSignedBytesUnderItsKey) {
+  const auto keys = ContentSignature::Generate();
+  const auto signature = ContentSignature::Sign("manifest", keys.secretHex);
+  ASSERT_TRUE(signature);
+  EXPECT_TRUE(ContentSignature::Verify("manifest", *signature + "\n", keys.publicHex));
+  EXPECT_FALSE(ContentSignature::Verify("manifest ", *signature, keys.publicHex));
+  EXPECT_FALSE(ContentSignature::Verify("manifest", *signature, ContentSignature::Generate().publicHex));
+  EXPECT_FALSE(ContentSignature::Verify("manifest", "", keys.publicHex));
+  EXPECT_FALSE(ContentSignature::Verify("manifest", *signature, ""));
+  EXPECT_FALSE(ContentSignature::Sign("manifest", "not a key"));
 }
 
 TEST(HttpDownloader, TheFrameDrivenVariantCallsBackOnTheMainThread) {

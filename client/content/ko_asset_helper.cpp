@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 
+#include "client/content/ko_bundle_version.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reset_registry.h"
@@ -20,12 +21,14 @@ namespace content {
 
 std::string KoAssetHelper::hotfix_url = "http://127.0.0.1:8080/content/";
 std::filesystem::path KoAssetHelper::streamingPath;
+std::string KoAssetHelper::publisherKey;
 std::string KoAssetHelper::loadPath;
 
 namespace {
 const engine::ResetOnShutdown resetHelper{"content.KoAssetHelper", [] {
                                             KoAssetHelper::hotfix_url = "http://127.0.0.1:8080/content/";
                                             KoAssetHelper::streamingPath.clear();
+                                            KoAssetHelper::publisherKey.clear();
                                             KoAssetHelper::ResetCachedPaths();
                                           }};
 }  // namespace
@@ -193,10 +196,14 @@ fs::path KoAssetHelper::StreamingFolder() {
 
 std::string KoAssetHelper::StreamingVersionPath() { return (StreamingFolder() / "abversion").string(); }
 
-std::string KoAssetHelper::CurVersionPath() { return (engine::Application::dataPath() / "abversion").string(); }
+fs::path KoAssetHelper::ContentFolder() { return engine::Application::dataPath() / "content"; }
+
+std::string KoAssetHelper::CurVersionPath() { return (ContentFolder() / "abversion").string(); }
+
+std::string KoAssetHelper::CurSignaturePath() { return (ContentFolder() / "abversion.sig").string(); }
 
 std::string KoAssetHelper::LocalAssetBundleUrl() {
-  if (loadPath.empty()) loadPath = "file://" + engine::Application::dataPath().string() + "/";
+  if (loadPath.empty()) loadPath = "file://" + ContentFolder().string() + "/";
   return loadPath;
 }
 
@@ -266,6 +273,28 @@ bool KoAssetHelper::CheckArchive(const engine::ZipReader& reader, std::string* e
     }
     total += entry.size;
     if (total > kMaxArchiveBytes) return Fail(error, "unzip: the archive expands past its limit");
+  }
+  return true;
+}
+
+bool KoAssetHelper::CheckListed(const engine::ZipReader& reader, const KoBundleVersion& manifest, std::string* error) {
+  for (const auto& entry : reader.entries()) {
+    if (entry.isDirectory || !manifest.bundles.count(entry.name)) {
+      return Fail(error, "unzip: entry \"" + entry.name + "\" refused: it is no bundle the manifest lists");
+    }
+  }
+  return true;
+}
+
+bool KoAssetHelper::UnzipListed(const fs::path& archive, const KoBundleVersion& manifest, const std::string& unzipPath,
+                                std::string* error) {
+  std::string why;
+  auto reader = engine::ZipReader::OpenFile(archive, &why);
+  if (!reader) return Fail(error, "unzip: the archive cannot be read: " + why);
+  const fs::path root = CanonicalFolder(unzipPath, error);
+  if (root.empty() || !CheckArchive(*reader, error) || !CheckListed(*reader, manifest, error)) return false;
+  for (std::size_t i = 0; i < reader->size(); ++i) {
+    if (!ExtractEntry(*reader, i, root, false, error)) return false;
   }
   return true;
 }

@@ -13,6 +13,8 @@ class ZipReader;
 
 namespace content {
 
+class KoBundleVersion;
+
 // Where manifests, bundles and archives lie, the version arithmetic of the updater, and the
 // zip operations for content archives. Unpacking never creates or writes anything outside its
 // target folder and writes every file through a temporary name and a rename.
@@ -22,6 +24,9 @@ class KoAssetHelper {
   static std::string hotfix_url;
   // The read-only packaged-content folder; empty: Application's.
   static std::filesystem::path streamingPath;
+  // The content publisher's Ed25519 public key (hexadecimal); empty: no server manifest is
+  // trusted.
+  static std::string publisherKey;
 
   // An entry may expand to at most this, and to at most kMaxRatio times its stored size once
   // past kRatioFloor bytes; a whole archive to at most kMaxArchiveBytes.
@@ -33,6 +38,9 @@ class KoAssetHelper {
   static std::filesystem::path StreamingFolder();
   static std::string StreamingVersionPath();
   static std::string CurVersionPath();
+  // Installed content lives in a folder of its own under the data folder.
+  static std::filesystem::path ContentFolder();
+  static std::string CurSignaturePath();
   static std::string CurPlatform() { return "Android"; }
   static std::string LocalAssetBundleUrl();
   static std::string GetHotfixUrl();
@@ -50,6 +58,14 @@ class KoAssetHelper {
                     std::string* error = nullptr);
   // Every entry's name and declared size is acceptable (call before UnzipEntry).
   static bool CheckArchive(const engine::ZipReader& reader, std::string* error = nullptr);
+  // Every entry is a file the manifest lists as a bundle, under its bare name; the first that
+  // is not refuses the archive (with a log line naming it).
+  static bool CheckListed(const engine::ZipReader& reader, const KoBundleVersion& manifest,
+                          std::string* error = nullptr);
+  // Unpacks the archive file `archive` into `unzipPath` when CheckArchive and CheckListed
+  // pass; nothing is written otherwise.
+  static bool UnzipListed(const std::filesystem::path& archive, const KoBundleVersion& manifest,
+                          const std::string& unzipPath, std::string* error = nullptr);
   // One entry of a checked archive, as Unzip writes it.
   static bool UnzipEntry(const engine::ZipReader& reader, std::size_t index, const std::string& unzipPath,
                          std::string* error = nullptr);

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <thread>
 
+#include "client/content/content_signature.h"
+#include "client/content/installed_content.h"
 #include "client/content/ko_asset_helper.h"
 #include "client/content/ko_asset_updator.h"
 #include "client/content/ko_res_tracker.h"
@@ -68,9 +70,6 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
     engine::Log::Error("{}", why);
     if (failed) failed(why);
   };
-  // An update cut short while its files were being moved in is finished first.
-  KoAssetUpdator::RecoverInterruptedUpdate();
-
   bool isFirst = true;
   auto text = std::make_shared<std::optional<std::string>>();
   co_await LoadVersion(KoAssetHelper::StreamingVersionPath(), args, text);
@@ -82,6 +81,10 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
          (*text ? why : std::string("cannot be read")));
     co_return;
   }
+  // Content of the layout before its own folder is moved there; an update cut short while its
+  // files were being moved in is finished, or dropped.
+  InstalledContent::MigrateFromDataFolder(*packaged);
+  KoAssetUpdator::RecoverInterruptedUpdate();
   std::error_code ec;
   if (!std::filesystem::exists(KoAssetHelper::CurVersionPath(), ec)) {
     bundleVersion = *packaged;
@@ -97,8 +100,30 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
     } else if (KoAssetHelper::IsGreater(packaged->version, current->version)) {
       bundleVersion = *packaged;
     } else {
-      bundleVersion = *current;
-      isFirst = false;
+      const auto signature = KoAssetHelper::ReadFile(KoAssetHelper::CurSignaturePath());
+      if (!signature || !ContentSignature::Verify(**text, *signature, KoAssetHelper::publisherKey)) {
+        if (current->hotfix_url != KoAssetHelper::GetHotfixUrl()) {
+          engine::Log::Warning(
+              "the installed content manifest is not signed by the content publisher; its "
+              "hotfix_url {} is ignored",
+              current->hotfix_url);
+        }
+        current->hotfix_url = KoAssetHelper::GetHotfixUrl();
+      }
+      auto check =
+          StartWorker<std::optional<std::string>>([manifest = *current] { return InstalledContent::Check(manifest); });
+      while (!check->done) co_await engine::NextFrame{};
+      if (check->value) {
+        engine::Log::Error(
+            "installed content does not match its manifest ({}); the packaged content is installed "
+            "again",
+            *check->value);
+        InstalledContent::ForgetRecordedManifest();
+        bundleVersion = *packaged;
+      } else {
+        bundleVersion = *current;
+        isFirst = false;
+      }
     }
   }
   co_await engine::NextFrame{};
@@ -122,11 +147,11 @@ engine::Routine KoAssetManager::DownloadVersion(std::function<void()> action, st
     co_return;
   }
   auto reader = engine::ZipReader::OpenMemory(archive->value, &why);
-  if (!reader || !KoAssetHelper::CheckArchive(*reader, &why)) {
+  if (!reader || !KoAssetHelper::CheckArchive(*reader, &why) || !KoAssetHelper::CheckListed(*reader, *packaged, &why)) {
     fail("packaged content archive " + archivePath.string() + ": " + why);
     co_return;
   }
-  const std::string unzipPath = engine::Application::dataPath().string() + "/";
+  const std::string unzipPath = KoAssetHelper::ContentFolder().string() + "/";
   const std::size_t n = reader->size();
   for (std::size_t i = 0; i < n; ++i) {
     if (!KoAssetHelper::UnzipEntry(*reader, i, unzipPath, &why)) {
@@ -147,7 +172,7 @@ const AssetInfo* KoAssetManager::Resolve(const std::string& key) const {
 bool KoAssetManager::EnsureManifest() {
   if (manifest) return true;
   std::string why;
-  const auto path = engine::Application::dataPath() / kManifestBundle;
+  const auto path = KoAssetHelper::ContentFolder() / kManifestBundle;
   manifestBundle_ = engine::AssetBundle::LoadFromFile(path, &why);
   if (!manifestBundle_) {
     engine::Log::Warning("filePath : {} ({})", path.string(), why);
@@ -232,7 +257,7 @@ engine::Routine KoAssetManager::LoadAsset(std::string assetBundleName, std::stri
                                           std::function<void(std::shared_ptr<engine::ViewAsset>)> handler) {
   if (!manifest) {
     if (!manifestRequest_) {
-      manifestRequest_ = engine::AssetBundle::LoadFromFileAsync(engine::Application::dataPath() / kManifestBundle);
+      manifestRequest_ = engine::AssetBundle::LoadFromFileAsync(KoAssetHelper::ContentFolder() / kManifestBundle);
     }
     auto request = manifestRequest_;
     while (!request->isDone()) co_await engine::NextFrame{};
@@ -280,7 +305,7 @@ void KoAssetManager::Instantiate(const std::string& key, std::function<void(engi
 }
 
 std::optional<std::vector<std::uint8_t>> KoAssetManager::GetConfig(const std::string& filepath) {
-  const auto path = engine::Application::dataPath() / ("configs_" + filepath);
+  const auto path = KoAssetHelper::ContentFolder() / ("configs_" + filepath);
   std::string why;
   auto bundle = engine::AssetBundle::LoadFromFile(path, &why);
   if (!bundle) {

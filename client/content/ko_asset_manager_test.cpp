@@ -57,7 +57,7 @@ class BundleManager : public ::testing::Test {
   void Bundle(const std::string& name, const std::vector<std::string>& assets,
               std::vector<std::pair<std::string, std::string>> files) {
     files.insert(files.begin(), {"bundle.json", nlohmann::json{{"assets", assets}}.dump()});
-    dir_.Write("data/" + name, testing::ZipBytes(dir_.path() / "scratch", files));
+    dir_.Write("data/content/" + name, testing::ZipBytes(dir_.path() / "scratch", files));
   }
   static KoAssetManager* Manager() { return KoAssetManager::Instance(); }
   static int Count(const std::string& bundle) {
@@ -153,7 +153,7 @@ TEST_F(BundleManager, AsynchronousLoadsShareTheCacheWithSynchronousOnes) {
 }
 
 TEST_F(BundleManager, ABundleThatCannotBeLoadedGivesNone) {
-  dir_.Write("data/ui", "not a bundle");
+  dir_.Write("data/content/ui", "not a bundle");
   EXPECT_EQ(Manager()->Get<engine::ViewAsset>("UI/panel"), nullptr);
   EXPECT_TRUE(log_->Contains("filePath : "));
   EXPECT_FALSE(Loaded("ui"));

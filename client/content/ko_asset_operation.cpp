@@ -7,7 +7,7 @@
 namespace content {
 namespace {
 
-std::filesystem::path BundlePath(const std::string& name) { return engine::Application::dataPath() / name; }
+std::filesystem::path BundlePath(const std::string& name) { return KoAssetHelper::ContentFolder() / name; }
 
 std::filesystem::path PathOfUrl(const std::string& url) {
   constexpr std::string_view kFile = "file://";

@@ -1,13 +1,11 @@
 #include "client/content/ko_asset_updator.h"
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "client/content/content_signature.h"
 #include "client/content/ko_asset_helper.h"
 #include "client/content/ko_asset_manager.h"
-#include "client/content/md5.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/routine/routines.h"
@@ -17,58 +15,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Moves every file of the staging folder into the data folder, then writes the manifest.
-bool Commit(const fs::path& data, const fs::path& staging, const std::string& manifestJson, std::string* error) {
-  std::error_code ec;
-  if (fs::is_directory(staging, ec)) {
-    for (const auto& entry : fs::directory_iterator(staging, ec)) {
-      if (!entry.is_regular_file()) continue;
-      fs::rename(entry.path(), data / entry.path().filename(), ec);
-      if (ec) {
-        *error = "cannot move " + entry.path().string() + ": " + ec.message();
-        return false;
-      }
-    }
-  }
-  if (!KoAssetHelper::WriteFileAtomic(KoAssetHelper::CurVersionPath(), manifestJson, error)) return false;
-  fs::remove_all(staging, ec);
-  fs::remove(data / KoAssetUpdator::kJournal, ec);
-  return true;
-}
-
 struct StepResult {
   std::atomic<bool> done{false};
   std::atomic<std::int64_t> received{0};
   std::atomic<std::int64_t> total{0};
+  std::atomic<bool> cancelled{false};
   bool isOK = false;
   std::string error;
 };
 
-}  // namespace
+std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-void KoAssetUpdator::RecoverInterruptedUpdate() {
-  const fs::path data = engine::Application::dataPath();
-  const fs::path staging = data / kStagingFolder;
+// Downloads one archive the manifest names into `staging`, checks it and unpacks its bundles.
+void DownloadArchive(const std::string& url, const ArchiveInfo& info, const KoBundleVersion& manifest,
+                     const fs::path& staging, HttpOptions options, StepResult& step) {
   std::error_code ec;
-  if (auto journal = KoAssetHelper::ReadFile(data / kJournal)) {
-    if (KoBundleVersion::Parse(*journal, KoAssetHelper::GetHotfixUrl())) {
-      engine::Log::Info("finishing the content update that was cut short");
-      std::string why;
-      if (!Commit(data, staging, *journal, &why)) engine::Log::Error("content update: {}", why);
-      return;
-    }
-    fs::remove(data / kJournal, ec);
+  fs::create_directories(staging, ec);
+  const fs::path file = staging.parent_path() / (std::string(ContentCommit::kStagingFolder) + ".archive");
+  options.maxBodyBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(info.size, 0));
+  auto result = HttpDownloader::DownloadToFile(
+      url, file, options,
+      [&step](std::int64_t received, std::int64_t total) {
+        step.total = total;
+        step.received = received;
+      },
+      &step.cancelled);
+  if (!result.ok) {
+    step.error = result.error;
+  } else if (result.size != info.size || result.sha256 != info.sha256) {
+    step.error = "the archive is not the one the manifest names (" + std::to_string(result.size) + " bytes, sha256 " +
+                 result.sha256 + ")";
+    engine::Log::Error("content update: {}: {}", url, step.error);
+  } else {
+    step.isOK = KoAssetHelper::UnzipListed(file, manifest, staging.string() + "/", &step.error);
   }
-  if (fs::exists(staging, ec)) {
-    engine::Log::Info("dropping the files of a content update that was cut short; it starts again");
-    fs::remove_all(staging, ec);
-  }
+  fs::remove(file, ec);
 }
 
-std::string KoAssetUpdator::StagingPath() const { return unzipPath + kStagingFolder + "/"; }
+}  // namespace
+
+HttpOptions KoAssetUpdator::DefaultDownloadOptions() {
+  HttpOptions options;
+  options.minBytesPerSecond = 1024;
+  options.rateWindowMs = 30000;
+  options.totalTimeoutMs = 15 * 60 * 1000;
+  return options;
+}
+
+void KoAssetUpdator::RecoverInterruptedUpdate() { ContentCommit::Recover(); }
 
 void KoAssetUpdator::CheckUpdator() {
-  unzipPath = engine::Application::dataPath().string() + "/";
+  unzipPath = KoAssetHelper::ContentFolder().string() + "/";
   failure.clear();
   progress_ = std::make_shared<ProgressEventArgsEx>();
   progress_->onProgress = [this](ProgressEventArgsEx& args) { OnProgress(args); };
@@ -93,89 +90,148 @@ void KoAssetUpdator::DownloadVersionFile() { engine::Routines::Start(DownloadVer
 void KoAssetUpdator::DownloadFiles() { engine::Routines::Start(DownloadFilesRoutine(), this); }
 
 engine::Routine KoAssetUpdator::DownloadVersionFileRoutine() {
-  auto args = std::make_shared<ProgressEventArgsEx>();
-  args->onProgress = [this](ProgressEventArgsEx& a) { OnProgress(a); };
-  bool received = false;
-  std::vector<std::uint8_t> body;
-  int failedCode = -1;
-  args->onComplete = [&](std::vector<std::uint8_t> bytes) {
-    received = true;
-    body = std::move(bytes);
+  // Fetches one small file into memory; empty `error` when it came.
+  struct Fetched {
+    std::vector<std::uint8_t> body;
+    std::string error;
   };
-  args->onFailed = [&](int code) { failedCode = code; };
-  co_await HttpDownloader::DownloadFileAsync(hotfix_url + "abversion", args, download);
-  if (!received) {
-    engine::Log::Info("下载version信息失败,应该提示然后退出");
-    Fail("the server manifest " + hotfix_url + "abversion: " + args->Error + " (code " + std::to_string(failedCode) +
-         ")");
-    co_return;
+  auto fetch = [this](const std::string& url, std::uint64_t cap, Fetched& out) -> engine::Routine {
+    auto args = std::make_shared<ProgressEventArgsEx>();
+    args->onProgress = [this](ProgressEventArgsEx& a) { OnProgress(a); };
+    bool received = false;
+    args->onComplete = [&](std::vector<std::uint8_t> bytes) {
+      received = true;
+      out.body = std::move(bytes);
+    };
+    int failedCode = -1;
+    args->onFailed = [&](int code) { failedCode = code; };
+    HttpOptions options = download;
+    options.maxBodyBytes = cap;
+    co_await HttpDownloader::DownloadFileAsync(url, args, options);
+    if (!received) out.error = url + ": " + args->Error + " (code " + std::to_string(failedCode) + ")";
+  };
+  Fetched manifest, signature;
+  co_await fetch(hotfix_url + "abversion", kMaxManifestBytes, manifest);
+  if (manifest.error.empty()) co_await fetch(hotfix_url + "abversion.sig", kMaxSignatureBytes, signature);
+  std::string why = !manifest.error.empty()    ? "the server manifest " + manifest.error
+                    : !signature.error.empty() ? "the server manifest's signature " + signature.error
+                                               : std::string();
+  const std::string text = Text(manifest.body);
+  if (why.empty() && KoAssetHelper::publisherKey.empty()) {
+    why = "no content publisher key is configured, so no server manifest is trusted";
+  } else if (why.empty() && !ContentSignature::Verify(text, Text(signature.body), KoAssetHelper::publisherKey)) {
+    why = "the server manifest " + hotfix_url + "abversion is not signed by the content publisher";
   }
-  std::string why;
-  auto parsed = KoBundleVersion::Parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()),
-                                       KoAssetHelper::GetHotfixUrl(), &why);
-  if (!parsed) {
+  std::optional<KoBundleVersion> parsed;
+  if (why.empty()) {
+    std::string error;
+    parsed = KoBundleVersion::Parse(text, KoAssetHelper::GetHotfixUrl(), &error);
+    if (!parsed) why = "the server manifest " + hotfix_url + "abversion: " + error;
+  }
+  for (const auto& [name, _] : parsed ? parsed->bundles : std::map<std::string, BundleFileInfo>{}) {
+    if (auto refused = KoBundleVersion::RefusedBundleName(name)) {
+      why = "the server manifest names the bundle \"" + name + "\": " + *refused;
+      break;
+    }
+  }
+  if (!why.empty()) {
     engine::Log::Info("下载version信息失败,应该提示然后退出");
-    Fail("the server manifest " + hotfix_url + "abversion: " + why);
+    Fail(why);
     co_return;
   }
   newVersion = std::move(*parsed);
+  manifestText_ = text;
+  signature_ = Text(signature.body);
   DownloadFiles();
+}
+
+std::optional<std::vector<std::string>> KoAssetUpdator::PlanSteps(std::string* why) {
+  std::vector<std::string> withArchives;
+  for (int steps = 0; version != newVersion.version; ++steps) {
+    if (steps >= maxSteps) {
+      *why = "version " + newVersion.version + " is not reached from " + curVersion.version + " in " +
+             std::to_string(maxSteps) + " steps";
+      return std::nullopt;
+    }
+    if (version.size() == newVersion.version.size() && !KoAssetHelper::IsGreater(newVersion.version, version)) {
+      *why = "the server's version " + newVersion.version + " is not above " + version;
+      return std::nullopt;
+    }
+    const std::string before = version;
+    if (GetNextVersion() == before) {
+      *why = "version " + before + " cannot be stepped";
+      return std::nullopt;
+    }
+    if (newVersion.archives.count(version)) withArchives.push_back(version);
+  }
+  return withArchives;
+}
+
+bool KoAssetUpdator::EveryChangeStaged(std::string* why) const {
+  std::error_code ec;
+  const fs::path staging = ContentCommit::StagingFolder();
+  for (const auto& [name, info] : newVersion.bundles) {
+    auto installed = curVersion.bundles.find(name);
+    const bool same = installed != curVersion.bundles.end() && installed->second.size == info.size &&
+                      installed->second.md5 == info.md5;
+    if (!same && !fs::exists(staging / name, ec)) {
+      *why = "bundle " + name + " changes in " + newVersion.version + " but no archive delivered it";
+      return false;
+    }
+  }
+  return true;
 }
 
 engine::Routine KoAssetUpdator::DownloadFilesRoutine() {
   std::error_code ec;
-  fs::remove_all(StagingPath(), ec);
-  for (int steps = 0; version != newVersion.version; ++steps) {
-    if (steps >= kMaxSteps) {
-      Fail("version " + newVersion.version + " is not reached from " + curVersion.version + " in " +
-           std::to_string(kMaxSteps) + " steps");
+  const fs::path staging = ContentCommit::StagingFolder();
+  fs::remove_all(staging, ec);
+  std::string why;
+  auto steps = PlanSteps(&why);
+  if (!steps) {
+    Fail(why);
+    co_return;
+  }
+  for (const auto& step : *steps) {
+    version = step;
+    const ArchiveInfo& info = newVersion.archives.at(step);
+    const std::string name = info.name.empty() ? step + ".zip" : info.name;
+    if (auto refused = KoBundleVersion::RefusedBundleName(name)) {
+      Fail("the server manifest names the archive \"" + name + "\": " + *refused);
       co_return;
     }
-    if (version.size() == newVersion.version.size() && !KoAssetHelper::IsGreater(newVersion.version, version)) {
-      Fail("the server's version " + newVersion.version + " is not above " + version);
-      co_return;
-    }
-    const std::string before = version;
-    if (GetNextVersion() == before) {
-      Fail("version " + before + " cannot be stepped");
-      co_return;
-    }
-    const std::string url = hotfix_url + version + ".zip";
+    const std::string url = hotfix_url + name;
     engine::Log::Info("content update: {}", url);
-    const std::string staging = StagingPath();
-    const HttpOptions options = download;
-    auto step = std::make_shared<StepResult>();
-    std::thread([url, staging, options, step] {
-      ProgressEventArgsEx args;
-      // The figures cross to the main thread through atomics; the text is made there.
-      args.onProgress = [&step = *step](ProgressEventArgsEx& a) {
-        step.total = a.BytesTotal;
-        step.received = a.BytesReceived;
-      };
-      args.onComplete = [&](std::vector<std::uint8_t> body) {
-        auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(body));
-        step->isOK = KoAssetHelper::Unzip(bytes, staging, &step->error);
-      };
-      args.onFailed = [&](int code) {
-        step->isOK = code == 404;
-        step->error = args.Error;
-      };
-      HttpDownloader::Download(url, args, options);
-      step->done = true;
+    auto result = std::make_shared<StepResult>();
+    std::thread([url, info, manifest = newVersion, staging, options = download, result] {
+      DownloadArchive(url, info, manifest, staging, options, *result);
+      result->done = true;
     }).detach();
+    // Ended early (the page destroyed): the transfer stops.
+    struct CancelOnExit {
+      std::shared_ptr<StepResult> result;
+      ~CancelOnExit() { result->cancelled = true; }
+    } cancel{result};
     std::int64_t shown = -1;
-    while (!step->done) {
-      if (const std::int64_t received = step->received; received != shown) {
+    while (!result->done) {
+      if (const std::int64_t received = result->received; received != shown) {
         shown = received;
-        progress_->Text = HttpDownloader::ProgressText(received, step->total, &progress_->Percentage);
+        progress_->BytesReceived = received;
+        progress_->BytesTotal = result->total;
+        progress_->Text = HttpDownloader::ProgressText(received, result->total, &progress_->Percentage);
         OnProgress(*progress_);
       }
       co_await engine::NextFrame{};
     }
-    if (!step->isOK) {
-      Fail(url + ": " + step->error);
+    if (!result->isOK) {
+      Fail(url + ": " + result->error);
       co_return;
     }
+  }
+  version = newVersion.version;
+  if (!EveryChangeStaged(&why)) {
+    Fail(why);
+    co_return;
   }
   OnComplete();
 }
@@ -189,13 +245,8 @@ engine::Routine KoAssetUpdator::CompleteRoutine() {
     std::string error;
   };
   auto result = std::make_shared<Result>();
-  const fs::path data = engine::Application::dataPath();
-  const std::string json = newVersion.ToJson();
-  std::thread([result, data, json, staging = StagingPath(), manifest = newVersion] {
-    if (VerifyStaged(staging, manifest, &result->error) &&
-        KoAssetHelper::WriteFileAtomic(data / kJournal, json, &result->error)) {
-      Commit(data, data / kStagingFolder, json, &result->error);
-    }
+  std::thread([result, text = manifestText_, signature = signature_, manifest = newVersion] {
+    ContentCommit::Commit(text, signature, manifest, &result->error);
     result->done = true;
   }).detach();
   while (!result->done) co_await engine::NextFrame{};
@@ -207,29 +258,13 @@ engine::Routine KoAssetUpdator::CompleteRoutine() {
   engine::Log::Info("Update OnComplete");
 }
 
-bool KoAssetUpdator::VerifyStaged(const std::string& staging, const KoBundleVersion& newVersion, std::string* error) {
-  std::error_code ec;
-  if (!fs::is_directory(staging, ec)) return true;
-  for (const auto& entry : fs::directory_iterator(staging, ec)) {
-    const std::string name = entry.path().filename().string();
-    auto it = newVersion.bundles.find(name);
-    if (it == newVersion.bundles.end()) continue;
-    const auto size = static_cast<std::int64_t>(entry.file_size(ec));
-    const auto digest = Md5OfFile(entry.path());
-    if (size != it->second.size || !digest || *digest != it->second.md5) {
-      *error = "bundle " + name + " does not match the server's manifest (size " + std::to_string(size) + ", md5 " +
-               digest.value_or("?") + ")";
-      return false;
-    }
-  }
-  return true;
-}
-
 void KoAssetUpdator::Fail(std::string why) {
   failure = std::move(why);
   engine::Log::Error("content update failed: {}", failure);
   std::error_code ec;
-  if (!unzipPath.empty()) fs::remove_all(StagingPath(), ec);
+  if (!unzipPath.empty() && !fs::exists(ContentCommit::JournalPath(), ec)) {
+    fs::remove_all(ContentCommit::StagingFolder(), ec);
+  }
   OnFailed();
 }
 

@@ -53,7 +53,29 @@ std::optional<KoBundleVersion> KoBundleVersion::Parse(std::string_view text, con
           AssetInfo{StringMember(value, "location"), StringMember(value, "asset"), StringMember(value, "bundle")};
     }
   }
+  if (auto archives = document.find("archives"); archives != document.end() && archives->is_object()) {
+    for (auto& [version, value] : archives->items()) {
+      if (!value.is_object()) continue;
+      ArchiveInfo info;
+      info.name = StringMember(value, "name");
+      if (auto size = value.find("size"); size != value.end() && size->is_number_integer()) {
+        info.size = size->get<std::int64_t>();
+      }
+      info.sha256 = StringMember(value, "sha256");
+      manifest.archives[version] = std::move(info);
+    }
+  }
   return manifest;
+}
+
+std::optional<std::string> KoBundleVersion::RefusedBundleName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return "it is no file name";
+  if (name.front() == '.') return "it names a hidden file";
+  if (name == "abversion" || name == "abversion.sig") return "it is the manifest's own file";
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || c == '\0' || c == ':') return "it is no bare file name";
+  }
+  return std::nullopt;
 }
 
 std::string KoBundleVersion::ToJson() const {
@@ -78,6 +100,17 @@ std::string KoBundleVersion::ToJson() const {
     assetMap[key] = std::move(entry);
   }
   document["assets"] = std::move(assetMap);
+  if (!archives.empty()) {
+    Json archiveMap = Json::object();
+    for (const auto& [name, info] : archives) {
+      Json entry = Json::object();
+      entry["name"] = info.name;
+      entry["size"] = info.size;
+      entry["sha256"] = info.sha256;
+      archiveMap[name] = std::move(entry);
+    }
+    document["archives"] = std::move(archiveMap);
+  }
   return document.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -129,7 +129,7 @@ TEST_F(AntiaddictionSceneTest, ButtonsCarryTheirCaptionsAndAreSizedFromTheScreen
   struct Size {
     int width, height;
   };
-  // 16:9, then letterboxed both ways, then odd sizes that the integer divisions round down.
+  // 16:9, then narrower and wider shapes, then odd sizes that the integer divisions round down.
   for (const Size screen : {Size{1920, 1080}, Size{1000, 900}, Size{2400, 700}, Size{1283, 777}}) {
     SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
     engine::Screen::SetSize(screen.width, screen.height);

@@ -37,6 +37,13 @@ void UIBase::AddMsgHandler(std::uint32_t id, const net::MsgHandler& handler) {
   msgHandlers_.emplace_back(id, handler);
 }
 
+void UIBase::AddViewHandler(std::uint32_t id, std::function<void(int, const net::MessagePtr&)> handler) {
+  auto whenBuilt = [this, handler = std::move(handler)](int code, const net::MessagePtr& message) {
+    if (ViewBuilt()) handler(code, message);
+  };
+  AddMsgHandler(id, net::MsgHandler(std::move(whenBuilt)));
+}
+
 void UIBase::RemoveMsgHandlers() {
   for (const auto& [id, handler] : msgHandlers_) net::NetworkBridge::Unregister(id, handler);
   msgHandlers_.clear();

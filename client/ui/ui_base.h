@@ -73,13 +73,25 @@ class UIBase {
   // The close button.
   void OnClose();
 
-  // Registers a network handler of the page (from InitEvent) and keeps it in the page's table,
-  // so that the page's destruction unregisters it.
+  // Network handlers, registered from InitEvent at the page's registration and kept in the
+  // page's table, so that the page's destruction unregisters them. The one rule: a handler
+  // added with AddMsgHandler is called from registration on, whether the view is built or
+  // not, and touches no widget; a handler added with AddViewHandler is called only while the
+  // view is built (ViewBuilt: from the first Initialize to a Release), so it uses the widgets
+  // and whatever Init made without checking. Messages that come meanwhile are not replayed:
+  // the next opening's Refresh draws from the session data.
   template <typename Page>
   void AddMsgHandler(std::uint32_t id, void (Page::*method)(int code, const net::MessagePtr& message)) {
     AddMsgHandler(id, net::MsgHandler(static_cast<Page*>(this), method));
   }
   void AddMsgHandler(std::uint32_t id, const net::MsgHandler& handler);
+  template <typename Page>
+  void AddViewHandler(std::uint32_t id, void (Page::*method)(int code, const net::MessagePtr& message)) {
+    auto* page = static_cast<Page*>(this);
+    AddViewHandler(id, [page, method](int code, const net::MessagePtr& message) { (page->*method)(code, message); });
+  }
+  void AddViewHandler(std::uint32_t id, std::function<void(int code, const net::MessagePtr& message)> handler);
+  bool ViewBuilt() const { return isInit && gameObject != nullptr; }
   // Unregisters every handler of the table.
   void RemoveMsgHandlers();
   std::size_t msgHandlerCount() const { return msgHandlers_.size(); }

@@ -283,5 +283,51 @@ TEST_F(PageManager, LostConnectionOpensTheReconnectPage) {
   EXPECT_TRUE(pages["ui.reconnect"]->isOpening);
 }
 
+// A page with one handler of each kind, counting the calls and what the view handler saw.
+class HandlerPage : public ProbePage {
+ public:
+  HandlerPage() : ProbePage("UI/H", UIType::Normal) {}
+  static constexpr std::uint32_t kAlways = 0x7001, kView = 0x7002;
+  void InitEvent() override {
+    AddMsgHandler(kAlways, &HandlerPage::OnAlways);
+    AddViewHandler(kView, &HandlerPage::OnView);
+  }
+  void OnAlways(int, const net::MessagePtr&) { ++always; }
+  void OnView(int, const net::MessagePtr&) {
+    ++view;
+    viewSawItsView = viewSawItsView && gameObject && inits > 0;
+  }
+  int always = 0, view = 0;
+  bool viewSawItsView = true;
+};
+
+TEST_F(PageManager, ViewHandlersRunOnlyWhileTheViewIsBuiltOthersFromRegistrationOn) {
+  auto owned = std::make_unique<HandlerPage>();
+  auto* page = owned.get();
+  manager->AddUICache("H", std::move(owned));
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+    bool viewCalled;
+  };
+  const std::vector<Case> cases = {
+      {"registered, never opened", [] {}, false},
+      {"shown", [&] { manager->OpenPage<UIBase>("H"); }, true},
+      {"hidden by a plain close: the view is kept", [&] { manager->ClosePage("H", false); }, true},
+      {"released", [&] { manager->ClosePage("H", true); }, false},
+      {"opened again with a new view", [&] { manager->OpenPage<UIBase>("H"); }, true},
+  };
+  int always = 0, view = 0;
+  for (const auto& c : cases) {
+    c.step();
+    net::NetworkBridge::Receive(HandlerPage::kAlways, 0, {});
+    net::NetworkBridge::Receive(HandlerPage::kView, 0, {});
+    EXPECT_EQ(page->always, ++always) << c.name;
+    if (c.viewCalled) ++view;
+    EXPECT_EQ(page->view, view) << c.name;
+  }
+  EXPECT_TRUE(page->viewSawItsView);
+}
+
 }  // namespace
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/graphics.h"
+#include "engine/render/screen.h"
 
 namespace engine {
 namespace {
@@ -36,13 +37,22 @@ bool Platform::Start(const PlatformOptions& options) {
   s.sdl = SDL_Init(0) == 0;
   if (!options.headless && options.sound) s.mixer = MixerAudioDevice::Open();
   if (s.mixer) Audio::SetBackend(std::make_unique<DeviceAudioBackend>(*s.mixer));
-  if (!options.headless) s.window = SdlWindow::Open(options.window);
+  const bool sized = options.width > 0 && options.height > 0;
+  if (!options.headless) {
+    SdlWindow::Options window = options.window;
+    if (sized) {
+      window.width = options.width;
+      window.height = options.height;
+    }
+    s.window = SdlWindow::Open(window);
+  }
   if (s.window) {
     SdlWindow* window = s.window.get();
     Graphics::SetRenderer(&window->renderer());
     Input::SetPoller([window] { window->PumpEvents(); });
     return true;
   }
+  if (sized) Screen::SetSize(options.width, options.height);
   s.headless = std::make_unique<HeadlessRenderer>(options.window.fontPath);
   s.headless->SetDrawOnDemand(true);
   Graphics::SetRenderer(s.headless.get());

@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/input/event_handlers.h"
 #include "engine/input/event_trigger.h"
+#include "engine/render/screen.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -50,6 +51,19 @@ class Recorder : public Component,
 
 using Log = std::vector<std::string>;
 
+// Keeps a dragged view under the finger, as the recruit page moves a pet.
+class Follower : public Component, public BeginDragHandler, public DragHandler, public EndDragHandler {
+ public:
+  void OnBeginDrag(PointerEventData& d) override { Follow(d); }
+  void OnDrag(PointerEventData& d) override { Follow(d); }
+  void OnEndDrag(PointerEventData& d) override { Follow(d); }
+
+ private:
+  void Follow(const PointerEventData& d) {
+    gameObject()->transform().SetPosition(UICamera::ScreenToWorldPoint({d.position.x, d.position.y, 100}));
+  }
+};
+
 class EventSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +73,7 @@ class EventSystemTest : public ::testing::Test {
     canvas_ = GameObject::Create("ui");
     canvas_->AddComponent<Canvas>();
   }
+  void TearDown() override { Screen::SetSize(1920, 1080); }
 
   GameObject* Box(const std::string& name, GameObject* parent, Vector2 position, Vector2 size, bool record = true) {
     auto* o = GameObject::Create(name, parent ? parent : canvas_);
@@ -118,6 +133,51 @@ TEST_F(EventSystemTest, LaterCanvasIsOnTop) {
   mask->transform().SetSizeDelta({0, 0});
   mask->AddComponent<Image>()->SetAlpha(0);
   EXPECT_EQ(EventSystem::Raycast(At({0, 0})), mask);
+}
+
+// At every phone shape a press lands on what is drawn under the finger, corners included (the
+// top-right control of a 19.5:9 window lies beyond the 1920-wide reference), and a dragged view
+// ends where the finger lifts.
+TEST_F(EventSystemTest, RaycastAndDragLandUnderTheFingerAtEveryPhoneShape) {
+  struct Case {
+    int width, height;
+  };
+  const Case cases[] = {{2340, 1080}, {1920, 1080}, {1440, 1080}};
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+    Screen::SetSize(c.width, c.height);
+    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height), s = UICamera::scaleFactor();
+    auto* corner = Box("corner", nullptr, {-100, -100}, {120, 120}, false);
+    corner->transform().SetAnchorMin({1, 1});
+    corner->transform().SetAnchorMax({1, 1});
+    auto* card = Box("card", nullptr, {200, 200}, {150, 150}, false);
+    card->transform().SetAnchorMin({0, 0});
+    card->transform().SetAnchorMax({0, 0});
+    card->AddComponent<Follower>();
+    Engine::RunFrame();
+
+    GameObject* hit = EventSystem::Raycast({w - 100 * s, h - 100 * s});
+    EXPECT_EQ(hit, corner) << name << ": the corner control, 100 units in from the window's corner";
+    EXPECT_EQ(EventSystem::Raycast({200 * s, 200 * s}), card) << name;
+
+    const Vector2 from{200 * s, 200 * s}, to{w * 0.6f, h * 0.3f};
+    Input::PointerMove(from);
+    Input::PointerDown(from);
+    Engine::RunFrame();
+    for (float t : {0.25f, 0.5f, 1.0f}) {
+      Input::PointerMove(from + (to - from) * t);
+      Engine::RunFrame();
+    }
+    Input::PointerUp(to);
+    Engine::RunFrame();
+    const Vector3 at = UICamera::WorldToScreenPoint(card->transform().position());
+    EXPECT_NEAR(at.x, to.x, 0.5f) << name << ": the card ends under the finger";
+    EXPECT_NEAR(at.y, to.y, 0.5f) << name;
+    EXPECT_EQ(EventSystem::Raycast(to), card) << name;
+    GameObject::Destroy(corner);
+    GameObject::Destroy(card);
+    Engine::RunFrame();
+  }
 }
 
 TEST_F(EventSystemTest, ClickGoesToTheFirstHandlerUpTheChain) {

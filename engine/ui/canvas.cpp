@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/graphics.h"
+#include "engine/render/screen.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_mask.h"
@@ -42,7 +43,17 @@ bool IsNestedCanvas(const GameObject& object) {
 
 void Canvas::SetSortingOrder(int order) { sortingOrder_ = order; }
 
+Vector2 Canvas::size() {
+  const float s = UICamera::scaleFactor();
+  return {static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s};
+}
+
 std::vector<Canvas*> Canvas::All() {
+  // The window may have changed its shape since the last frame (a resize, a rotation).
+  const Vector2 now = size();
+  for (Canvas* c : Enabled()) {
+    if (c->placedSize_ != now) c->Place();
+  }
   auto list = Enabled();
   std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
     if (a->sortingOrder_ != b->sortingOrder_) return a->sortingOrder_ < b->sortingOrder_;
@@ -64,6 +75,7 @@ void Canvas::Awake() {
 }
 
 void Canvas::OnEnable() {
+  if (placedSize_ != size()) Place();
   enableSerial_ = ++g_enableSerial;
   Enabled().push_back(this);
 }
@@ -71,10 +83,11 @@ void Canvas::OnEnable() {
 void Canvas::OnDisable() { std::erase(Enabled(), this); }
 
 void Canvas::Place() {
-  // The canvas rectangle is the reference size, centred on the world origin at the plane.
+  // The canvas rectangle covers the window, centred on the world origin at the plane.
   const float k = 1.0f / kUnitsPerWorldUnit;
+  placedSize_ = size();
   gameObject()->transform().SetPivot({0.5f, 0.5f});
-  gameObject()->transform().SetRootPlacement(Matrix4x4::TRS({0, 0, kPlaneZ}, {}, {k, k, k}), kReferenceSize);
+  gameObject()->transform().SetRootPlacement(Matrix4x4::TRS({0, 0, kPlaneZ}, {}, {k, k, k}), placedSize_);
 }
 
 void Canvas::CollectFrom(const GameObject& object, int mask, int group, bool top) const {

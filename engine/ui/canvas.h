@@ -14,20 +14,25 @@ struct DrawList;
 class Graphic;
 class GameObject;
 
-// The root of a UI tree. Its rectangle is the 1920 x 1080 reference size; world space is
-// canvas units / 100 centred on it, with the canvas plane at world z = 100. UI under a
-// canvas draws in hierarchy order (later siblings on top) whatever its z; canvases with a
-// higher sorting order draw later.
+// The root of a UI tree. Its rectangle covers the window: the 1920 x 1080 reference size with
+// one side grown to the window's shape (size()); world space is canvas units / 100 centred on
+// it, with the canvas plane at world z = 100. UI under a canvas draws in hierarchy order (later
+// siblings on top) whatever its z; canvases with a higher sorting order draw later.
 class Canvas : public Component {
  public:
   static constexpr Vector2 kReferenceSize{1920, 1080};
   static constexpr float kUnitsPerWorldUnit = 100;
   static constexpr float kPlaneZ = 100;
 
+  // The canvas for the window's shape: a wider window than 16:9 keeps the height 1080 and widens
+  // the canvas, a narrower one keeps the width 1920 and heightens it, so the whole reference
+  // layout stays visible and the canvas reaches every edge.
+  static Vector2 size();
+
   int sortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order);
 
-  // Enabled canvases, back to front.
+  // Enabled canvases, back to front, each fitted to the window as it is now.
   static std::vector<Canvas*> All();
   // The nearest canvas at or above `object`; null when it is not UI.
   static Canvas* Of(const GameObject* object);
@@ -69,6 +74,7 @@ class Canvas : public Component {
 
   void Place();
   int sortingOrder_ = 0;
+  Vector2 placedSize_;
   long enableSerial_ = 0;
   mutable std::uint64_t cachedVersion_ = 0;
   mutable std::vector<CachedMask> masks_;

@@ -20,34 +20,55 @@ class CanvasTest : public ::testing::Test {
   }
 };
 
-struct CameraCase {
-  int width, height;
-  Vector3 world;
-  Vector2 screen;
-};
-
-TEST_F(CanvasTest, CameraMapsWorldToWindowPixelsWithLetterbox) {
-  const CameraCase cases[] = {
-      {1920, 1080, {0, 0, 100}, {960, 540}},
-      {1920, 1080, {-9.6f, -5.4f, 100}, {0, 0}},
-      {960, 540, {9.6f, 5.4f, 100}, {960, 540}},
-      // Taller window: bars above and below.
-      {1920, 1440, {-9.6f, -5.4f, 100}, {0, 180}},
-      // Wider window: bars left and right.
-      {2560, 1080, {-9.6f, 5.4f, 100}, {320, 1080}},
-      // Orthographic: the depth does not move the point.
-      {1920, 1080, {1, 1, 95}, {1060, 640}},
+// Phones from 4:3 to 19.5:9: the canvas keeps the side that holds the whole 1920 x 1080 layout
+// and grows the other, so it covers the window; the camera maps the window's corners to the
+// canvas's and back.
+TEST_F(CanvasTest, CanvasCoversEveryWindowShapeAndTheCameraMapsItBothWays) {
+  struct Case {
+    int width, height;
+    Vector2 canvas;
+    float scale;
   };
+  const Case cases[] = {
+      {2340, 1080, {2340, 1080}, 1},    // 19.5:9: height kept, wider
+      {1920, 1080, {1920, 1080}, 1},    // the reference
+      {1440, 1080, {1920, 1440}, 0.75f},  // 4:3: width kept, taller
+      {960, 540, {1920, 1080}, 0.5f},   // the reference's shape, half the pixels
+      {1000, 1000, {1920, 1920}, 1000.0f / 1920},
+  };
+  auto* root = GameObject::Create("ui");
+  root->AddComponent<Canvas>();
   for (const auto& c : cases) {
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
     Screen::SetSize(c.width, c.height);
-    const Vector3 s = UICamera::WorldToScreenPoint(c.world);
-    EXPECT_NEAR(s.x, c.screen.x, 1e-3f) << c.width << "x" << c.height;
-    EXPECT_NEAR(s.y, c.screen.y, 1e-3f) << c.width << "x" << c.height;
-    EXPECT_FLOAT_EQ(s.z, c.world.z);
-    const Vector3 back = UICamera::ScreenToWorldPoint({c.screen.x, c.screen.y, c.world.z});
-    EXPECT_NEAR(back.x, c.world.x, 1e-4f);
-    EXPECT_NEAR(back.y, c.world.y, 1e-4f);
-    EXPECT_FLOAT_EQ(back.z, c.world.z);
+    EXPECT_NEAR(UICamera::scaleFactor(), c.scale, 1e-5f) << name;
+    EXPECT_NEAR(Canvas::size().x, c.canvas.x, 1e-2f) << name;
+    EXPECT_NEAR(Canvas::size().y, c.canvas.y, 1e-2f) << name;
+    Canvas::All();
+    EXPECT_NEAR(root->transform().rect().width, c.canvas.x, 1e-2f) << name << ": the canvas follows the window";
+    EXPECT_NEAR(root->transform().rect().height, c.canvas.y, 1e-2f) << name;
+
+    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+    const struct {
+      Vector2 screen;
+      Vector2 canvas;
+    } points[] = {
+        {{0, 0}, c.canvas * -0.5f}, {{w, h}, c.canvas * 0.5f}, {{w / 2, h / 2}, {0, 0}}, {{w, 0}, {c.canvas.x / 2, -c.canvas.y / 2}}};
+    for (const auto& p : points) {
+      const Vector2 canvas = UICamera::ScreenToCanvas(p.screen);
+      EXPECT_NEAR(canvas.x, p.canvas.x, 1e-2f) << name;
+      EXPECT_NEAR(canvas.y, p.canvas.y, 1e-2f) << name;
+      const Vector3 world = UICamera::ScreenToWorldPoint({p.screen.x, p.screen.y, 95});
+      EXPECT_NEAR(world.x, p.canvas.x / 100, 1e-4f) << name;
+      EXPECT_NEAR(world.y, p.canvas.y / 100, 1e-4f) << name;
+      EXPECT_FLOAT_EQ(world.z, 95) << name << ": orthographic, the depth stays";
+      const Vector3 back = UICamera::WorldToScreenPoint(world);
+      EXPECT_NEAR(back.x, p.screen.x, 1e-2f) << name;
+      EXPECT_NEAR(back.y, p.screen.y, 1e-2f) << name;
+      const Vector3 viaMatrix = UICamera::worldToScreenMatrix().MultiplyPoint(world);
+      EXPECT_NEAR(viaMatrix.x, p.screen.x, 1e-2f) << name << ": the drawing matrix agrees";
+      EXPECT_NEAR(viaMatrix.y, p.screen.y, 1e-2f) << name;
+    }
   }
 }
 

@@ -13,21 +13,15 @@ float UICamera::scaleFactor() {
   return std::min(sx, sy);
 }
 
-Vector2 UICamera::canvasScreenOrigin() {
-  const float s = scaleFactor();
-  return {(static_cast<float>(Screen::width()) - Canvas::kReferenceSize.x * s) / 2,
-          (static_cast<float>(Screen::height()) - Canvas::kReferenceSize.y * s) / 2};
-}
+namespace {
 
-Vector2 UICamera::CanvasToScreen(Vector2 p) {
-  const float s = scaleFactor();
-  return canvasScreenOrigin() + (p + Canvas::kReferenceSize * 0.5f) * s;
-}
+Vector2 ScreenCentre() { return {static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2}; }
 
-Vector2 UICamera::ScreenToCanvas(Vector2 screen) {
-  const float s = scaleFactor();
-  return (screen - canvasScreenOrigin()) / s - Canvas::kReferenceSize * 0.5f;
-}
+}  // namespace
+
+Vector2 UICamera::CanvasToScreen(Vector2 p) { return ScreenCentre() + p * scaleFactor(); }
+
+Vector2 UICamera::ScreenToCanvas(Vector2 screen) { return (screen - ScreenCentre()) / scaleFactor(); }
 
 Vector3 UICamera::ScreenToWorldPoint(Vector3 screen) {
   const Vector2 c = ScreenToCanvas(screen.xy()) / Canvas::kUnitsPerWorldUnit;
@@ -51,7 +45,7 @@ Matrix4x4 UICamera::worldToScreenMatrix() {
   width = Screen::width();
   height = Screen::height();
   const float k = scaleFactor() * Canvas::kUnitsPerWorldUnit;
-  const Vector2 o = canvasScreenOrigin() + Canvas::kReferenceSize * (0.5f * scaleFactor());
+  const Vector2 o = ScreenCentre();
   Matrix4x4 m;
   m.m[0][0] = k;
   m.m[1][1] = k;

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/time.h"
+#include "engine/render/screen.h"
 #include "engine/render/png_encoder.h"
 #include "engine/resources/resources.h"
 #include "engine/resources/sprite.h"
@@ -20,6 +23,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/view/component_registry.h"
 #include "engine/view/instantiate.h"
 #include "engine/view/view_check.h"
@@ -78,6 +82,7 @@ class ViewTest : public ::testing::Test {
   }
   void TearDown() override {
     Log::RemoveSink(log_);
+    Screen::SetSize(1920, 1080);
   }
 
   testing::TempDir dir_;
@@ -227,6 +232,58 @@ TEST_F(ViewTest, ViewCheckNamesTheFileAndTheMissingPath) {
   dir_.Write("bad.txt", "UI/toast\n");
   EXPECT_FALSE(ReadViewPathLists(dir_.path() / "bad.txt", required, error));
   EXPECT_NE(error.find("bad.txt:1"), std::string::npos);
+}
+
+// A page as the views lay one out: a ground stretched to every edge, a bar along the top, a
+// close button in the top-right corner, the main action in the bottom-right one, a centred panel.
+constexpr const char* kPageView = R"({
+  "name": "page",
+  "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+  "children": [
+    {"name": "ground", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+    {"name": "top_bar", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "anchoredPosition": [0, -64],
+                                 "sizeDelta": [-40, 112]}},
+    {"name": "close", "rect": {"anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-70, -70],
+                               "sizeDelta": [100, 100]}},
+    {"name": "turn", "rect": {"anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-200, 80],
+                              "sizeDelta": [300, 100]}},
+    {"name": "panel", "rect": {"sizeDelta": [600, 400]}}
+  ]
+})";
+
+TEST_F(ViewTest, EdgeAndCornerControlsKeepTheirPlaceAtEveryPhoneShape) {
+  // Window pixels of an object's rectangle: left, bottom, right, top.
+  auto screenRect = [](GameObject* o) {
+    const auto corners = o->transform().GetWorldCorners();
+    const Vector3 lo = UICamera::WorldToScreenPoint(corners[0]), hi = UICamera::WorldToScreenPoint(corners[2]);
+    return std::array<float, 4>{lo.x, lo.y, hi.x, hi.y};
+  };
+  for (auto [width, height] : {std::pair{2340, 1080}, {1920, 1080}, {1440, 1080}}) {
+    const std::string name = std::to_string(width) + "x" + std::to_string(height);
+    Screen::SetSize(width, height);
+    GameObject* page = ViewAsset::Parse("UI/page", kPageView)->Build(canvas_);
+    Engine::RunFrame();
+    const float w = static_cast<float>(width), h = static_cast<float>(height), s = UICamera::scaleFactor();
+    struct Want {
+      const char* path;
+      std::array<float, 4> rect;
+    };
+    const Want wants[] = {
+        {"ground", {0, 0, w, h}},
+        {"top_bar", {20 * s, h - 120 * s, w - 20 * s, h - 8 * s}},
+        {"close", {w - 120 * s, h - 120 * s, w - 20 * s, h - 20 * s}},
+        {"turn", {w - 350 * s, 30 * s, w - 50 * s, 130 * s}},
+        {"panel", {w / 2 - 300 * s, h / 2 - 200 * s, w / 2 + 300 * s, h / 2 + 200 * s}},
+    };
+    for (const auto& want : wants) {
+      GameObject* o = page->Find(want.path);
+      ASSERT_NE(o, nullptr) << want.path;
+      const auto got = screenRect(o);
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want.rect[i], 0.05f) << name << " " << want.path << " side " << i;
+    }
+    GameObject::Destroy(page);
+    Engine::RunFrame();
+  }
 }
 
 }  // namespace

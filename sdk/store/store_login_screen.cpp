@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/math/color.h"
@@ -64,23 +65,33 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
-StoreLoginScreen::~StoreLoginScreen() {
-  if (root_) engine::GameObject::Destroy(root_);
+StoreLoginScreen::~StoreLoginScreen() { Close(); }
+
+void StoreLoginScreen::Close() {
+  if (!*root_) return;
+  engine::Engine::RemoveDestroyedListener(destroyListener_);
+  engine::GameObject::Destroy(*root_);
+  *root_ = nullptr;
 }
 
 void StoreLoginScreen::Ask(std::function<void(std::optional<std::string>)> answer) {
   // One screen at a time: an earlier question still open counts as cancelled.
-  if (root_) Answer(std::nullopt);
+  if (*root_) Answer(std::nullopt);
   answer_ = std::move(answer);
 
-  root_ = engine::GameObject::Create("store_login");
-  root_->DontDestroyOnLoad();
-  root_->AddComponent<engine::Canvas>()->SetSortingOrder(kSortingOrder);
-  auto* shade = Box("shade", root_, {0, 0}, {0, 0}, engine::Color(0, 0, 0, 0.6f));
+  auto* root = engine::GameObject::Create("store_login");
+  *root_ = root;
+  destroyListener_ = engine::Engine::AddObjectDestroyedListener(
+      [held = std::weak_ptr<engine::GameObject*>(root_)](engine::GameObject* o) {
+        if (auto r = held.lock(); r && *r == o) *r = nullptr;
+      });
+  root->DontDestroyOnLoad();
+  root->AddComponent<engine::Canvas>()->SetSortingOrder(kSortingOrder);
+  auto* shade = Box("shade", root, {0, 0}, {0, 0}, engine::Color(0, 0, 0, 0.6f));
   shade->transform().SetAnchorMin({0, 0});
   shade->transform().SetAnchorMax({1, 1});
 
-  auto* panel = Box("panel", root_, {0, 0}, {600, 400}, engine::Color::FromBytes(245, 245, 245), "panel_white");
+  auto* panel = Box("panel", root, {0, 0}, {600, 400}, engine::Color::FromBytes(245, 245, 245), "panel_white");
   auto* title = engine::GameObject::Create("title", panel);
   title->transform().SetAnchoredPosition({0, 130});
   title->transform().SetSizeDelta({520, 60});
@@ -105,8 +116,7 @@ void StoreLoginScreen::Ask(std::function<void(std::optional<std::string>)> answe
 }
 
 void StoreLoginScreen::Answer(std::optional<std::string> name) {
-  if (root_) engine::GameObject::Destroy(root_);
-  root_ = nullptr;
+  Close();
   // The answer may ask again; take it out first.
   auto answer = std::move(answer_);
   answer_ = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,18 +16,23 @@ namespace store {
 
 // The store's own login screen, drawn with the engine's widgets over everything else: a name
 // field, a confirm and a cancel button. Confirm with a blank name keeps the screen open.
+// The engine may destroy the screen first (a quit, a shutdown); the screen then lets go of it, so
+// releasing the prompt afterwards touches nothing the engine freed.
 class StoreLoginScreen : public LoginPrompt {
  public:
   ~StoreLoginScreen() override;
   void Ask(std::function<void(std::optional<std::string> name)> answer) override;
 
   // The screen's root while it is shown ("store_login"), else null.
-  engine::GameObject* root() const { return root_; }
+  engine::GameObject* root() const { return *root_; }
 
  private:
   void Answer(std::optional<std::string> name);
+  void Close();
 
-  engine::GameObject* root_ = nullptr;
+  // Shared with the engine's destroy listener, which clears it when the engine frees the root.
+  std::shared_ptr<engine::GameObject*> root_ = std::make_shared<engine::GameObject*>(nullptr);
+  std::int64_t destroyListener_ = 0;
   std::function<void(std::optional<std::string>)> answer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_camera.h"
+#include "sdk/store/store_sdk.h"
 
 namespace store {
 namespace {
@@ -102,6 +104,37 @@ TEST_F(StoreLoginScreenTest, ASecondQuestionCancelsTheFirst) {
   Click(kConfirm);
   ASSERT_EQ(answers_.size(), 2u);
   EXPECT_EQ(answers_[1], "erin");
+}
+
+// The store's static state holds the screen past the engine's end: a quit frees the screen's
+// objects, and the shutdown releases the screen only after every object is gone.
+TEST_F(StoreLoginScreenTest, LetsGoOfItsObjectsWhenTheEngineEndsFirst) {
+  struct Case {
+    const char* name;
+    void (*end)();
+  };
+  const Case cases[] = {
+      {"a quit", [] {
+         engine::Engine::Quit();
+         engine::Engine::RunFrame();
+       }},
+      {"a shutdown", [] { engine::Engine::Shutdown(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = std::make_shared<StoreLoginScreen>();
+    const std::weak_ptr<StoreLoginScreen> held = screen;
+    StoreSdk::Init({});
+    StoreSdk::SetLoginPrompt(std::move(screen));
+    StoreSdk::Login([](auto) {});
+    ASSERT_NE(held.lock()->root(), nullptr);
+    c.end();
+    if (auto s = held.lock()) {
+      EXPECT_EQ(s->root(), nullptr) << "the engine freed the screen's root";
+    }
+    engine::Engine::Shutdown();
+    EXPECT_TRUE(held.expired()) << "the store lets go of its screen at the shutdown";
+  }
 }
 
 }  // namespace

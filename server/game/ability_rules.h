@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "wire/game_rules.h"
+
 namespace pawarena::server::game {
 
 // What the numbers of an ability row mean (the tables' rules); the names are ours.
@@ -51,49 +53,10 @@ enum class TargetKind : int32_t {
   WholeArmy = 17,
 };
 
-// Effect entry [kind, value, ...]; the kinds are the protocol's.
-enum class EffectKind : int32_t {
-  Coin = 1,
-  Shop = 2,
-  Experience = 3,
-  Attack = 4,
-  Health = 5,
-  Shield = 6,
-  Immuneinjury = 7,
-  SecKill = 8,
-  Buff = 9,
-  TmpAtk = 10,
-  TmpHealth = 11,
-  Skill = 12,
-  Damage = 13,
-};
-
-enum class SkillId : int32_t {
-  Summon = 9001,      // [pet, level, atk, hp]
-  SummonCopy = 9002,  // [atk, hp]
-  Reborn = 9003,      // [atk, hp]
-  NextLevel = 9004,
-  AtkMultiply = 9005,  // [m]
-  PercentHit = 9006,   // [percent of the source's attack]
-  FreeRolls = 9007,    // [n]
-  Execute = 9008,
-  Splash = 9009,         // [n]
-  PetDiscount = 9010,    // [n]
-  ShopPetOfTier = 9011,  // [tier]
-  Interest = 9012,       // [per, max]
-  RollGoods = 9013,
-  PiercingDamage = 9014,  // [n]
-  CoinsNextTurn = 9015,   // [n]
-  CoinsPerLevel = 10001,  // [level]
-  PassExperience = 10002,
-  SummonOfTier = 10003,  // [tier, atk, hp]
-  OneHitShield = 10004,
-  Weaken = 10005,          // [n]
-  BringBackFirst = 10006,  // [atk, hp]
-  GoodsDiscount = 10007,   // [n]
-};
-
-inline constexpr int32_t kStatCap = 50;
+// The effect kinds, the skill ids and the cap are the protocol's.
+using wire::EffectKind;
+using wire::kStatCap;
+using wire::SkillId;
 
 inline int32_t Arg(const std::vector<int32_t>& e, size_t i, int32_t fallback = 0) {
   return i < e.size() ? e[i] : fallback;

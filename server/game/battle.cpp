@@ -434,19 +434,23 @@ void Battle::Apply(int owner, int target, const std::vector<int32_t>& e) {
   }
 }
 
-void Battle::Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t atk, int32_t health) {
-  const PetKind* pet_kind = data_.Pet(kind);
-  if (!pet_kind) return;
-  const uint32_t camp = fighters_[owner].camp;
+uint32_t Battle::FreeSlot(uint32_t camp, uint32_t from) const {
   bool used[kArmySlots + 2] = {};
   for (const Fighter& f : fighters_) {
     if (f.alive && f.camp == camp) used[f.slot] = true;
   }
-  // The slot of the target if it is free (a fainted source), else the nearest free one behind.
-  uint32_t slot = 0;
-  for (uint32_t s = std::max<uint32_t>(1, fighters_[place].slot); s <= kArmySlots && !slot; ++s) {
-    if (!used[s]) slot = s;
+  for (uint32_t s = std::max<uint32_t>(1, from); s <= kArmySlots; ++s) {
+    if (!used[s]) return s;
   }
+  return 0;
+}
+
+void Battle::Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t atk, int32_t health) {
+  const PetKind* pet_kind = data_.Pet(kind);
+  if (!pet_kind) return;
+  const uint32_t camp = fighters_[owner].camp;
+  // The slot of the target if it is free (a fainted source), else the nearest free one behind.
+  const uint32_t slot = FreeSlot(camp, fighters_[place].slot);
   if (!slot) return;
   Fighter f;
   f.pet.guid = summon_prefix_ + std::to_string(++summons_);
@@ -473,14 +477,7 @@ void Battle::Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t
 void Battle::Revive(int target, int32_t atk, int32_t health, uint32_t near_slot) {
   Fighter& t = fighters_[target];
   if (t.alive) return;
-  bool used[kArmySlots + 2] = {};
-  for (const Fighter& f : fighters_) {
-    if (f.alive && f.camp == t.camp) used[f.slot] = true;
-  }
-  uint32_t slot = 0;
-  for (uint32_t s = std::max<uint32_t>(1, near_slot); s <= kArmySlots && !slot; ++s) {
-    if (!used[s]) slot = s;
-  }
+  const uint32_t slot = FreeSlot(t.camp, near_slot);
   if (!slot) return;
   t.alive = true;
   t.reborn_used = true;

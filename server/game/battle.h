@@ -89,6 +89,8 @@ class Battle {
   // buff, a floor) are written as a skill command with Attack and Health entries.
   void Reconcile(int owner);
   void Summon(int owner, int place, uint32_t kind, uint32_t level, int32_t atk, int32_t health);
+  // The first slot from `from` on that no living pet of the camp holds, or 0.
+  uint32_t FreeSlot(uint32_t camp, uint32_t from) const;
   void Revive(int target, int32_t atk, int32_t health, uint32_t near_slot);
   void LookUpAbilities(Fighter& f) const;
   uint32_t Random(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }

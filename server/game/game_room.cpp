@@ -8,14 +8,13 @@
 #include "server/game/recruit_messages.h"
 #include "server/server_log.h"
 #include "wire/Player.pb.h"
+#include "wire/game_rules.h"
 #include "wire/protocol.h"
 
 namespace pawarena::server::game {
 namespace {
 
 using wire::Protocol;
-
-uint32_t HealthLoss(uint32_t round) { return round <= 2 ? 1 : round <= 4 ? 2 : 3; }
 
 uint64_t Mix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -220,7 +219,7 @@ void GameRoom::RunBattles() {
         ++seat.state.wins;
         if (!seat.bot && hooks_.battle_won) hooks_.battle_won(seat.info.account);
       }
-      if (lost) seat.state.health -= std::min(seat.state.health, HealthLoss(round_));
+      if (lost) seat.state.health -= std::min(seat.state.health, wire::DefeatCost(round_));
     };
     const bool a_won = record.winner == BattleWinner::First, b_won = record.winner == BattleWinner::Second;
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "wire/game_rules.h"
+
 namespace pawarena::server::game {
 
 // A pet of an army (or a pet offer of the shop). `atk` and `health` are its lasting values;
@@ -31,7 +33,7 @@ struct Pet {
 // Slots 1 to 5; index 0 stays empty.
 using Army = std::array<std::optional<Pet>, 6>;
 
-inline constexpr uint32_t kArmySlots = 5;
+using wire::kArmySlots;
 inline constexpr uint32_t kShopPetSlots = 5;
 inline constexpr uint32_t kShopGoodsSlots = 2;
 inline constexpr uint32_t kMaxLevel = 3;

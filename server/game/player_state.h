@@ -16,7 +16,7 @@ struct Offer {
 };
 
 inline constexpr uint32_t kStartHealth = 10;
-inline constexpr uint32_t kWinsToWin = 10;
+using wire::kWinsToWin;
 inline constexpr uint32_t kRoundCoins = 10;
 
 // One player's side of a game.

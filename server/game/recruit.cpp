@@ -23,15 +23,6 @@ bool ValidSlot(uint32_t slot, uint32_t count) { return slot >= 1 && slot <= coun
 Recruit::Recruit(const GameData& data, std::mt19937_64& rng, GuidSource new_guid)
     : data_(data), rng_(rng), new_guid_(std::move(new_guid)) {}
 
-int32_t Recruit::TierForRound(uint32_t round) {
-  if (round >= 11) return 6;
-  if (round >= 9) return 5;
-  if (round >= 7) return 4;
-  if (round >= 5) return 3;
-  if (round >= 3) return 2;
-  return 1;
-}
-
 int32_t Recruit::PetCost(const PlayerState& p, uint32_t kind) const {
   const PetKind* pet = data_.Pet(kind);
   const int32_t cost = pet && pet->cost > 0 ? pet->cost : 3;

@@ -33,7 +33,8 @@ class Recruit {
 
   Recruit(const GameData& data, std::mt19937_64& rng, GuidSource new_guid);
 
-  static int32_t TierForRound(uint32_t round);
+  // The rule is the protocol's (wire/game_rules.h).
+  static int32_t TierForRound(uint32_t round) { return wire::TierForRound(round); }
 
   // A new round: coins, the shop (frozen offers stay), start-of-turn abilities.
   Outbox StartRound(PlayerState& p, uint32_t round);

@@ -8,11 +8,7 @@
 #include "server/game/recruit_messages.h"
 
 namespace pawarena::server::game {
-namespace {
-
-constexpr const char* kWholeShop = "-88";
-
-}  // namespace
+using wire::kWholeShop;
 
 uint32_t Recruit::GatheredExp(const Pet& pet) const {
   uint32_t total = pet.level >= kMaxLevel ? 0 : pet.exp;

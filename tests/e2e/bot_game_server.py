@@ -105,8 +105,11 @@ def serve(conn):
         elif msg_id == 0x1223:  # the battle was watched
             game.health -= 1
             out = [frame(0x1225)] if game.round >= ROUNDS else game.start_round()
+        elif msg_id == 0x1313:  # the formation, answered as the reference server does
+            out = [frame(0x1313, "PetsFormation", {}), game.pets()]
         elif msg_id in (0x1306, 0x1307, 0x1308, 0x1310, 0x1203):
-            out = [frame(0x0100, "ErrCode", {"netid": msg_id, "code": 1})]
+            # Refused: the answer under the request's id, then the error message.
+            out = [frame(msg_id, None, None, 1), frame(0x0100, "ErrCode", {"netid": msg_id, "code": 1})]
         if out:
             conn.sendall(b"".join(out))
 

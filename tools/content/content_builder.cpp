@@ -9,9 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/content/content_signature.h"
 #include "client/content/ko_asset_helper.h"
 #include "client/content/md5.h"
+#include "client/content/sha256.h"
 #include "engine/resources/zip_archive.h"
+#include "tools/content/content_signing.h"
 
 namespace content_build {
 namespace {
@@ -198,18 +201,24 @@ static bool WriteArchive(const fs::path& bundleDir, const std::vector<std::strin
 }
 
 bool BuildPackaged(const fs::path& resources, const fs::path& out, const std::string& version,
-                   const std::string& hotfixUrl, std::string* error) {
+                   const std::string& hotfixUrl, std::string* error, const std::string& secretHex) {
   const fs::path bundles = out / "bundles";
   auto manifest = BuildBundles(resources, bundles, version, hotfixUrl, error);
   if (!manifest) return false;
   std::vector<std::string> names;
   for (const auto& [name, _] : manifest->bundles) names.push_back(name);
   if (!WriteArchive(bundles, names, out / (version + ".zip"), error)) return false;
-  return content::KoAssetHelper::WriteFileAtomic(out / "abversion", manifest->ToJson(), error);
+  if (!content::KoAssetHelper::WriteFileAtomic(out / "abversion", manifest->ToJson(), error)) return false;
+  return secretHex.empty() || SignManifest(out / "abversion", secretHex, error);
 }
 
 std::optional<Published> Publish(const fs::path& resources, const fs::path& baseManifest, const fs::path& to,
-                                 const std::string& version, const std::string& hotfixUrl, std::string* error) {
+                                 const std::string& version, const std::string& hotfixUrl, const std::string& secretHex,
+                                 std::string* error) {
+  if (!content::ContentSignature::Sign("", secretHex)) {
+    Fail(error, "publishing needs the publisher's secret key (--key)");
+    return std::nullopt;
+  }
   auto base = ReadManifest(baseManifest, error);
   if (!base) return std::nullopt;
   std::string next = version;
@@ -233,9 +242,32 @@ std::optional<Published> Publish(const fs::path& resources, const fs::path& base
     if (!base->bundles.count(name)) published.archived.push_back(name);
   }
   std::sort(published.archived.begin(), published.archived.end());
-  if (!WriteArchive(bundles, published.archived, to / (next + ".zip"), error)) return std::nullopt;
-  // The manifest last: a client that sees it finds the archive already in place.
-  if (!content::KoAssetHelper::WriteFileAtomic(to / "abversion", manifest->ToJson(), error)) return std::nullopt;
+  manifest->archives = base->archives;
+  manifest->archives.erase(next);
+  if (!published.archived.empty()) {
+    const fs::path archive = to / (next + ".zip");
+    if (!WriteArchive(bundles, published.archived, archive, error)) return std::nullopt;
+    auto digest = content::Sha256::OfFile(archive);
+    if (!digest) {
+      Fail(error, archive.string() + " cannot be read back");
+      return std::nullopt;
+    }
+    manifest->archives[next] =
+        content::ArchiveInfo{archive.filename().string(), static_cast<std::int64_t>(fs::file_size(archive)), *digest};
+  }
+  // The manifest last, its signature just before it: a client that sees the manifest finds
+  // the archive already in place.
+  const fs::path staged = to / ".abversion.next";
+  if (!content::KoAssetHelper::WriteFileAtomic(staged, manifest->ToJson(), error) ||
+      !SignManifest(staged, secretHex, error)) {
+    return std::nullopt;
+  }
+  fs::rename(SignaturePath(staged), SignaturePath(to / "abversion"), ec);
+  if (!ec) fs::rename(staged, to / "abversion", ec);
+  if (ec) {
+    Fail(error, "cannot write " + (to / "abversion").string() + ": " + ec.message());
+    return std::nullopt;
+  }
   fs::remove_all(bundles, ec);
   published.manifest = std::move(*manifest);
   return published;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "client/content/content_signature.h"
 #include "client/content/md5.h"
+#include "client/content/sha256.h"
 #include "engine/resources/asset_bundle.h"
 #include "engine/resources/text_asset.h"
 #include "engine/resources/zip_archive.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/view/view_asset.h"
+#include "tools/content/content_signing.h"
 
 namespace content_build {
 namespace {
@@ -85,8 +88,9 @@ TEST_F(ContentBuild, PublishArchivesOnlyTheChangedAndNewBundlesUnderTheNextVersi
   ASSERT_TRUE(BuildPackaged(dir_.path() / "res", dir_.path() / "out", "1.0.99", "", &error)) << error;
   dir_.Write("res/UI/panel.json", R"({"name": "panel2"})");
   dir_.Write("res/Audio/click.wav", std::string("RIFF"));
-  auto published =
-      Publish(dir_.path() / "res", dir_.path() / "out" / "abversion", dir_.path() / "server", "", "", &error);
+  const auto keys = content::ContentSignature::Generate();
+  auto published = Publish(dir_.path() / "res", dir_.path() / "out" / "abversion", dir_.path() / "server", "", "",
+                           keys.secretHex, &error);
   ASSERT_TRUE(published) << error;
   EXPECT_EQ(published->manifest.version, "1.1.1");
   // The view no longer refers to the atlas, so the dependency manifest changed as well.
@@ -97,6 +101,52 @@ TEST_F(ContentBuild, PublishArchivesOnlyTheChangedAndNewBundlesUnderTheNextVersi
   auto served = ReadManifest(dir_.path() / "server" / "abversion", &error);
   ASSERT_TRUE(served) << error;
   EXPECT_EQ(*served, published->manifest);
+  // The manifest names its archive by size and SHA-256, and is signed as written.
+  const auto& archiveInfo = served->archives.at("1.1.1");
+  EXPECT_EQ(archiveInfo.name, "1.1.1.zip");
+  EXPECT_EQ(archiveInfo.size,
+            static_cast<std::int64_t>(std::filesystem::file_size(dir_.path() / "server" / "1.1.1.zip")));
+  EXPECT_EQ(archiveInfo.sha256, content::Sha256::OfFile(dir_.path() / "server" / "1.1.1.zip"));
+  EXPECT_TRUE(VerifyManifest(dir_.path() / "server" / "abversion", keys.publicHex, &error)) << error;
+  EXPECT_FALSE(
+      VerifyManifest(dir_.path() / "server" / "abversion", content::ContentSignature::Generate().publicHex, &error));
+
+  // The next version keeps the archive of this one beside its own.
+  dir_.Write("res/UI/panel.json", R"({"name": "panel3"})");
+  auto next = Publish(dir_.path() / "res", dir_.path() / "server" / "abversion", dir_.path() / "server", "", "",
+                      keys.secretHex, &error);
+  ASSERT_TRUE(next) << error;
+  EXPECT_EQ(next->manifest.archives.size(), 2u);
+  EXPECT_EQ(next->manifest.archives.at("1.1.1"), archiveInfo);
+
+  // Without a key nothing is published.
+  EXPECT_FALSE(
+      Publish(dir_.path() / "res", dir_.path() / "server" / "abversion", dir_.path() / "other", "", "", "", &error));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "other" / "abversion"));
+}
+
+TEST(KeyFiles, AreMadeOnceWithTheSecretReadableByItsOwnerOnly) {
+  engine::testing::TempDir dir;
+  const auto secret = dir.path() / "keys" / "publisher.key";
+  const auto pub = dir.path() / "keys" / "publisher.pub";
+  bool created = false;
+  std::string error;
+  ASSERT_TRUE(EnsureKeyPair(secret, pub, &created, &error)) << error;
+  EXPECT_TRUE(created);
+  EXPECT_EQ(std::filesystem::status(secret).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const auto first = ReadKey(pub, &error);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(content::ContentSignature::IsPublicKey(*first));
+  ASSERT_TRUE(EnsureKeyPair(secret, pub, &created, &error));
+  EXPECT_FALSE(created);
+  EXPECT_EQ(ReadKey(pub, &error), first);
+  // A signature made with the secret verifies with the public key.
+  dir.Write("abversion", R"({"version":"1.0.2"})");
+  ASSERT_TRUE(SignManifest(dir.path() / "abversion", *ReadKey(secret, &error), &error)) << error;
+  EXPECT_TRUE(VerifyManifest(dir.path() / "abversion", *first, &error)) << error;
+  std::filesystem::remove(pub);
+  EXPECT_FALSE(EnsureKeyPair(secret, pub, &created, &error));
 }
 
 }  // namespace

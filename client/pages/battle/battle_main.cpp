@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/ui/button.h"
+#include "wire/game_rules.h"
 
 namespace battle {
 
@@ -46,7 +47,9 @@ const char* SideName(bool army) { return army ? "已" : "敌"; }
 BattleMain::BattleMain() {
   uiPath = "UI/battle_main";
   uiType = ui::UIType::Normal;
-  ignoreSkill = {9001, 9002, 9003, 10003, 10006};
+  using S = wire::SkillId;
+  for (auto id : {S::Summon, S::SummonCopy, S::Reborn, S::SummonOfTier, S::BringBackFirst})
+    ignoreSkill.push_back(static_cast<std::int32_t>(id));
 }
 
 BattleMain::~BattleMain() { foundation::Timer::DeleteGroup(timers_); }
@@ -383,7 +386,8 @@ void BattleMain::OnCMD_Shield(common::RecordCmdStruct& cmd) {
 void BattleMain::OnCMD_Skill(common::RecordCmdStruct& cmd) {
   const auto& effs = cmd.args.effs;
   for (const auto& e : effs) {
-    if (e.size() >= 2 && e[0] == 12 && std::find(ignoreSkill.begin(), ignoreSkill.end(), e[1]) != ignoreSkill.end()) {
+    if (e.size() >= 2 && e[0] == static_cast<std::int32_t>(wire::EffectKind::Skill) &&
+        std::find(ignoreSkill.begin(), ignoreSkill.end(), e[1]) != ignoreSkill.end()) {
       Complete();
       return;
     }

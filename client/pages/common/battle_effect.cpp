@@ -3,6 +3,7 @@
 #include "client/pages/common/battle_skill.h"
 #include "client/pages/common/slot_base.h"
 #include "engine/core/log.h"
+#include "wire/game_rules.h"
 
 namespace common {
 
@@ -31,10 +32,15 @@ BattleEffect& BattleEffect::Instance() {
 }
 
 void BattleEffect::Init() {
-  funcs = {
-      {1, Coin},    {2, Shop}, {3, Experience}, {4, Attack},     {5, Health}, {6, Shield},  {7, Immuneinjury},
-      {8, SecKill}, {9, Buff}, {10, TmpAtk},    {11, TmpHealth}, {12, Skill}, {13, Damage},
+  using K = wire::EffectKind;
+  const std::pair<K, EffectHandler> kinds[] = {
+      {K::Coin, Coin},     {K::Shop, Shop},     {K::Experience, Experience},     {K::Attack, Attack},
+      {K::Health, Health}, {K::Shield, Shield}, {K::Immuneinjury, Immuneinjury}, {K::SecKill, SecKill},
+      {K::Buff, Buff},     {K::TmpAtk, TmpAtk}, {K::TmpHealth, TmpHealth},       {K::Skill, Skill},
+      {K::Damage, Damage},
   };
+  funcs.clear();
+  for (const auto& [kind, handler] : kinds) funcs[static_cast<std::int32_t>(kind)] = handler;
 }
 
 std::vector<EffectHandler> BattleEffect::Get(const std::vector<EffectEntry>& aff_args) const {

@@ -1,6 +1,7 @@
 #include "client/pages/common/battle_skill.h"
 
 #include "client/pages/common/slot_base.h"
+#include "wire/game_rules.h"
 
 namespace common {
 
@@ -10,18 +11,20 @@ BattleSkill& BattleSkill::Instance() {
 }
 
 void BattleSkill::Init() {
+  using S = wire::SkillId;
+  const auto id = [](S skill) { return static_cast<std::int32_t>(skill); };
   funcs.clear();
-  for (std::int32_t id = 9001; id <= 9015; ++id) funcs[id] = Nothing;
-  for (std::int32_t id = 10001; id <= 10007; ++id) funcs[id] = Nothing;
-  funcs[9003] = Skill9003;
-  funcs[9004] = Skill9004;
-  funcs[9005] = Skill9005;
-  funcs[9006] = Skill9006;
-  funcs[9008] = Skill9008;
-  funcs[9009] = Skill9009;
-  funcs[9014] = Skill9014;
-  funcs[10004] = Skill10004;
-  funcs[10005] = Skill10005;
+  for (std::int32_t k = id(S::Summon); k <= id(S::CoinsNextTurn); ++k) funcs[k] = Nothing;
+  for (std::int32_t k = id(S::CoinsPerLevel); k <= id(S::GoodsDiscount); ++k) funcs[k] = Nothing;
+  funcs[id(S::Reborn)] = Skill9003;
+  funcs[id(S::NextLevel)] = Skill9004;
+  funcs[id(S::AtkMultiply)] = Skill9005;
+  funcs[id(S::PercentHit)] = Skill9006;
+  funcs[id(S::Execute)] = Skill9008;
+  funcs[id(S::Splash)] = Skill9009;
+  funcs[id(S::PiercingDamage)] = Skill9014;
+  funcs[id(S::OneHitShield)] = Skill10004;
+  funcs[id(S::Weaken)] = Skill10005;
 }
 
 const EffectHandler* BattleSkill::Get(std::int32_t id) const {

@@ -21,8 +21,7 @@ namespace tw = engine::tween;
 namespace {
 
 template <typename T>
-T* Part(engine::GameObject* root, const char* path) {
-  auto* go = root ? root->Find(path) : nullptr;
+T* Part(engine::GameObject* go) {
   return go ? go->GetComponent<T>() : nullptr;
 }
 
@@ -198,24 +197,53 @@ bool SlotBase::BuildView(engine::GameObject* parent) {
   return true;
 }
 
-void SlotBase::FindWidgets() {
-  item_hover = goRoot->Find("_item_hover");
-  item_select = goRoot->Find("_item_select");
-  txt_attack = Part<engine::Text>(goRoot, "_txt_attack");
-  txt_health = Part<engine::Text>(goRoot, "_txt_health");
-  txt_tmp = Part<engine::Text>(goRoot, "_txt_tmp");
-  if (auto* holder = goRoot->Find("_img_icon/_fix_hat")) {
-    fix_hat = &holder->transform();
-    img_hat = Part<engine::Image>(holder, "_img_hat");
+const std::vector<SlotBase::WidgetPath>& SlotBase::WidgetTable() {
+  static const std::vector<WidgetPath> table = {
+      {Widget::Hover, "_item_hover"},
+      {Widget::Select, "_item_select"},
+      {Widget::Freeze, "_item_freeze"},
+      {Widget::Attack, "_txt_attack"},
+      {Widget::Health, "_txt_health"},
+      {Widget::Floating, "_txt_tmp"},
+      {Widget::Icon, "_img_icon"},
+      {Widget::HatHolder, "_img_icon/_fix_hat"},
+      {Widget::Hat, "_img_icon/_fix_hat/_img_hat"},
+      {Widget::Tier, "_img_quality"},
+      {Widget::Buff, "_img_buff"},
+      {Widget::Exp, "_item_exp"},
+      {Widget::ExpFill, "_item_exp/_img_exp"},
+      {Widget::Level, "_item_exp/_img_lv"},
+      {Widget::Flash, "effect_cut"},
+      {Widget::AttackIcon, "icon_atk"},
+      {Widget::HealthIcon, "icon_health"},
+  };
+  return table;
+}
+
+const char* SlotBase::PathOf(Widget widget) {
+  for (const auto& entry : WidgetTable()) {
+    if (entry.widget == widget) return entry.path;
   }
-  if (!img_hat) img_hat = Part<engine::Image>(goRoot, "_img_hat");
-  img_icon = Part<engine::Image>(goRoot, "_img_icon");
-  img_buff = Part<engine::Image>(goRoot, "_img_buff");
-  item_exp = Part<engine::Image>(goRoot, "_item_exp");
-  img_exp = Part<engine::Image>(goRoot, "_item_exp/_img_exp");
-  img_lv = Part<engine::Image>(goRoot, "_item_exp/_img_lv");
+  return "";
+}
+
+engine::GameObject* SlotBase::Find(Widget widget) const { return goRoot ? goRoot->Find(PathOf(widget)) : nullptr; }
+
+void SlotBase::FindWidgets() {
+  item_hover = Find(Widget::Hover);
+  item_select = Find(Widget::Select);
+  txt_attack = Part<engine::Text>(Find(Widget::Attack));
+  txt_health = Part<engine::Text>(Find(Widget::Health));
+  txt_tmp = Part<engine::Text>(Find(Widget::Floating));
+  if (auto* holder = Find(Widget::HatHolder)) fix_hat = &holder->transform();
+  img_hat = Part<engine::Image>(Find(Widget::Hat));
+  img_icon = Part<engine::Image>(Find(Widget::Icon));
+  img_buff = Part<engine::Image>(Find(Widget::Buff));
+  item_exp = Part<engine::Image>(Find(Widget::Exp));
+  img_exp = Part<engine::Image>(Find(Widget::ExpFill));
+  img_lv = Part<engine::Image>(Find(Widget::Level));
   // One flash serves both the cut and the shield.
-  effect_cut = effect_shield = goRoot->Find("effect_cut");
+  effect_cut = effect_shield = Find(Widget::Flash);
   effect_cut_img = effect_shield_img = effect_cut ? effect_cut->GetComponent<engine::Image>() : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "client/pages/common/slot_type.h"
 #include "engine/math/vector3.h"
 #include "wire/Player.pb.h"
+#include "wire/game_rules.h"
 
 namespace engine {
 class GameObject;
@@ -31,10 +32,38 @@ namespace common {
 // shared "UI/item_game" template). Main thread only.
 class SlotBase {
  public:
+  // The widgets of the slot view template kViewPath. Each is looked up by the one path of
+  // WidgetTable(), which the build's view check reads too (recruit::SlotViewPaths).
+  enum class Widget {
+    Hover,
+    Select,
+    Freeze,
+    Attack,
+    Health,
+    Floating,
+    Icon,
+    HatHolder,
+    Hat,
+    Tier,
+    Buff,
+    Exp,
+    ExpFill,
+    Level,
+    Flash,
+    AttackIcon,
+    HealthIcon,
+  };
+  struct WidgetPath {
+    Widget widget;
+    const char* path;
+  };
+  static const std::vector<WidgetPath>& WidgetTable();
+  static const char* PathOf(Widget widget);
+
   // Skill operations keep the shown attack and health within these bounds; a hurt has no
   // upper bound.
   static constexpr std::int32_t kMinStat = 0;
-  static constexpr std::int32_t kMaxStat = 50;
+  static constexpr std::int32_t kMaxStat = wire::kStatCap;
 
   static constexpr const char* kViewPath = "UI/item_game";
   static constexpr const char* kGainMarkerPath = "UI/item_add";
@@ -133,8 +162,9 @@ class SlotBase {
   // Instantiates "UI/item_game" under `parent` keeping its placement, hidden, finds the shared
   // widgets and adds the hidden gain and loss markers. False when the template is missing.
   bool BuildView(engine::GameObject* parent);
-  // Finds the shared widgets under `goRoot`. The hat image is looked up below the hat holder
-  // first, then directly below the root.
+  // The object of a widget of the template under `goRoot`, or null.
+  engine::GameObject* Find(Widget widget) const;
+  // Finds the shared widgets under `goRoot`.
   void FindWidgets();
   // A pooled effect at the icon's world x and y, at kEffectDepth.
   void PlaceEffect(const char* path) const;

@@ -2,13 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <functional>
-
 #include "client/audio/audio_manager.h"
 #include "client/content/ko_loader.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
-#include "client/pages/common/battle_effect.h"
 #include "client/pages/recruit/game_battle_slot.h"
 #include "client/session/data_manager.h"
 #include "client/ui/count_down_time.h"
@@ -25,6 +22,7 @@
 #include "engine/ui/layout_rebuilder.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
+#include "wire/game_rules.h"
 
 namespace recruit {
 
@@ -56,8 +54,8 @@ session::PlayerData& Data() { return *session::DataManager::Instance()->playerDa
 ui::UIManager& Pages() { return *ui::UIManager::Instance(); }
 
 // Slot numbers from the server are used as indices only inside their row.
-bool InRow(std::int64_t slot, int last, const char* what) {
-  if (slot >= 1 && slot <= last) return true;
+bool InRow(std::int64_t slot, const SlotRow& row, const char* what) {
+  if (slot >= 1 && slot <= row.traits.slots) return true;
   engine::Log::Warning("GameBattle : {} {} is not a slot number, skipped", what, slot);
   return false;
 }
@@ -68,11 +66,14 @@ GameBattle::GameBattle() {
   uiPath = "UI/game_battle";
   uiMode = ui::UIMode::HideOther;
   uiType = ui::UIType::Normal;
-  lv = {{3, 2}, {5, 3}, {7, 4}, {9, 5}, {11, 6}};
 }
 
 GameBattle::~GameBattle() {
   if (battleTimer_ != 0) foundation::Timer::Delete(battleTimer_);
+}
+
+SlotRow& GameBattle::RowOf(SlotType type) {
+  return type == SlotType::Shop ? shop : type == SlotType::Food ? food : army;
 }
 
 std::vector<ui::WidgetBinding> GameBattle::Widgets() {
@@ -93,9 +94,9 @@ std::vector<ui::WidgetBinding> GameBattle::Widgets() {
       {"_bt_freeze", &bt_freeze},
       {"_bt_turn", &bt_turn},
       {"_bt_menu", &bt_menu},
-      {"_block_army", &block_army},
-      {"_block_shop", &block_shop},
-      {"_block_food", &block_food},
+      {army.traits.block, &block_army},
+      {shop.traits.block, &block_shop},
+      {food.traits.block, &block_food},
       {"_block_tip", &block_tip},
       {"_block_look", &block_look},
       {"txt_matchCountDown", &txt_matchCountDown},
@@ -103,25 +104,23 @@ std::vector<ui::WidgetBinding> GameBattle::Widgets() {
 }
 
 void GameBattle::InitEvent() {
-  AddMsgHandler(P::S2C_PLAYER_INFO, &GameBattle::OnPlayerInfo);
-  AddMsgHandler(P::S2C_PLAYER_PETS, &GameBattle::OnPlayerPets);
-  AddMsgHandler(P::S2C_PLAYER_PET, &GameBattle::OnPlayerPet);
-  AddMsgHandler(P::S2C_SHOP_UPDATE, &GameBattle::OnShopUpdate);
-  AddMsgHandler(P::S2C_PET_EXP, &GameBattle::OnPetExp);
-  AddMsgHandler(P::S2C_PET_LEVELUP, &GameBattle::OnPetExp);
-  AddMsgHandler(P::S2C_CHESS_STARTTURN, &GameBattle::OnStartTurn);
-  AddMsgHandler(P::S2C_CHESS_STARTOFBATTLE, &GameBattle::OnStartOfBattle);
+  AddViewHandler(P::S2C_PLAYER_INFO, &GameBattle::OnPlayerInfo);
+  AddViewHandler(P::S2C_PLAYER_PETS, &GameBattle::OnPlayerPets);
+  AddViewHandler(P::S2C_PLAYER_PET, &GameBattle::OnPlayerPet);
+  AddViewHandler(P::S2C_SHOP_UPDATE, &GameBattle::OnShopUpdate);
+  AddViewHandler(P::S2C_PET_EXP, &GameBattle::OnPetExp);
+  AddViewHandler(P::S2C_PET_LEVELUP, &GameBattle::OnPetExp);
+  AddViewHandler(P::S2C_CHESS_STARTTURN, &GameBattle::OnStartTurn);
+  AddViewHandler(P::S2C_CHESS_STARTOFBATTLE, &GameBattle::OnStartOfBattle);
+  // The switch to the battle touches no widget: it must happen however the page stands.
   AddMsgHandler(P::S2C_CHESS_ENDOFBATTLE, &GameBattle::OnEndOfBattle);
-  AddMsgHandler(P::S2C_CHESS_FREEZE, &GameBattle::OnFreeze);
-  AddMsgHandler(P::S2C_CHESS_CMD, &GameBattle::OnChessCmd);
-  AddMsgHandler(P::C2S_CHESS_BUY, &GameBattle::OnBuyAnswer);
-  AddMsgHandler(P::C2S_CHESS_SELL, &GameBattle::OnSellAnswer);
-  AddMsgHandler(P::C2S_CHESS_ROLL, &GameBattle::OnRollAnswer);
-  AddMsgHandler(P::C2S_CHESS_FREEZE, &GameBattle::OnFreezeAnswer);
-  AddMsgHandler(P::C2S_CHESS_ENDTURN, &GameBattle::OnEndTurnAnswer);
-  AddMsgHandler(P::C2S_CHESS_USEGOODS, &GameBattle::OnUseGoodsAnswer);
-  AddMsgHandler(P::C2S_PET_LEVELUP, &GameBattle::OnLevelUpAnswer);
-  AddMsgHandler(P::S2C_ERROR_CODE, &GameBattle::OnErrorCode);
+  AddViewHandler(P::S2C_CHESS_FREEZE, &GameBattle::OnFreeze);
+  AddViewHandler(P::S2C_CHESS_CMD, &GameBattle::OnChessCmd);
+  for (auto id : {P::C2S_CHESS_FORMATION, P::C2S_CHESS_BUY, P::C2S_CHESS_SELL, P::C2S_CHESS_ROLL, P::C2S_CHESS_FREEZE,
+                  P::C2S_CHESS_ENDTURN, P::C2S_CHESS_USEGOODS, P::C2S_PET_LEVELUP}) {
+    AddViewHandler(id, [this, id](int code, const net::MessagePtr& message) { OnAnswer(id, code, message); });
+  }
+  AddViewHandler(P::S2C_ERROR_CODE, &GameBattle::OnErrorCode);
 }
 
 void GameBattle::Init() {
@@ -158,86 +157,34 @@ void GameBattle::InitUIEvent() {
   // The rows are laid out by their groups: the home positions are read after layout.
   engine::LayoutRebuilder::ForceRebuildLayoutImmediate(gameObject);
   entityList.clear();
-  for (int i = 1; i <= kRowSlots; ++i) {
-    BindRow(SlotType::Army, i, block_army ? block_army->Find(fmt::format("item{0}", i)) : nullptr);
-    BindRow(SlotType::Shop, i, block_shop ? block_shop->Find(fmt::format("item{0}", i)) : nullptr);
-    if (i <= kGoodsSlots)
-      BindRow(SlotType::Food, i, block_food ? block_food->Find(fmt::format("item{0}", i)) : nullptr);
+  for (int i = 1; i <= SlotRow::kMaxSlots; ++i) {
+    for (auto* row : {&army, &shop, &food}) {
+      if (i > row->traits.slots) continue;
+      auto* block = gameObject->Find(row->traits.block);
+      BindRow(*row, i, block ? block->Find(fmt::format("item{0}", i)) : nullptr);
+    }
   }
 }
 
-void GameBattle::BindRow(SlotType row, int k, engine::GameObject* placeholder) {
+void GameBattle::BindRow(SlotRow& row, int k, engine::GameObject* placeholder) {
   using ui::ZoTrigger;
   using Pointer = engine::PointerEventData;
-  struct Row {
-    std::function<void()> click, beginDrag, endDrag;
-    std::function<void(const Pointer&)> drag;
-    int* hover;
-    void (GameBattle::*refreshHover)();
-    engine::Vector3* home;
-    std::unique_ptr<GameBattleSlot>* slot;
-  };
-  const auto i = static_cast<std::size_t>(k);
-  Row r;
-  switch (row) {
-    case SlotType::Army:
-      r = {[this, k] {
-             OnArmyClick(k);
-             ui::PlaySoundEffect("dianji_pet");
-           },
-           [this, k] { OnArmyBeginDrag(k); },
-           [this, k] { OnArmyEndDrag(k); },
-           [this, k](const Pointer& e) { OnArmyDrag(k, e); },
-           &curHoverArmy,
-           &GameBattle::SetArmyHover,
-           &armyPos[i],
-           &slotArmy[i]};
-      break;
-    case SlotType::Shop:
-      r = {[this, k] { OnShopClick(k); },
-           [this, k] { OnShopBeginDrag(k); },
-           [this] { OnShopEndDrag(); },
-           [this, k](const Pointer& e) { OnShopDrag(k, e); },
-           &curHoverShop,
-           &GameBattle::SetShopHover,
-           &shopPos[i],
-           &slotShop[i]};
-      break;
-    case SlotType::Food:
-      r = {[this, k] { OnFoodClick(k); },
-           [this, k] { OnFoodBeginDrag(k); },
-           [this] { OnFoodEndDrag(); },
-           [this, k](const Pointer& e) { OnFoodDrag(k, e); },
-           &curHoverFood,
-           &GameBattle::SetFoodHover,
-           &foodPos[i],
-           &slotFood[i]};
-      break;
-    case SlotType::None:
-      return;
-  }
   // The position is stored first: the view takes its home from it.
-  *r.home = placeholder ? placeholder->transform().position() : engine::Vector3{};
+  row.SetHome(k, placeholder ? placeholder->transform().position() : engine::Vector3{});
   if (placeholder) {
-    ZoTrigger::Click(placeholder, [click = r.click](Pointer&) { click(); });
-    ZoTrigger::BeginDrag(placeholder, [begin = r.beginDrag](Pointer&) { begin(); });
-    ZoTrigger::Drag(placeholder, [drag = r.drag](Pointer& e) { drag(e); });
-    ZoTrigger::EndDrag(placeholder, [end = r.endDrag](Pointer&) { end(); });
-    ZoTrigger::PointerEnter(placeholder, [this, k, hover = r.hover, refresh = r.refreshHover](Pointer&) {
-      *hover = k;
-      (this->*refresh)();
-    });
-    ZoTrigger::PointerExit(placeholder, [this, hover = r.hover, refresh = r.refreshHover](Pointer&) {
-      *hover = -1;
-      (this->*refresh)();
-    });
+    ZoTrigger::Click(placeholder, [this, &row, k](Pointer&) { OnSlotClick(row, k); });
+    ZoTrigger::BeginDrag(placeholder, [this, &row, k](Pointer&) { OnSlotBeginDrag(row, k); });
+    ZoTrigger::Drag(placeholder, [this, &row, k](Pointer& e) { OnSlotDrag(row, k, e); });
+    ZoTrigger::EndDrag(placeholder, [this, &row, k](Pointer&) { OnSlotEndDrag(row, k); });
+    ZoTrigger::PointerEnter(placeholder, [this, &row, k](Pointer&) { OnSlotHover(row, k); });
+    ZoTrigger::PointerExit(placeholder, [this, &row](Pointer&) { OnSlotHover(row, std::nullopt); });
   } else {
     engine::Log::Error("GameBattle : no placeholder item{0} in its row", k);
   }
   auto slot = std::make_unique<GameBattleSlot>();
   slot->Init(k, this);
-  slot->InitType(row, false);
-  *r.slot = std::move(slot);
+  slot->InitType(row.traits.type, false);
+  row.SetView(k, std::move(slot));
 }
 
 void GameBattle::Refresh(const std::any&) {
@@ -247,17 +194,16 @@ void GameBattle::Refresh(const std::any&) {
       background->SetTexture(std::move(texture));
     }
   }
-  // A drag cut short by the end of the last phase leaves no selection or hover behind.
-  curSelectArmy = curSelectShop = curSelectFood = -1;
-  curHoverArmy = curHoverShop = curHoverFood = -1;
+  // A drag cut short by the end of the last phase leaves no selection or hover behind, and
+  // requests of the last phase are answered no more.
+  ClearSelections();
+  for (auto* row : {&army, &shop, &food}) row->hover.reset();
+  pending_.clear();
   RefreshProp();
   RefreshArmy();
   RefreshShop();
   RefreshFood();
-  SelectRefreshes();
-  SetArmyHover();
-  SetShopHover();
-  SetFoodHover();
+  HoverRefreshes();
 }
 
 void GameBattle::OnShow() {
@@ -265,116 +211,114 @@ void GameBattle::OnShow() {
   Show(block_look, false);
 }
 
-int GameBattle::HealthLoss(std::uint32_t round) { return round <= 2 ? 1 : round <= 4 ? 2 : 3; }
-
 void GameBattle::RefreshProp() {
-  if (!Built()) return;
   // The session keeps the player info as a plain value: "no info yet" is an empty guid.
   const auto& info = Data().playerInfo;
   if (info.guid().empty()) return;
   SetText(txt_gold, std::to_string(info.coin()));
   SetText(txt_hp, std::to_string(info.health()));
-  SetText(txt_star, fmt::format("{0}/{1}", info.wins(), kMaxWins));
-  SetText(txt_cut, std::to_string(HealthLoss(info.round())));
+  SetText(txt_star, fmt::format("{0}/{1}", info.wins(), wire::kWinsToWin));
+  SetText(txt_cut, std::to_string(wire::DefeatCost(info.round())));
 }
 
 void GameBattle::ShowTierNotice(std::uint32_t round) {
-  isShowLevel = true;
-  auto it = lv.find(static_cast<int>(round));
-  if (it == lv.end() || !bt_level) return;
+  const auto tier = wire::TierOpenedBy(round);
+  // A notice left up at the end of a game is not the next game's news.
+  if (round <= 1) Show(bt_level, false);
+  if (tier == 0) return;
   bt_level->SetActive(true);
   bt_level->SetAsLastSibling();
   if (img_level) {
-    if (auto sprite = content::KoLoader::Instance()->GetSprite("1201" + std::to_string(it->second), "comm")) {
+    if (auto sprite = content::KoLoader::Instance()->GetSprite("1201" + std::to_string(tier), "comm")) {
       img_level->SetSprite(std::move(sprite));
     }
   }
 }
 
-void GameBattle::ShowRow(SlotType row, const std::map<std::uint32_t, _Pet>& records, int slots) {
-  for (int k = 1; k <= slots; ++k) {
-    auto& slot = *SlotOf(row, k);
-    auto it = records.find(static_cast<std::uint32_t>(k));
-    if (it == records.end()) {
-      slot.Refresh(nullptr);
-      continue;
-    }
-    if (row == SlotType::Shop) engine::Log::Info("Shop : {}", it->second.name());
-    slot.Refresh(&it->second);
-    entityList[it->second.guid()] = &slot;
-  }
-}
-
+// Each row refresh ends its selection, so the markers and the buttons follow.
 void GameBattle::RefreshArmy() {
-  curSelectArmy = -1;
-  if (Built()) ShowRow(SlotType::Army, Data().armyPet, kRowSlots);
+  army.selected.reset();
+  army.Show(Data().armyPet, entityList);
+  SelectRefreshes();
 }
 
 // Shop and goods work on copies of the session maps.
 void GameBattle::RefreshShop() {
-  curSelectShop = -1;
-  if (Built()) ShowRow(SlotType::Shop, std::map<std::uint32_t, _Pet>(Data().shop), kRowSlots);
+  shop.selected.reset();
+  shop.Show(std::map<std::uint32_t, _Pet>(Data().shop), entityList);
+  SelectRefreshes();
 }
 
 void GameBattle::RefreshFood() {
-  curSelectFood = -1;
-  if (Built()) ShowRow(SlotType::Food, std::map<std::uint32_t, _Pet>(Data().food), kGoodsSlots);
+  food.selected.reset();
+  food.Show(std::map<std::uint32_t, _Pet>(Data().food), entityList);
+  SelectRefreshes();
 }
 
 void GameBattle::Freeeze() {
-  if (!Built()) return;
-  auto mark = [](GameBattleSlot& slot) {
-    if (!slot.pet) return;
-    slot.RefreshFreeze();
-    // Loaded as the freeze sound of the marks; it is not played.
-    content::KoLoader::Instance()->Get<engine::AudioClip>("Audio/freeze");
-  };
-  for (int k = 1; k <= kRowSlots; ++k) mark(*slotShop[static_cast<std::size_t>(k)]);
-  for (int k = 1; k <= kGoodsSlots; ++k) mark(*slotFood[static_cast<std::size_t>(k)]);
-  if (SlotValuable(SlotType::Shop, curSelectShop)) RefreshFreezeBtnState(*SlotOf(SlotType::Shop, curSelectShop));
-  if (SlotValuable(SlotType::Food, curSelectFood)) RefreshFreezeBtnState(*SlotOf(SlotType::Food, curSelectFood));
+  for (auto* row : {&shop, &food}) {
+    for (int k = 1; k <= row->traits.slots; ++k) {
+      auto& slot = *row->At(k);
+      if (!slot.pet) continue;
+      slot.RefreshFreeze();
+      // Loaded as the freeze sound of the marks; it is not played.
+      content::KoLoader::Instance()->Get<engine::AudioClip>("Audio/freeze");
+    }
+    if (row->Holds(row->selected)) RefreshFreezeBtnState(*row->At(*row->selected));
+  }
+}
+
+void GameBattle::Request(std::uint32_t id, const google::protobuf::Message* body) {
+  pending_.insert(id);
+  if (body) {
+    net::NetworkBridge::Send(id, *body);
+  } else {
+    net::NetworkBridge::Send(id);
+  }
+}
+
+void GameBattle::CloseWaitIfAnswered() {
+  if (pending_.empty()) Pages().CloseWaitPage();
 }
 
 void GameBattle::OnPlayerInfo(int, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
+  CloseWaitIfAnswered();
   RefreshProp();
 }
 
 void GameBattle::OnPlayerPets(int, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
+  CloseWaitIfAnswered();
   RefreshArmy();
 }
 
 void GameBattle::OnPlayerPet(int code, const net::MessagePtr& message) {
-  Pages().CloseWaitPage();
+  CloseWaitIfAnswered();
   RefreshArmy();
   const auto* update = As<PlayerPet>(message);
-  if (code != 0 || !update || !Built()) return;
-  if (!InRow(update->pet().slot(), kRowSlots, "pet.slot")) return;
-  slotArmy[update->pet().slot()]->OnEffectBuy();
+  if (code != 0 || !update || !InRow(update->pet().slot(), army, "pet.slot")) return;
+  army.At(static_cast<int>(update->pet().slot()))->OnEffectBuy();
 }
 
 void GameBattle::OnShopUpdate(int, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
+  CloseWaitIfAnswered();
   RefreshShop();
   RefreshFood();
   Freeeze();
 }
 
 void GameBattle::OnPetExp(int code, const net::MessagePtr& message) {
-  Pages().CloseWaitPage();
+  CloseWaitIfAnswered();
   RefreshArmy();
   const auto* pet = As<_Pet>(message);
-  if (code != 0 || !pet || !Built()) return;
-  if (!InRow(pet->slot(), kRowSlots, "slot")) return;
-  slotArmy[pet->slot()]->OnEffectExp();
+  if (code != 0 || !pet || !InRow(pet->slot(), army, "slot")) return;
+  army.At(static_cast<int>(pet->slot()))->OnEffectExp();
 }
 
 void GameBattle::OnStartTurn(int code, const net::MessagePtr& message) {
   // A re-open of a shown page runs no OnShow, so the end-turn blocker comes down here too.
   Show(block_look, false);
   const auto* turn = As<StartTurn>(message);
-  if (code != 0 || !turn || !Built()) return;
+  if (code != 0 || !turn) return;
   if (cdt) {
     auto* countdown = cdt;
     cdt->SetParm(static_cast<float>(turn->remain_time()), true, [countdown] { countdown->CancelTimer(); });
@@ -407,46 +351,53 @@ void GameBattle::CancelBattleSwitch() {
 }
 
 void GameBattle::OnFreeze(int code, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
+  CloseWaitIfAnswered();
   if (code == 0) Freeeze();
 }
 
-void GameBattle::OnBuyAnswer(int code, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
-  if (code != 0) ReturnShopRow();
+void GameBattle::OnAnswer(std::uint32_t id, int code, const net::MessagePtr& message) {
+  if (auto it = pending_.find(id); it != pending_.end()) pending_.erase(it);
+  CloseWaitIfAnswered();
+  switch (id) {
+    case P::C2S_CHESS_BUY:
+      if (code != 0) {
+        shop.selected.reset();
+        shop.ReturnHome();
+        SelectRefreshes();
+      } else if (const auto* bought = As<Shopping>(message)) {
+        MoveBoughtPet(*bought);
+      }
+      break;
+    case P::C2S_CHESS_SELL:
+      RefreshArmy();
+      break;
+    case P::C2S_CHESS_ROLL:
+      if (code == 0) RefreshShop();
+      break;
+    case P::C2S_CHESS_ENDTURN:
+      if (code != 0) Show(block_look, false);
+      break;
+    case P::C2S_CHESS_USEGOODS:
+      if (code != 0) RefreshFood();
+      break;
+    case P::C2S_PET_LEVELUP:
+      if (code != 0) RefreshArmy();
+      break;
+    default:
+      break;
+  }
 }
 
-void GameBattle::ReturnShopRow() {
-  curSelectShop = -1;
-  if (!Built()) return;
-  for (int k = 1; k <= kRowSlots; ++k) slotShop[static_cast<std::size_t>(k)]->ResetPos();
-}
-
-void GameBattle::OnSellAnswer(int, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
-  RefreshArmy();
-}
-
-void GameBattle::OnRollAnswer(int code, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
-  if (code == 0) RefreshShop();
-}
-
-void GameBattle::OnFreezeAnswer(int, const net::MessagePtr&) { Pages().CloseWaitPage(); }
-
-void GameBattle::OnEndTurnAnswer(int code, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
-  if (code != 0) Show(block_look, false);
-}
-
-void GameBattle::OnUseGoodsAnswer(int code, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
-  if (code != 0) RefreshFood();
-}
-
-void GameBattle::OnLevelUpAnswer(int code, const net::MessagePtr&) {
-  Pages().CloseWaitPage();
-  if (code != 0) RefreshArmy();
+// The commands of a purchase come before the army update: until it comes, the bought pet
+// stands in the army slot it went to, so that they reach a view that is shown.
+void GameBattle::MoveBoughtPet(const Shopping& bought) {
+  auto* offer = shop.At(static_cast<int>(bought.index()));
+  auto* target = army.At(static_cast<int>(bought.slot()));
+  if (!offer || !target || !offer->pet || offer->pet->guid() != bought.guid() || target->pet) return;
+  const _Pet pet = *offer->pet;
+  offer->Refresh(nullptr);
+  target->Refresh(&pet);
+  entityList[pet.guid()] = target;
 }
 
 void GameBattle::OnErrorCode(int, const net::MessagePtr& message) {
@@ -455,7 +406,9 @@ void GameBattle::OnErrorCode(int, const net::MessagePtr& message) {
   // A refusal reported this way must not leave the dragged offer hidden.
   switch (error->netid()) {
     case P::C2S_CHESS_BUY:
-      ReturnShopRow();
+      shop.selected.reset();
+      shop.ReturnHome();
+      SelectRefreshes();
       break;
     case P::C2S_CHESS_USEGOODS:
       RefreshFood();
@@ -465,87 +418,6 @@ void GameBattle::OnErrorCode(int, const net::MessagePtr& message) {
       break;
     default:
       break;
-  }
-}
-
-GameBattleSlot* GameBattle::Entity(const std::string& guid) const {
-  auto it = entityList.find(guid);
-  return it == entityList.end() ? nullptr : it->second;
-}
-
-void GameBattle::OnChessCmd(int, const net::MessagePtr& message) {
-  Pages().CloseWaitPage();
-  if (const auto* command = As<RecordCmd>(message)) RunCommand(*command);
-}
-
-void GameBattle::RunCommand(const RecordCmd& command) {
-  auto action = cmdActions.find("cmd_" + command.cmd());
-  if (action == cmdActions.end()) return;
-  const std::string text = common::CmdArgs::EmptyObjectsAsLists(command.args());
-  engine::Log::Info("GameBattle : {}", text);
-  std::string error;
-  auto args = common::CmdArgs::Parse(text, &error);
-  if (!args) {
-    engine::Log::Warning("GameBattle : dropped {} ({})", command.cmd(), error);
-    return;
-  }
-  common::RecordCmdStruct record;
-  record.data = command;
-  record.state = common::CmdState::Wait;
-  record.cmd = command.cmd();
-  record.args = std::move(*args);
-  action->second(record);
-}
-
-void GameBattle::OnCmdFaint(common::RecordCmdStruct& cmd) {
-  if (auto* slot = Entity(cmd.args.to)) slot->Faint();
-}
-
-void GameBattle::OnCmdReborn(common::RecordCmdStruct& cmd) {
-  cmd.state = common::CmdState::Doing;
-  if (!cmd.args.pet) return;
-  if (auto* slot = Entity(cmd.args.pet->guid())) {
-    slot->Refresh(&*cmd.args.pet);
-    slot->Reborn();
-  }
-}
-
-void GameBattle::OnCmdSummon(common::RecordCmdStruct& cmd) {
-  if (!cmd.args.pet || !Built() || !InRow(cmd.args.pet->slot(), kRowSlots, "pet.slot")) return;
-  slotArmy[cmd.args.pet->slot()]->Summon(nullptr, &cmd.args, nullptr);
-}
-
-void GameBattle::OnCmdGoods(common::RecordCmdStruct& cmd) {
-  for (const auto& target : cmd.args.targets) {
-    if (target == kWholeShop) {
-      if (!Built()) continue;
-      for (int k = 1; k <= kRowSlots; ++k) {
-        auto& slot = *slotShop[static_cast<std::size_t>(k)];
-        if (slot.pet) slot.OnEffectExp();
-      }
-    } else if (auto* slot = Entity(target)) {
-      slot->OnEffectExp();
-    }
-  }
-}
-
-void GameBattle::OnCmdSkill(common::RecordCmdStruct& cmd) {
-  const auto handlers = common::BattleEffect::Instance().Get(cmd.args.effs);
-  if (handlers.empty()) return;
-  auto* source = Entity(cmd.args.from);
-  if (!source) {
-    engine::Log::Warning("没有包含这个key{}", cmd.args.from);
-    return;
-  }
-  for (std::size_t e = 0; e < handlers.size(); ++e) {
-    for (const auto& guid : cmd.args.targets) {
-      auto* target = Entity(guid);
-      if (!target) {
-        engine::Log::Info("没有包含这个key{}", guid);
-        continue;
-      }
-      handlers[e](target, &cmd.args.effs[e], source);
-    }
   }
 }
 

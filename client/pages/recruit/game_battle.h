@@ -1,18 +1,23 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/net/network_bridge.h"
 #include "client/pages/common/record_cmd_struct.h"
 #include "client/pages/common/slot_type.h"
+#include "client/pages/recruit/slot_row.h"
 #include "client/ui/ui_base.h"
 #include "engine/math/vector3.h"
+
+namespace google::protobuf {
+class Message;
+}
 
 namespace engine {
 class Image;
@@ -30,16 +35,12 @@ class GameBattleSlot;
 
 // The recruit page ("game.game_battle"): the resource bar, the army, shop and goods rows, the
 // tip panel and the buttons of a round's recruit phase. It decides no rule: it shows the
-// session data and sends the player's intentions.
+// session data and sends the player's intentions. Its handlers that draw are view handlers
+// (ui::UIBase::AddViewHandler): they run only once the view and the slot views are built.
 class GameBattle : public ui::UIBase {
  public:
-  static constexpr int kRowSlots = 5;
-  static constexpr int kGoodsSlots = 2;
-  static constexpr int kMaxWins = 10;
   static constexpr const char* kPetConfig = "petattr";
   static constexpr const char* kGoodsConfig = "propattr";
-  // The server's target for every shop slot in a goods command.
-  static constexpr const char* kWholeShop = "-88";
 
   GameBattle();
   ~GameBattle() override;
@@ -69,22 +70,18 @@ class GameBattle : public ui::UIBase {
   engine::GameObject* block_tip = nullptr;
   engine::GameObject* block_look = nullptr;
 
-  // Entry k is slot k; entry 0 stays empty.
-  std::array<engine::Vector3, kRowSlots + 1> armyPos{};
-  std::array<engine::Vector3, kRowSlots + 1> shopPos{};
-  std::array<engine::Vector3, kGoodsSlots + 1> foodPos{};
-  std::array<std::unique_ptr<GameBattleSlot>, kRowSlots + 1> slotArmy;
-  std::array<std::unique_ptr<GameBattleSlot>, kRowSlots + 1> slotShop;
-  std::array<std::unique_ptr<GameBattleSlot>, kGoodsSlots + 1> slotFood;
+  // The three rows; at most one of them has a selection. Only army slots take drops.
+  SlotRow army{{common::SlotType::Army, static_cast<int>(wire::kArmySlots), "_block_army", kPetConfig, "dianji_pet",
+                DropMeaning::MoveInArmy}};
+  SlotRow shop{{common::SlotType::Shop, static_cast<int>(wire::kShopSlots), "_block_shop", kPetConfig, nullptr,
+                DropMeaning::Buy}};
+  SlotRow food{{common::SlotType::Food, static_cast<int>(wire::kGoodsSlots), "_block_food", kGoodsConfig, nullptr,
+                DropMeaning::UseGoods}};
   // Guid to the view that shows it; entries are added or replaced, never removed.
   std::map<std::string, GameBattleSlot*> entityList;
-
-  int curSelectArmy = -1, curSelectShop = -1, curSelectFood = -1;
-  int curHoverArmy = -1, curHoverShop = -1, curHoverFood = -1;
-  bool isShowLevel = false;
   std::map<std::string, std::function<void(common::RecordCmdStruct&)>> cmdActions;
-  // Round to the tier that opens with it.
-  std::map<int, int> lv;
+
+  SlotRow& RowOf(common::SlotType type);
 
   // Page hooks.
   std::vector<ui::WidgetBinding> Widgets() override;
@@ -114,13 +111,6 @@ class GameBattle : public ui::UIBase {
   void CancelBattleSwitch();
   void OnFreeze(int code, const net::MessagePtr& message);
   void OnChessCmd(int code, const net::MessagePtr& message);
-  void OnBuyAnswer(int code, const net::MessagePtr& message);
-  void OnSellAnswer(int code, const net::MessagePtr& message);
-  void OnRollAnswer(int code, const net::MessagePtr& message);
-  void OnFreezeAnswer(int code, const net::MessagePtr& message);
-  void OnEndTurnAnswer(int code, const net::MessagePtr& message);
-  void OnUseGoodsAnswer(int code, const net::MessagePtr& message);
-  void OnLevelUpAnswer(int code, const net::MessagePtr& message);
   void OnErrorCode(int code, const net::MessagePtr& message);
 
   // Live commands.
@@ -130,19 +120,12 @@ class GameBattle : public ui::UIBase {
   void OnCmdGoods(common::RecordCmdStruct& cmd);
   void OnCmdSkill(common::RecordCmdStruct& cmd);
 
-  // Pointer handlers of the placeholders, by slot number.
-  void OnArmyClick(int k);
-  void OnArmyBeginDrag(int k);
-  void OnArmyDrag(int k, const engine::PointerEventData& pointer);
-  void OnArmyEndDrag(int k);
-  void OnShopClick(int k);
-  void OnShopBeginDrag(int k);
-  void OnShopDrag(int k, const engine::PointerEventData& pointer);
-  void OnShopEndDrag();
-  void OnFoodClick(int k);
-  void OnFoodBeginDrag(int k);
-  void OnFoodDrag(int k, const engine::PointerEventData& pointer);
-  void OnFoodEndDrag();
+  // Pointer handlers of the placeholders: slot k of a row.
+  void OnSlotClick(SlotRow& row, int k);
+  void OnSlotBeginDrag(SlotRow& row, int k);
+  void OnSlotDrag(SlotRow& row, int k, const engine::PointerEventData& pointer);
+  void OnSlotEndDrag(SlotRow& row, int k);
+  void OnSlotHover(SlotRow& row, std::optional<int> k);
   void OnBackgroundClick();
 
   // Buttons.
@@ -154,6 +137,7 @@ class GameBattle : public ui::UIBase {
   void OnclickBtnFreeze();
 
   // Actions; each returns whether a request was sent.
+  bool Drop(SlotRow& from, int k, int armySlot);
   bool Shop2Army(int shopIndex, int armyIndex);
   bool Food2Army(int foodIndex, int armyIndex);
   bool Army2Army(int from, int to);
@@ -161,32 +145,28 @@ class GameBattle : public ui::UIBase {
   std::map<std::string, std::uint32_t> GetArmySlot() const;
   void RefreshTip(const std::string& configname, const _Pet& pet);
 
-  // Highlights.
-  void SetArmySelect();
-  void SetShopSelect();
-  void SetFoodSelect();
-  void SetArmyHover();
-  void SetShopHover();
-  void SetFoodHover();
+  // Highlights: select markers, sell and freeze buttons, tip panel; hover markers.
+  void SelectRefreshes();
+  void HoverRefreshes();
   void RefreshFreezeBtnState(const GameBattleSlot& slot);
-  // Slot k of the row exists and holds an item.
-  bool SlotValuable(common::SlotType row, int k) const;
-  GameBattleSlot* SlotOf(common::SlotType row, int k) const;
-
-  // The health-loss figure of a round.
-  static int HealthLoss(std::uint32_t round);
+  // Requests sent whose answer has not come yet.
+  std::size_t outstanding() const { return pending_.size(); }
 
  private:
-  void BindRow(common::SlotType row, int k, engine::GameObject* placeholder);
-  void ShowRow(common::SlotType row, const std::map<std::uint32_t, _Pet>& records, int slots);
-  void BeginDrag(common::SlotType row, int k, int& selection);
+  void BindRow(SlotRow& row, int k, engine::GameObject* placeholder);
   void ShowTierNotice(std::uint32_t round);
-  void ReturnShopRow();
   void ClearSelections();
-  void SelectRefreshes();
+  // The row that holds the selection, if any.
+  SlotRow* Selected();
+  // Sends a request that the server answers under its id; the wait mask stays until every
+  // outstanding answer has come.
+  void Request(std::uint32_t id, const google::protobuf::Message* body);
+  void CloseWaitIfAnswered();
+  // An answer to one of the page's requests.
+  void OnAnswer(std::uint32_t id, int code, const net::MessagePtr& message);
+  void MoveBoughtPet(const Shopping& bought);
   void RunCommand(const RecordCmd& command);
   GameBattleSlot* Entity(const std::string& guid) const;
-  bool Built() const { return isInit && slotArmy[1] != nullptr; }
 
   // Objects of the widgets whose components the page keeps.
   struct Found {
@@ -194,6 +174,7 @@ class GameBattle : public ui::UIBase {
         *img_level;
   } found_{};
   int battleTimer_ = 0;
+  std::multiset<std::uint32_t> pending_;
 };
 
 }  // namespace recruit

@@ -44,33 +44,15 @@ const _Pet* Find(const std::map<std::uint32_t, _Pet>& row, int k) {
 
 }  // namespace
 
-GameBattleSlot* GameBattle::SlotOf(SlotType row, int k) const {
-  if (k < 1) return nullptr;
-  const auto i = static_cast<std::size_t>(k);
-  switch (row) {
-    case SlotType::Army:
-      return i < slotArmy.size() ? slotArmy[i].get() : nullptr;
-    case SlotType::Shop:
-      return i < slotShop.size() ? slotShop[i].get() : nullptr;
-    case SlotType::Food:
-      return i < slotFood.size() ? slotFood[i].get() : nullptr;
-    case SlotType::None:
-      return nullptr;
+void GameBattle::ClearSelections() {
+  for (auto* row : {&army, &shop, &food}) row->selected.reset();
+}
+
+SlotRow* GameBattle::Selected() {
+  for (auto* row : {&army, &shop, &food}) {
+    if (row->selected) return row;
   }
   return nullptr;
-}
-
-bool GameBattle::SlotValuable(SlotType row, int k) const {
-  const auto* slot = SlotOf(row, k);
-  return slot && slot->pet.has_value();
-}
-
-void GameBattle::ClearSelections() { curSelectArmy = curSelectShop = curSelectFood = -1; }
-
-void GameBattle::SelectRefreshes() {
-  SetArmySelect();
-  SetShopSelect();
-  SetFoodSelect();
 }
 
 void GameBattle::OnBackgroundClick() {
@@ -78,108 +60,82 @@ void GameBattle::OnBackgroundClick() {
   SelectRefreshes();
 }
 
-void GameBattle::OnArmyClick(int k) {
-  curSelectArmy = -1;
-  if (curSelectShop != -1) {
-    Shop2Army(curSelectShop, k);
-  } else if (curSelectFood != -1) {
-    Food2Army(curSelectFood, k);
-  } else if (SlotValuable(SlotType::Army, k)) {
-    curSelectArmy = k;
-  }
-  curSelectShop = curSelectFood = -1;
-  SetArmySelect();
-  SetFoodSelect();
-  SetShopSelect();
-  if (curSelectArmy != -1) RefreshTip(kPetConfig, *SlotOf(SlotType::Army, curSelectArmy)->pet);
-}
-
-void GameBattle::OnShopClick(int k) {
-  curSelectArmy = -1;
-  curSelectShop = SlotValuable(SlotType::Shop, k) ? k : -1;
-  curSelectFood = -1;
-  SelectRefreshes();
-  if (curSelectShop != -1) RefreshTip(kPetConfig, *SlotOf(SlotType::Shop, curSelectShop)->pet);
-}
-
-void GameBattle::OnFoodClick(int k) {
-  curSelectArmy = curSelectShop = -1;
-  curSelectFood = SlotValuable(SlotType::Food, k) ? k : -1;
-  SelectRefreshes();
-  if (curSelectFood != -1) RefreshTip(kGoodsConfig, *SlotOf(SlotType::Food, curSelectFood)->pet);
-}
-
-void GameBattle::BeginDrag(SlotType row, int k, int& selection) {
-  if (!SlotValuable(row, k)) return;
+// A click on an army slot while an offer or goods is selected drops it there; any other click
+// selects the slot if it holds an item.
+void GameBattle::OnSlotClick(SlotRow& row, int k) {
+  SlotRow* held = Selected();
+  const std::optional<int> heldSlot = held ? held->selected : std::nullopt;
   ClearSelections();
-  selection = k;
+  if (&row == &army && held && held != &army) {
+    Drop(*held, *heldSlot, k);
+  } else if (row.Holds(k)) {
+    row.selected = k;
+  }
   SelectRefreshes();
-  SlotOf(row, k)->SetLast();
+  if (row.selected) RefreshTip(row.traits.tipConfig, *row.At(*row.selected)->pet);
+  if (row.traits.clickSound) ui::PlaySoundEffect(row.traits.clickSound);
 }
 
-void GameBattle::OnArmyBeginDrag(int k) { BeginDrag(SlotType::Army, k, curSelectArmy); }
-void GameBattle::OnShopBeginDrag(int k) { BeginDrag(SlotType::Shop, k, curSelectShop); }
-void GameBattle::OnFoodBeginDrag(int k) { BeginDrag(SlotType::Food, k, curSelectFood); }
+void GameBattle::OnSlotBeginDrag(SlotRow& row, int k) {
+  if (!row.Holds(k)) return;
+  ClearSelections();
+  row.selected = k;
+  SelectRefreshes();
+  row.At(k)->SetLast();
+}
 
 // Only the view whose drag began follows the pointer.
-void GameBattle::OnArmyDrag(int k, const engine::PointerEventData& pointer) {
-  if (curSelectArmy == k) SlotOf(SlotType::Army, k)->SetPos(DragPoint(pointer));
+void GameBattle::OnSlotDrag(SlotRow& row, int k, const engine::PointerEventData& pointer) {
+  if (row.selected == k) row.At(k)->SetPos(DragPoint(pointer));
 }
 
-void GameBattle::OnShopDrag(int k, const engine::PointerEventData& pointer) {
-  if (curSelectShop == k) SlotOf(SlotType::Shop, k)->SetPos(DragPoint(pointer));
-}
-
-void GameBattle::OnFoodDrag(int k, const engine::PointerEventData& pointer) {
-  if (curSelectFood == k) SlotOf(SlotType::Food, k)->SetPos(DragPoint(pointer));
-}
-
-void GameBattle::OnArmyEndDrag(int k) {
-  if (curSelectArmy == -1) return;
-  if (curHoverArmy < 0) {
-    if (auto* slot = SlotOf(SlotType::Army, k)) slot->ResetPos();
-  } else {
-    Army2Army(curSelectArmy, curHoverArmy);
-  }
-  ClearSelections();
-  SelectRefreshes();
-}
-
-void GameBattle::OnShopEndDrag() {
-  if (curSelectShop == -1) {
-    engine::Log::Warning("未选中商店拖拽物体");
+// The drop target is the army slot under the pointer; elsewhere the view goes home.
+void GameBattle::OnSlotEndDrag(SlotRow& row, int k) {
+  if (!row.selected) {
+    if (row.traits.type == SlotType::Shop) engine::Log::Warning("未选中商店拖拽物体");
     return;
   }
-  if (curHoverArmy < 0) {
-    SlotOf(SlotType::Shop, curSelectShop)->ResetPos();
+  const int from = *row.selected;
+  if (!army.hover) {
+    row.At(row.traits.type == SlotType::Army ? k : from)->ResetPos();
   } else {
-    Shop2Army(curSelectShop, curHoverArmy);
+    Drop(row, from, *army.hover);
   }
   ClearSelections();
   SelectRefreshes();
 }
 
-void GameBattle::OnFoodEndDrag() {
-  if (curSelectFood == -1) return;
-  if (curHoverArmy == -1) {
-    SlotOf(SlotType::Food, curSelectFood)->ResetPos();
-  } else {
-    Food2Army(curSelectFood, curHoverArmy);
+void GameBattle::OnSlotHover(SlotRow& row, std::optional<int> k) {
+  row.hover = k;
+  row.MarkHover(army.selected || shop.hover || food.selected);
+}
+
+bool GameBattle::Drop(SlotRow& from, int k, int armySlot) {
+  switch (from.traits.drop) {
+    case DropMeaning::MoveInArmy:
+      return Army2Army(k, armySlot);
+    case DropMeaning::Buy:
+      return Shop2Army(k, armySlot);
+    case DropMeaning::UseGoods:
+      return Food2Army(k, armySlot);
   }
-  ClearSelections();
-  SelectRefreshes();
+  return false;
 }
 
 bool GameBattle::Shop2Army(int s, int a) {
-  auto* view = SlotOf(SlotType::Shop, s);
-  auto* army = SlotOf(SlotType::Army, a);
+  auto* view = shop.At(s);
+  auto* target = army.At(a);
   const _Pet* offer = Find(Data().shop, s);
-  if (!view || !army) return false;
-  if (!offer || (army->pet && army->pet->id() != offer->id())) {
+  if (!view || !target) return false;
+  if (!offer || (target->pet && target->pet->id() != offer->id())) {
+    // Refused here: the offer goes home with a shake, so the player sees the drop was heard.
     view->ResetPos();
+    if (offer) view->OnEffectShake();
     return false;
   }
   const std::string guid = offer->guid();
+  // The marker goes with the selection, also on a view hidden until the answer.
+  view->SetSelect(false);
   view->SetActive(false);
   Pages().OpenWaitPage();
   ui::PlaySoundEffect("goumai_pet");
@@ -188,20 +144,21 @@ bool GameBattle::Shop2Army(int s, int a) {
   buy.set_guid(guid);
   buy.set_slot(static_cast<std::uint32_t>(a));
   buy.set_index(static_cast<std::uint32_t>(s));
-  net::NetworkBridge::Send(P::C2S_CHESS_BUY, buy);
+  Request(P::C2S_CHESS_BUY, &buy);
   return true;
 }
 
 bool GameBattle::Food2Army(int f, int a) {
-  auto* view = SlotOf(SlotType::Food, f);
-  auto* army = SlotOf(SlotType::Army, a);
+  auto* view = food.At(f);
+  auto* target = army.At(a);
   const _Pet* goods = Find(Data().food, f);
-  if (!view || !army) return false;
-  if (!goods || !army->pet) {
+  if (!view || !target) return false;
+  if (!goods || !target->pet) {
     view->ResetPos();
     return false;
   }
   const std::string guid = goods->guid();
+  view->SetSelect(false);
   view->SetActive(false);
   Pages().OpenWaitPage();
   SendFormation();
@@ -210,13 +167,13 @@ bool GameBattle::Food2Army(int f, int a) {
   use.set_guid(guid);
   use.set_slot(static_cast<std::uint32_t>(a));
   use.set_index(static_cast<std::uint32_t>(f));
-  net::NetworkBridge::Send(P::C2S_CHESS_USEGOODS, use);
+  Request(P::C2S_CHESS_USEGOODS, &use);
   return true;
 }
 
 bool GameBattle::Army2Army(int from, int to) {
-  auto* source = SlotOf(SlotType::Army, from);
-  auto* target = SlotOf(SlotType::Army, to);
+  auto* source = army.At(from);
+  auto* target = army.At(to);
   if (!source || !target) return false;
   if (from == to || !source->pet) {
     source->ResetPos();
@@ -231,7 +188,7 @@ bool GameBattle::Army2Army(int from, int to) {
       Shopping merge;
       merge.set_slot(static_cast<std::uint32_t>(to));
       merge.set_index(static_cast<std::uint32_t>(from));
-      net::NetworkBridge::Send(P::C2S_PET_LEVELUP, merge);
+      Request(P::C2S_PET_LEVELUP, &merge);
     } else {
       const _Pet other = *target->pet;
       source->Refresh(&other);
@@ -250,9 +207,8 @@ bool GameBattle::Army2Army(int from, int to) {
 
 std::map<std::string, std::uint32_t> GameBattle::GetArmySlot() const {
   std::map<std::string, std::uint32_t> formation;
-  for (int k = 1; k <= kRowSlots; ++k) {
-    const auto* slot = SlotOf(SlotType::Army, k);
-    if (slot && slot->pet) formation[slot->pet->guid()] = static_cast<std::uint32_t>(k);
+  for (int k = 1; k <= army.traits.slots; ++k) {
+    if (army.Holds(k)) formation[army.At(k)->pet->guid()] = static_cast<std::uint32_t>(k);
   }
   return formation;
 }
@@ -260,45 +216,43 @@ std::map<std::string, std::uint32_t> GameBattle::GetArmySlot() const {
 void GameBattle::SendFormation() {
   PetsFormation formation;
   for (const auto& [guid, slot] : GetArmySlot()) (*formation.mutable_pets())[guid] = slot;
-  net::NetworkBridge::Send(P::C2S_CHESS_FORMATION, formation);
+  Request(P::C2S_CHESS_FORMATION, &formation);
 }
 
 void GameBattle::OnClickBtnSell() {
-  if (!SlotValuable(SlotType::Army, curSelectArmy)) return;
-  const _Pet& selected = *SlotOf(SlotType::Army, curSelectArmy)->pet;
-  const std::string guid = selected.guid();
-  const std::uint32_t ownSlot = selected.slot();
+  if (!army.Holds(army.selected)) return;
+  const int selected = *army.selected;
+  const _Pet& pet = *army.At(selected)->pet;
+  const std::string guid = pet.guid();
+  const std::uint32_t ownSlot = pet.slot();
   Pages().OpenWaitPage();
   SendFormation();
   PlayerPet sell;
   sell.mutable_pet()->set_guid(guid);
   sell.mutable_pet()->set_slot(ownSlot);
-  net::NetworkBridge::Send(P::C2S_CHESS_SELL, sell);
-  engine::Log::Info("curSelectArmy :{0}  Guid: {1}   Slot: {2} ", curSelectArmy, guid, ownSlot);
-  curSelectArmy = curSelectShop = -1;
-  Show(block_tip, false);
+  Request(P::C2S_CHESS_SELL, &sell);
+  engine::Log::Info("curSelectArmy :{0}  Guid: {1}   Slot: {2} ", selected, guid, ownSlot);
+  army.selected.reset();
+  shop.selected.reset();
+  SelectRefreshes();
 }
 
 void GameBattle::OnClickBtnRoll() {
   ui::PlaySoundEffect("shuaxin");
   Show(bt_freeze, false);
   Pages().OpenWaitPage();
-  net::NetworkBridge::Send(P::C2S_CHESS_ROLL);
+  Request(P::C2S_CHESS_ROLL, nullptr);
 }
 
 void GameBattle::OnclickBtnFreeze() {
-  GameBattleSlot* target = nullptr;
-  if (curSelectShop != -1) {
-    target = SlotOf(SlotType::Shop, curSelectShop);
-  } else if (curSelectFood != -1) {
-    target = SlotOf(SlotType::Food, curSelectFood);
-  }
-  if (!target || !target->pet) return;
+  SlotRow* row = shop.selected ? &shop : food.selected ? &food : nullptr;
+  if (!row || !row->Holds(row->selected)) return;
+  const auto& target = *row->At(*row->selected);
   Pages().OpenWaitPage();
-  ui::PlaySoundEffect(target->IsFreeze() ? "jiedong" : "dongjie");
+  ui::PlaySoundEffect(target.IsFreeze() ? "jiedong" : "dongjie");
   Shopping freeze;
-  freeze.set_guid(target->pet->guid());
-  net::NetworkBridge::Send(P::C2S_CHESS_FREEZE, freeze);
+  freeze.set_guid(target.pet->guid());
+  Request(P::C2S_CHESS_FREEZE, &freeze);
 }
 
 void GameBattle::OnBtTurnClick() {
@@ -307,7 +261,7 @@ void GameBattle::OnBtTurnClick() {
   Pages().OpenWaitPage();
   PetsFormation formation;
   for (const auto& [guid, slot] : GetArmySlot()) (*formation.mutable_pets())[guid] = slot;
-  net::NetworkBridge::Send(P::C2S_CHESS_ENDTURN, formation);
+  Request(P::C2S_CHESS_ENDTURN, &formation);
 }
 
 void GameBattle::OnBtLevelClick() {
@@ -317,67 +271,25 @@ void GameBattle::OnBtLevelClick() {
 
 void GameBattle::OnBtMenuClick() { Pages().OpenPage(ui::UIPanleName::game_setting); }
 
-void GameBattle::SetArmySelect() {
-  bool any = false;
-  for (int k = 1; k <= kRowSlots; ++k) {
-    auto* slot = SlotOf(SlotType::Army, k);
-    if (!slot) continue;
-    slot->SetSelect(k == curSelectArmy);
-    any = any || (slot->item_select && slot->item_select->activeSelf() && slot->goRoot->activeSelf());
-  }
-  Show(bt_sell, any);
-  if (curSelectArmy == -1 && curHoverShop == -1 && curSelectFood == -1) Show(block_tip, false);
-}
-
-void GameBattle::SetShopSelect() {
-  for (int k = 1; k <= kRowSlots; ++k) {
-    if (auto* slot = SlotOf(SlotType::Shop, k)) slot->SetSelect(k == curSelectShop);
-  }
-  const bool s = SlotValuable(SlotType::Shop, curSelectShop);
-  const bool g = SlotValuable(SlotType::Food, curSelectFood);
-  if (s) RefreshFreezeBtnState(*SlotOf(SlotType::Shop, curSelectShop));
+// The sell button shows exactly while an army pet's marker is on, the freeze button while an
+// offer or goods is selected; the tip goes when nothing is selected and no shop slot pointed at.
+void GameBattle::SelectRefreshes() {
+  const bool anyArmy = army.MarkSelected();
+  shop.MarkSelected();
+  food.MarkSelected();
+  Show(bt_sell, anyArmy);
+  const bool s = shop.Holds(shop.selected);
+  const bool g = food.Holds(food.selected);
+  if (s) RefreshFreezeBtnState(*shop.At(*shop.selected));
+  if (g) RefreshFreezeBtnState(*food.At(*food.selected));
   Show(bt_freeze, s || g);
-  if (curSelectArmy == -1 && curHoverShop == -1 && curSelectFood == -1) Show(block_tip, false);
+  if (!army.selected && !shop.hover && !food.selected) Show(block_tip, false);
 }
 
-void GameBattle::SetFoodSelect() {
-  for (int k = 1; k <= kGoodsSlots; ++k) {
-    if (auto* slot = SlotOf(SlotType::Food, k)) slot->SetSelect(k == curSelectFood);
-  }
-  const bool s = SlotValuable(SlotType::Shop, curSelectShop);
-  const bool g = SlotValuable(SlotType::Food, curSelectFood);
-  if (g) RefreshFreezeBtnState(*SlotOf(SlotType::Food, curSelectFood));
-  Show(bt_freeze, s || g);
-  if (curSelectArmy == -1 && curHoverShop == -1 && curSelectFood == -1) Show(block_tip, false);
-}
-
-namespace {
-
-bool HoverSuppressed(const GameBattle& page) {
-  return page.curSelectArmy != -1 || page.curHoverShop != -1 || page.curSelectFood != -1;
-}
-
-}  // namespace
-
-void GameBattle::SetArmyHover() {
-  const bool off = HoverSuppressed(*this);
-  for (int k = 1; k <= kRowSlots; ++k) {
-    if (auto* slot = SlotOf(SlotType::Army, k)) slot->SetHover(!off && k == curHoverArmy);
-  }
-}
-
-void GameBattle::SetShopHover() {
-  const bool off = HoverSuppressed(*this);
-  for (int k = 1; k <= kRowSlots; ++k) {
-    if (auto* slot = SlotOf(SlotType::Shop, k)) slot->SetHover(!off && k == curHoverShop);
-  }
-}
-
-void GameBattle::SetFoodHover() {
-  const bool off = HoverSuppressed(*this);
-  for (int k = 1; k <= kGoodsSlots; ++k) {
-    if (auto* slot = SlotOf(SlotType::Food, k)) slot->SetHover(!off && k == curHoverFood);
-  }
+// Hover markers are off while an army slot or goods is selected or the pointer is on the shop.
+void GameBattle::HoverRefreshes() {
+  const bool suppressed = army.selected || shop.hover || food.selected;
+  for (auto* row : {&army, &shop, &food}) row->MarkHover(suppressed);
 }
 
 void GameBattle::RefreshFreezeBtnState(const GameBattleSlot& slot) {

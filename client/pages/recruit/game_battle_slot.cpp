@@ -58,33 +58,18 @@ void GameBattleSlot::Init(std::int32_t slotIndex, ui::UIBase* page) {
   auto* group = goRoot->GetComponent<engine::CanvasGroup>();
   if (!group) group = goRoot->AddComponent<engine::CanvasGroup>();
   group->SetBlocksRaycasts(false);
-  item_freeze = goRoot->Find("_item_freeze");
-  if (auto* quality = goRoot->Find("_img_quality")) img_quality = quality->GetComponent<engine::Image>();
+  item_freeze = Find(Widget::Freeze);
+  if (auto* quality = Find(Widget::Tier)) img_quality = quality->GetComponent<engine::Image>();
 }
 
 void GameBattleSlot::InitType(SlotType type, bool) {
   slotType = type;
-  if (gameBattle) {
-    const auto k = static_cast<std::size_t>(index);
-    switch (type) {
-      case SlotType::Army:
-        if (k < gameBattle->armyPos.size()) oriPos = gameBattle->armyPos[k];
-        break;
-      case SlotType::Shop:
-        if (k < gameBattle->shopPos.size()) oriPos = gameBattle->shopPos[k];
-        break;
-      case SlotType::Food:
-        if (k < gameBattle->foodPos.size()) oriPos = gameBattle->foodPos[k];
-        break;
-      case SlotType::None:
-        break;
-    }
-  }
+  if (gameBattle && type != SlotType::None) oriPos = gameBattle->RowOf(type).Home(index);
   if (type == SlotType::Food && goRoot) {
     if (txt_attack) txt_attack->SetText("");
     if (txt_health) txt_health->SetText("");
-    Show(goRoot->Find("icon_atk"), false);
-    Show(goRoot->Find("icon_health"), false);
+    Show(Find(Widget::AttackIcon), false);
+    Show(Find(Widget::HealthIcon), false);
   }
   SetPos(oriPos);
 }
@@ -143,7 +128,9 @@ void GameBattleSlot::Refresh(const _Pet* shown) {
 
   Show(item_freeze, false);
   const bool maxLevel = p.level() == 3;
-  Show(item_exp, !maxLevel);
+  // At the top level only the bar's background goes: the level badge is its child.
+  Show(item_exp, true);
+  if (item_exp) item_exp->SetEnabled(!maxLevel);
   Show(img_exp, p.experience() != 0 && !maxLevel);
   if (img_exp) {
     float fill = 0;

@@ -5,21 +5,20 @@
 #include <vector>
 
 #include "client/pages/recruit/game_battle.h"
+#include "client/pages/recruit/game_battle_slot.h"
 #include "client/ui/ui_panle_name.h"
 
 namespace recruit {
 
 std::vector<std::string> SlotViewPaths() {
   std::vector<std::string> lines;
-  for (const char* path :
-       {"_item_hover", "_item_select", "_item_freeze", "_txt_attack", "_txt_health", "_txt_tmp", "_img_icon",
-        "_img_icon/_fix_hat", "_img_icon/_fix_hat/_img_hat", "_img_quality", "_img_buff", "_item_exp",
-        "_item_exp/_img_exp", "_item_exp/_img_lv", "effect_cut", "icon_atk", "icon_health"}) {
-    lines.push_back(std::string("UI/item_game ") + path);
+  for (const auto& entry : common::SlotBase::WidgetTable()) {
+    lines.push_back(std::string(common::SlotBase::kViewPath) + " " + entry.path);
   }
-  for (const char* row : {"_block_army", "_block_shop", "_block_food"}) {
-    for (int k = 1; k <= (std::string(row) == "_block_food" ? 2 : 5); ++k) {
-      lines.push_back(std::string("UI/game_battle ") + row + "/item" + std::to_string(k));
+  const GameBattle page;
+  for (const auto* row : {&page.army, &page.shop, &page.food}) {
+    for (int k = 1; k <= row->traits.slots; ++k) {
+      lines.push_back(page.uiPath + " " + row->traits.block + "/item" + std::to_string(k));
     }
   }
   return lines;

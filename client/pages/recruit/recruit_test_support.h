@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,40 @@ inline _Pet Pet(const std::string& guid, std::uint32_t id, std::uint32_t slot, s
   pet.set_level(level);
   pet.set_slot(slot);
   return pet;
+}
+
+constexpr const char* kArmy = "game.game_battle:_block_army/item";
+constexpr const char* kShop = "game.game_battle:_block_shop/item";
+constexpr const char* kFood = "game.game_battle:_block_food/item";
+
+// The driver's path of placeholder k of a row ("game.game_battle:_block_army/item" and k).
+inline std::string At(const char* row, int k) { return std::string(row) + std::to_string(k); }
+
+inline std::map<std::string, std::uint32_t> FormationOf(const PetsFormation& message) {
+  return {message.pets().begin(), message.pets().end()};
+}
+
+// Active pooled light effects (experience, reborn) and where they stand.
+inline std::vector<engine::Vector3> LightEffects() {
+  std::vector<engine::Vector3> at;
+  for (const auto& root : engine::Engine::persistentRoots()) {
+    if (root->name() == "CFX3_Hit_Light_C_Air(Clone)" && root->activeSelf()) at.push_back(root->transform().position());
+  }
+  return at;
+}
+
+inline bool NearXY(engine::Vector3 a, engine::Vector3 b) {
+  return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f;
+}
+
+inline engine::Vector3 IconAt(const GameBattleSlot& slot) {
+  return slot.img_icon->gameObject()->transform().position();
+}
+
+// What a player sees of a widget: its object active in the hierarchy and, for an image, drawn.
+inline bool Seen(const engine::GameObject* go) { return go && go->activeInHierarchy(); }
+inline bool Seen(const engine::Image* image) {
+  return image && image->enabled() && image->gameObject()->activeInHierarchy();
 }
 
 // The recruit page on the real views and tables, its requests going to a loopback server that

@@ -4,6 +4,9 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "engine/backend/sdl/png_writer.h"
 #include "engine/backend/test_picture.h"
 #include "engine/core/engine.h"
@@ -200,15 +203,22 @@ TEST_F(HeadlessRendererTest, CaptureOfARectangleIsThatPartOfTheScreen) {
   EXPECT_TRUE(renderer_.CapturePng({0, 0, 0, 10}).empty());
 }
 
-TEST_F(HeadlessRendererTest, LetterboxedWindowKeepsTheCanvasAspect) {
-  Screen::SetSize(1000, 1000);  // square: bars above and below a 1000 x 562.5 canvas
+// A square window: the canvas grows to 1920 x 1920, so a stretched ground reaches every edge
+// while a 1920 x 1080 picture keeps its aspect in the middle.
+TEST_F(HeadlessRendererTest, AStretchedGroundFillsAWindowOfAnotherShape) {
+  Screen::SetSize(1000, 1000);
+  auto* ground = AddImage("ground", {0, 0}, {0, 0}, Color(0, 1, 0), false);
+  ground->rectTransform().SetAnchorMin({0, 0});
+  ground->rectTransform().SetAnchorMax({1, 1});
   AddImage("fill", {0, 0}, {1920, 1080}, Color(0, 0, 1), false);
   const Picture p = Shoot({0, 0, 1000, 1000});
   ASSERT_EQ(p.height(), 1000);
-  ExpectNear(p.At(500, 500), {0, 0, 255}, "canvas");
-  ExpectNear(p.At(500, 200), {0, 0, 0}, "bar above");
-  ExpectNear(p.At(500, 800), {0, 0, 0}, "bar below");
-  ExpectNear(p.At(5, 500), {0, 0, 255}, "canvas reaches the sides");
+  ExpectNear(p.At(500, 500), {0, 0, 255}, "picture");
+  ExpectNear(p.At(5, 500), {0, 0, 255}, "the picture reaches the sides");
+  for (auto [x, y] : {std::pair{500, 200}, {500, 800}, {2, 2}, {997, 997}}) {
+    const std::string where = "ground at " + std::to_string(x) + "," + std::to_string(y);
+    ExpectNear(p.At(x, y), {0, 255, 0}, where.c_str());
+  }
 }
 
 // Drawing on demand, frames nobody captured are not painted; a capture shows the last one, at its
@@ -224,7 +234,7 @@ TEST_F(HeadlessRendererTest, CaptureShowsTheLastFrameAfterUncapturedOnes) {
   ASSERT_TRUE(p.ok());
   EXPECT_EQ(p.width(), 1000);
   ExpectNear(p.At(500, 500), {0, 255, 0}, "the last frame's colour");
-  ExpectNear(p.At(500, 100), {0, 0, 0}, "the last frame's letterbox");
+  ExpectNear(p.At(500, 100), {0, 0, 0}, "outside the picture, the clear colour");
   ASSERT_NE(renderer_.surface(), nullptr);
   EXPECT_EQ(renderer_.surface()->w, 1000);
   fill->SetColor(Color(0, 0, 1));

@@ -11,8 +11,8 @@ union SDL_Event;
 namespace engine {
 
 // A resizable window with its renderer: accelerated where the machine has it, SDL's software
-// renderer otherwise. Mouse, touch and keyboard become engine input; a resize keeps the
-// canvas letterboxed (the screen size follows the window); closing the window quits.
+// renderer otherwise. Mouse, touch and keyboard become engine input; on a resize the screen
+// size follows the window and the canvas grows to its shape; closing the window quits.
 class SdlWindow {
  public:
   struct Options {
