@@ -1,5 +1,6 @@
 #include "server/game_server.h"
 
+#include <chrono>
 #include <future>
 
 #include "server/account_name.h"
@@ -71,6 +72,11 @@ bool GameServer::Start() {
   } catch (const AccountStoreError& e) {
     LogError("{}", e.what());
     return false;
+  }
+  if (options_.token_key) {
+    tokens_ = std::make_unique<TokenVerifier>(*options_.token_key);
+  } else {
+    LogError("no store key set: every login is refused");
   }
   std::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
@@ -270,6 +276,16 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     return;
   }
   const std::string& name = request.account();
+  TokenClaims claims;
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  const auto refusal = tokens_ ? tokens_->Check(request.token(), name, now, claims) : TokenVerifier::Refusal::Malformed;
+  if (refusal != TokenVerifier::Refusal::None) {
+    LogError("login of {} from {} refused: {}", name, c->peer(), TokenVerifier::Describe(refusal));
+    SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
+    return;
+  }
   if (!c->account.empty()) {
     // The login result can arrive twice: the same account is answered again.
     if (c->account == name && PlayerOf(*c)) {
@@ -290,6 +306,7 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
       return;
     }
   }
+  player.nickname = claims.nickname;
   std::shared_ptr<Connection> older = std::move(player.connection);
   player.connection = c;
   c->account = name;
@@ -392,7 +409,7 @@ void GameServer::Cancel(Player& player) {
 void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
   const uint64_t id = ++next_room_;
   std::vector<game::SeatInfo> seats;
-  for (const auto& account : accounts) seats.push_back({account, account});
+  for (const auto& account : accounts) seats.push_back({account, players_[account].nickname});
   for (uint32_t n = 1; seats.size() < options_.max_players; ++n) seats.push_back({"", "机器人" + std::to_string(n)});
 
   MatchUpdate done;

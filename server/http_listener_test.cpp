@@ -37,6 +37,7 @@ class HttpListenerTest : public ::testing::Test {
     options.server_config = base_ / "ServerConfig.json";
     options.content_dir = base_ / "content";
     options.admin = admin;
+    options.admin_token_file = base_ / "data" / "admin_token";
     AdminHooks hooks;
     hooks.drop = [this](const std::string& account) {
       dropped_.push_back(account);
@@ -88,6 +89,7 @@ TEST_F(HttpListenerTest, ServesConfigurationAndContentAndNothingOutside) {
 
 TEST_F(HttpListenerTest, AdminEndpointsReachTheHooksWithCheckedArguments) {
   auto client = Start(true);
+  client.set_bearer_token_auth(listener_->admin_token());
   struct Case {
     std::string path;
     int status;
@@ -137,19 +139,21 @@ std::string Exchange(uint16_t port, const std::string& request, std::chrono::mil
 
 TEST_F(HttpListenerTest, APostWithoutLengthOrBodyIsAnsweredAtOnce) {
   Start(true);
-  // As curl -X POST sends it. The library itself would wait 5 s for a body, then answer 400.
+  // As curl -X POST sends it.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/admin/drop?account=known", "HTTP/1.1 200 OK"},
       {"/admin/mute?account=known&seconds=3", "HTTP/1.1 200 OK"},
       {"/admin/drop?account=nobody", "HTTP/1.1 404 Not Found"},
   };
   for (const auto& [path, status] : cases) {
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nAuthorization: Bearer " +
+                                listener_->admin_token() + "\r\n\r\n";
     EXPECT_EQ(Exchange(listener_->port(), request, std::chrono::milliseconds(2000)), status) << path;
   }
   // A body that is announced is still taken whole, so the next request on the connection
   // is read as a request.
   auto client = httplib::Client("127.0.0.1", listener_->port());
+  client.set_bearer_token_auth(listener_->admin_token());
   auto res = client.Post("/admin/drop?account=known", std::string(5000, 'x'), "text/plain");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);

@@ -7,6 +7,7 @@
 #include "server/game_server.h"
 #include "server/server_log.h"
 #include "server/test_client.h"
+#include "server/test_tokens.h"
 #include "wire/Player.pb.h"
 #include "wire/protocol.h"
 
@@ -25,6 +26,7 @@ class LobbyTest : public ::testing::Test {
     options_.port = 0;
     options_.data_dir = dir_;
     options_.match_window = milliseconds(300);
+    options_.token_key = TestStorePublicKey();
   }
   void TearDown() override {
     server_.reset();
@@ -265,6 +267,7 @@ TEST_F(LobbyTest, ReturningMidGameGetsTheRecruitPageAndTheStateWithTheTimeLeft) 
   auto back = std::make_unique<TestClient>(server_->port());
   ::Login login;
   login.set_account("roam");
+  login.set_token(TestToken("roam"));
   back->Send(Protocol::C2S_LOGIN, login);
   auto frames = back->Until(Protocol::S2C_CHESS_FREEZE);
   std::vector<uint16_t> ids;
