@@ -19,6 +19,7 @@
 #include "bench/client_process.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
+#include "server/local_store_service.h"
 #include "server/server_log.h"
 
 namespace {
@@ -79,13 +80,16 @@ void BM_BotGame(benchmark::State& state) {
   options.data_dir = dir / "server";
   options.match_window = std::chrono::milliseconds(200);
   options.room.round_time = std::chrono::seconds(30);
+  LocalStoreService store;
+  options.token_key = store.service().public_key();
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
     return;
   }
   bench::ConfigServer config;
-  const std::vector<std::string> common = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-bot");
+  std::vector<std::string> common = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-bot");
+  common.insert(common.end(), {"--store-url", store.url()});
   std::vector<Game> games;
   int seed = 1;
   for (auto _ : state) {

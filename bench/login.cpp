@@ -16,6 +16,8 @@
 #include "bench/client_process.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
+#include "server/local_store_service.h"
+#include "server/store_token.h"
 #include "server/server_log.h"
 #include "wire/Player.pb.h"
 #include "wire/frame_codec.h"
@@ -28,10 +30,25 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kConnections = 500;
 
+// The store's key: it signs each player's token before the wave, as the store does at its login.
+struct StoreKeys {
+  TokenPublicKey public_key{};
+  TokenSecretKey secret_key{};
+  StoreKeys() { NewTokenKeys(public_key, secret_key); }
+};
+
+const StoreKeys& Keys() {
+  static const StoreKeys keys;
+  return keys;
+}
+
 std::string LoginFrame(const std::string& account) {
   Login login;
   login.set_account(account);
   login.set_channel("tap");
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  login.set_token(SignToken({account, "nick", now + 3600}, Keys().secret_key));
   std::string out;
   wire::EncodeClientFrame(wire::Protocol::C2S_LOGIN, login.SerializeAsString(), out);
   return out;
@@ -127,6 +144,7 @@ void BM_Login(benchmark::State& state, bool existing) {
   options.port = 0;
   options.data_dir = dir;
   options.max_before_login_per_address = kConnections;  // the whole wave connects before it logs in
+  options.token_key = Keys().public_key;
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
@@ -153,6 +171,8 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir / "server";
+  LocalStoreService store;
+  options.token_key = store.service().public_key();
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
@@ -160,6 +180,7 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   }
   bench::ConfigServer config;
   std::vector<std::string> args = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-client");
+  args.insert(args.end(), {"--store-url", store.url()});
   if (!paced) args.insert(args.end(), {"--fixed-dt", "0.016"});
   std::vector<double> ms;
   for (auto _ : state) {

@@ -111,12 +111,7 @@ int main(int argc, char** argv) {
   hooks.drop = [&server](const std::string& account) { return server.Drop(account); };
   hooks.mute = [&server](const std::string& account, int s) { return server.Mute(account, s); };
   HttpListener listener(http, hooks);
-  listener.Route("POST", "/store/login", HttpListener::Access::Public, [&store](const HttpRequest& request) {
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    auto answer = store->Login(request.body, now);
-    return HttpResponse{answer.status, "application/json", std::move(answer.body)};
-  });
+  store->ServeOn(listener);
   if (!listener.Start()) return 1;
   // Scripts read the ports from this line.
   std::cout << "pawarena-server ready game-port " << server.port() << " http-port " << listener.port() << std::endl;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "server/account_name.h"
+#include "server/http_listener.h"
 #include "server/server_log.h"
 
 namespace pawarena::server {
@@ -158,6 +159,15 @@ StoreService::Answer StoreService::Login(std::string_view request, int64_t now) 
   return {200, nlohmann::json{{"token", SignToken(claims, secret_key_)}, {"nickname", nickname},
                               {"expires", claims.expires}}
                    .dump()};
+}
+
+void StoreService::ServeOn(HttpListener& listener) {
+  listener.Route("POST", "/store/login", HttpListener::Access::Public, [this](const HttpRequest& request) {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto answer = Login(request.body, now);
+    return HttpResponse{answer.status, "application/json", std::move(answer.body)};
+  });
 }
 
 }  // namespace pawarena::server

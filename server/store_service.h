@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace pawarena::server {
 
+class HttpListener;
+
 struct StoreServiceOptions {
   std::filesystem::path data_dir = "server-data";
   std::chrono::seconds token_lifetime{24 * 3600};
@@ -48,6 +50,8 @@ class StoreService {
   // not met is created with that password; otherwise the password must match (else 401). The
   // answer holds "token", "nickname" and "expires".
   Answer Login(std::string_view request, int64_t now);
+  // Registers POST /store/login on the listener (before its Start).
+  void ServeOn(HttpListener& listener);
 
  private:
   void LoadOrCreateKey();

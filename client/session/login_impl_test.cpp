@@ -21,6 +21,7 @@
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/main_thread_queue.h"
 #include "sdk/store/store_sdk.h"
+#include "server/local_store_service.h"
 #include "wire/Player.pb.h"
 
 namespace session {
@@ -35,14 +36,14 @@ std::vector<std::string> LoginAccounts(TestServer& server) {
     if (frame.id != net::Protocol::C2S_LOGIN) continue;
     ::Login login;
     login.ParseFromArray(frame.body.data(), static_cast<int>(frame.body.size()));
-    accounts.push_back(login.account() + "/" + login.channel());
+    accounts.push_back(login.account() + "/" + login.channel() + (login.token().empty() ? "" : "/token"));
   }
   return accounts;
 }
 
 class CancellingPrompt : public store::LoginPrompt {
  public:
-  void Ask(std::function<void(std::optional<std::string>)> answer) override { answer(std::nullopt); }
+  void Ask(std::function<void(std::optional<store::StoreCredentials>)> answer) override { answer(std::nullopt); }
 };
 
 class LoginImplTest : public ::testing::Test {
@@ -65,7 +66,7 @@ class LoginImplTest : public ::testing::Test {
   LoginSettings Settings(int port, int antiAddiction = 500, std::string account = "") {
     LoginSettings settings;
     settings.serverPort = port;
-    settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn", antiAddiction, std::move(account)};
+    settings.store = {"abcdefghij01234567", "token", store_.url(), "cn", antiAddiction, std::move(account)};
     return settings;
   }
 
@@ -91,6 +92,7 @@ class LoginImplTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::shared_ptr<engine::MemoryLogSink> log_ = std::make_shared<engine::MemoryLogSink>();
+  pawarena::server::LocalStoreService store_;
 };
 
 TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
@@ -98,8 +100,11 @@ TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
   {
     // A store login in an earlier run left the account on the device.
     store::StoreSdk::Init(Settings(0, 500, "pawfan").store);
-    store::StoreSdk::Login([](auto) {});
-    RunFrames(2);
+    bool done = false;
+    store::StoreSdk::Login([&done](auto) { done = true; });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < give_up) engine::Engine::RunFrame();
+    ASSERT_TRUE(done);
     store::StoreSdk::Reset();
   }
   LoginImpl login(Settings(server.port()));
@@ -110,7 +115,7 @@ TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
   EXPECT_TRUE(log_->Contains("AntiAddiction： 玩家登录后判断当前玩家可以进行游戏"));
   EXPECT_EQ(login.username(), "pawfan");
   ASSERT_TRUE(server.WaitForFrames(0, 1));
-  EXPECT_EQ(LoginAccounts(server), std::vector<std::string>{"pawfan/tap"});
+  EXPECT_EQ(LoginAccounts(server), std::vector<std::string>{"pawfan/tap/token"});
 }
 
 TEST_F(LoginImplTest, ResultFiveHundredTwiceSendsTwoLogins) {

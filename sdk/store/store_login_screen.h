@@ -13,20 +13,21 @@ class GameObject;
 namespace store {
 
 // The store's own login screen, drawn with the engine's widgets over everything else: a name
-// field, a confirm and a cancel button. Confirm with a blank name keeps the screen open.
+// and a password field, a confirm and a cancel button. Confirm with a blank name or password
+// keeps the screen open.
 class StoreLoginScreen : public LoginPrompt {
  public:
   ~StoreLoginScreen() override;
-  void Ask(std::function<void(std::optional<std::string> name)> answer) override;
+  void Ask(std::function<void(std::optional<StoreCredentials> answer)> answer) override;
 
   // The screen's root while it is shown ("store_login"), else null.
   engine::GameObject* root() const { return root_; }
 
  private:
-  void Answer(std::optional<std::string> name);
+  void Answer(std::optional<StoreCredentials> answer);
 
   engine::GameObject* root_ = nullptr;
-  std::function<void(std::optional<std::string>)> answer_;
+  std::function<void(std::optional<StoreCredentials>)> answer_;
 };
 
 }  // namespace store
