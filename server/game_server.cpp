@@ -14,6 +14,9 @@ namespace {
 
 using wire::Protocol;
 
+// Frames a connection may send while its token is being checked.
+constexpr size_t kMaxHeldFrames = 64;
+
 // Requests that belong to a running game.
 bool IsGameRequest(uint32_t id) {
   switch (id) {
@@ -112,6 +115,8 @@ void GameServer::Stop() {
     io_.stop();
   });
   thread_.join();
+  verify_pool_.stop();
+  verify_pool_.join();
 }
 
 template <typename Fn>
@@ -223,6 +228,15 @@ void GameServer::SendSkins(Player& player) {
 }
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+  if (auto held = held_.find(c.get()); held != held_.end()) {
+    if (held->second.size() >= kMaxHeldFrames) {
+      LogError("{} sent {} frames while its login was checked, closing", c->peer(), held->second.size());
+      c->Close();
+      return;
+    }
+    held->second.emplace_back(id, std::string(body));
+    return;
+  }
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
@@ -276,6 +290,7 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     return;
   }
   const std::string& name = request.account();
+  if (VerifyElsewhere(c, body, request.token())) return;
   TokenClaims claims;
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
@@ -318,6 +333,31 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     older->CloseAfterFlush();
   }
   AnswerLogin(player, name);
+}
+
+// A token not seen before is checked on the pool; the login then runs again, its token known.
+bool GameServer::VerifyElsewhere(const std::shared_ptr<Connection>& c, std::string_view body, const std::string& token) {
+  if (!tokens_ || token.empty() || token.size() > kMaxTokenLength || tokens_->Known(token)) return false;
+  held_[c.get()];
+  asio::post(verify_pool_, [this, c, body = std::string(body), token, key = tokens_->key()] {
+    auto opened = OpenToken(token, key);
+    asio::post(io_, [this, c, body, token, opened = std::move(opened)] {
+      auto held = held_.find(c.get());
+      if (held == held_.end()) return;  // closed meanwhile
+      auto frames = std::move(held->second);
+      held_.erase(held);
+      tokens_->Remember(token, opened);
+      Login(c, body);
+      for (size_t i = 0; i < frames.size() && c->open(); ++i) {
+        if (auto again = held_.find(c.get()); again != held_.end()) {
+          again->second.insert(again->second.end(), frames.begin() + static_cast<std::ptrdiff_t>(i), frames.end());
+          break;
+        }
+        OnFrame(c, frames[i].first, frames[i].second);
+      }
+    });
+  });
+  return true;
 }
 
 void GameServer::AnswerLogin(Player& player, const std::string& name) {
@@ -487,6 +527,7 @@ void GameServer::ForgetIfGone(const std::string& account) {
 }
 
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
+  held_.erase(c.get());
   if (!connections_.erase(c)) return;
   if (c->account.empty()) ReleaseBeforeLogin(*c);
   Player* player = PlayerOf(*c);

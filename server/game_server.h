@@ -87,6 +87,7 @@ class GameServer {
   void ReleaseBeforeLogin(const Connection& c);
   void ForgetIfGone(const std::string& account);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
+  bool VerifyElsewhere(const std::shared_ptr<Connection>& c, std::string_view body, const std::string& token);
   void AnswerLogin(Player& player, const std::string& name);
   void Match(Player& player, std::string_view body);
   void Cosmetics(Player& player, uint16_t id, std::string_view body);
@@ -101,6 +102,10 @@ class GameServer {
   GameServerOptions options_;
   std::shared_ptr<const game::GameData> data_;
   asio::io_context io_;
+  // Signature checks of tokens not seen before, off the I/O thread; the connection's frames
+  // wait in held_ meanwhile, in order.
+  asio::thread_pool verify_pool_{2};
+  std::unordered_map<const Connection*, std::vector<std::pair<uint16_t, std::string>>> held_;
   asio::ip::tcp::acceptor acceptor_;
   std::unique_ptr<game::Scheduler> scheduler_;
   game::VirtualScheduler* virtual_time_ = nullptr;

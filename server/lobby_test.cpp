@@ -18,6 +18,12 @@ using wire::Protocol;
 using Frame = TestClient::Frame;
 using std::chrono::milliseconds;
 
+std::vector<uint16_t> Ids(const std::vector<TestClient::Frame>& frames) {
+  std::vector<uint16_t> ids;
+  for (const auto& f : frames) ids.push_back(f.id);
+  return ids;
+}
+
 class LobbyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,10 +102,12 @@ TEST_F(LobbyTest, PlayersMatchedTogetherAreFilledWithBotsAndStartOneGame) {
     EXPECT_EQ(turn.round(), 1u);
     EXPECT_EQ(turn.remain_time(), 60u);
     // The state of the round follows in its order.
-    std::vector<uint16_t> ids;
-    for (int i = 0; i < 4; ++i) ids.push_back(c->Next()->id);
-    EXPECT_EQ(ids, (std::vector<uint16_t>{Protocol::S2C_PLAYER_INFO, Protocol::S2C_PLAYER_PETS,
-                                          Protocol::S2C_SHOP_UPDATE, Protocol::S2C_CHESS_FREEZE}));
+    std::vector<TestClient::Frame> state;
+    for (int i = 0; i < 4; ++i) state.push_back(*c->Next());
+    EXPECT_EQ(Ids(state), (std::vector<uint16_t>{Protocol::S2C_PLAYER_INFO, Protocol::S2C_PLAYER_PETS,
+                                                 Protocol::S2C_SHOP_UPDATE, Protocol::S2C_CHESS_FREEZE}));
+    // Seats carry the store's nickname, never the login name.
+    EXPECT_EQ(state[0].As<PlayerInfo>().name().rfind("nick-", 0), 0u) << state[0].As<PlayerInfo>().name();
   }
 }
 

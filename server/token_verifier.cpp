@@ -7,14 +7,9 @@ TokenVerifier::TokenVerifier(const TokenPublicKey& key, size_t cache_size) : key
 TokenVerifier::Refusal TokenVerifier::Check(std::string_view token, std::string_view account, int64_t now,
                                             TokenClaims& claims) {
   const std::string key(token);
+  if (!Known(key)) Remember(key, OpenToken(token, key_));
   auto it = passed_.find(key);
-  if (it == passed_.end()) {
-    auto opened = OpenToken(token, key_);
-    if (!opened) return Refusal::Malformed;
-    // Forgetting all at once keeps the bound without bookkeeping; the cost is one check each.
-    if (passed_.size() >= cache_size_) passed_.clear();
-    it = passed_.emplace(key, std::move(*opened)).first;
-  }
+  if (it == passed_.end()) return Refusal::Malformed;
   if (it->second.expires <= now) {
     passed_.erase(it);
     return Refusal::Expired;
@@ -22,6 +17,21 @@ TokenVerifier::Refusal TokenVerifier::Check(std::string_view token, std::string_
   if (it->second.account != account) return Refusal::OtherAccount;
   claims = it->second;
   return Refusal::None;
+}
+
+bool TokenVerifier::Known(const std::string& token) const {
+  return passed_.count(token) > 0 || failed_.count(token) > 0;
+}
+
+void TokenVerifier::Remember(const std::string& token, std::optional<TokenClaims> opened) {
+  // Forgetting all at once keeps the bound without bookkeeping; the cost is one check each.
+  if (opened) {
+    if (passed_.size() >= cache_size_) passed_.clear();
+    passed_.emplace(token, std::move(*opened));
+  } else {
+    if (failed_.size() >= cache_size_ / 16) failed_.clear();
+    failed_.insert(token);
+  }
 }
 
 const char* TokenVerifier::Describe(Refusal refusal) {

@@ -33,7 +33,10 @@ start_client() {
 await_log() { await "$client_pid" grep -qF -- "$1" "$log" || fail "no \"$1\" in the client's log"; }
 await_file() { await "$client_pid" test -e "$work/$1" || fail "the client never wrote $1"; }
 
-admin() { curl -fsS -d "" "http://127.0.0.1:$http_port/admin/$1" >/dev/null; }
+# The server writes its admin token into its data folder at each start.
+admin() {
+  curl -fsS -d "" -H "Authorization: Bearer $(cat "$work/server/admin_token")" "http://127.0.0.1:$http_port/admin/$1" >/dev/null
+}
 
 finish_client() {
   local status=0
