@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "server/game/game_data.h"
+#include "server/game/record_file.h"
 #include "server/game/simulation.h"
 #include "server/game_server.h"
 #include "server/http_listener.h"
@@ -60,7 +61,10 @@ int main(int argc, char** argv) {
   game.room.round_time = seconds(round_time);
   game.room.play_end_timeout = seconds(play_end_timeout);
   game.match_window = seconds(match_window);
-  if (!record_dir.empty()) game.room.record_dir = record_dir;
+  if (!record_dir.empty()) {
+    game.room.record_dir = game::NewRecordRunFolder(record_dir);
+    if (!game.room.record_dir) return 1;
+  }
 
   std::shared_ptr<const game::GameData> data;
   try {
