@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <asio.hpp>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/time.h"
+#include "sdk/crash/crash_report.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/main_thread_queue.h"
 #include "sdk/store/store_sdk.h"
@@ -234,6 +238,50 @@ TEST_F(LoginImplTest, EmptyUserNameIsNotSent) {
   login.LoginGame();
   EXPECT_TRUE(log_->Contains("获取玩家登录失败 重新登录"));
   EXPECT_FALSE(log_->Contains("send cmd"));
+}
+
+}  // namespace
+}  // namespace session
+
+namespace session {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(LoginImplTest, NeitherTheTokenNorThePasswordReachesTheLogOrACrashReport) {
+  ASSERT_TRUE(engine::Application::StartFileLog());
+  ASSERT_TRUE(sdk::crash::CrashReport::Init("0a1b2c3d4e"));
+  sdk::crash::CrashReport::SetReportLevel(engine::LogLevel::Info);
+  TestServer server;
+  LoginImpl login(Settings(server.port(), 500, "pawfan"));
+  LoginImpl::SetCurrent(&login);
+  login.TapInit();
+  ASSERT_TRUE(RunUntilLogged("send cmd   000001"));
+  ASSERT_TRUE(LoginImpl::storeUser());
+  const std::string token = LoginImpl::storeUser()->accessToken;
+  ASSERT_FALSE(token.empty());
+  const std::string credentials = ReadAll(dir_ / "store_credentials.json");
+  const auto end = credentials.rfind('"');
+  const std::string password = credentials.substr(credentials.rfind('"', end - 1) + 1, end - credentials.rfind('"', end - 1) - 1);
+  ASSERT_EQ(password.size(), 48u);
+  const auto report = sdk::crash::CrashReport::WriteReport("forced for the test");
+  ASSERT_FALSE(report.empty());
+
+  for (const auto& file : {dir_ / "log.txt", report, sdk::crash::CrashReport::reportFolder() / "reported.log"}) {
+    const std::string text = ReadAll(file);
+    EXPECT_NE(text.find("login sucess:pawfan"), std::string::npos) << file << " holds the login";
+    EXPECT_EQ(text.find(token), std::string::npos) << file;
+    EXPECT_EQ(text.find(token.substr(0, 40)), std::string::npos) << file;
+    EXPECT_EQ(text.find(password), std::string::npos) << file;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
 }
 
 }  // namespace
