@@ -39,6 +39,18 @@ def drain(s, limit=None):
     return got
 
 
+def push(s, chunk, most):
+    """Sends `chunk` over and over up to `most` bytes or until the server stops taking them."""
+    sent = 0
+    try:
+        s.settimeout(2)
+        while sent < most:
+            sent += s.send(chunk)
+    except OSError:
+        pass
+    return sent
+
+
 def normal_get(port):
     start = time.monotonic()
     try:
@@ -79,26 +91,13 @@ def main():
 
         s = connect(port)
         s.sendall(b"POST /store/login HTTP/1.1\r\nHost: x\r\nContent-Length: 200000000\r\n\r\n")
-        sent = 0
-        try:
-            s.settimeout(2)
-            while sent < 200_000_000:
-                sent += s.send(b"x" * (1 << 20))
-        except OSError:
-            pass
+        sent = push(s, b"x" * (1 << 20), 200_000_000)
         s.close()
         print(f"200 MB POST: {sent / 1e6:.1f} MB taken before the close, server resident {rss_mb(server.pid):.1f} MB")
 
         s = connect(port)
         s.sendall(b"GET /ServerConfig.json HTTP/1.1\r\nHost: x\r\n")
-        sent = 0
-        try:
-            s.settimeout(2)
-            line = b"X-Filler: " + b"h" * 1000 + b"\r\n"
-            while sent < 100_000_000:
-                sent += s.send(line * 64)
-        except OSError:
-            pass
+        sent = push(s, (b"X-Filler: " + b"h" * 1000 + b"\r\n") * 64, 100_000_000)
         s.settimeout(2)
         try:
             status = s.recv(200).split(b"\r\n")[0].decode()
