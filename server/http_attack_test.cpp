@@ -205,5 +205,19 @@ TEST_F(HttpAttackTest, TricklingHeadersHoldNoConnectionPastTheDeadlineNorPastThe
   EXPECT_EQ(closed, 16);
 }
 
+TEST_F(HttpAttackTest, OneAddressHoldsNoMoreConnectionsThanItsCap) {
+  options_.limits.header_deadline = milliseconds(10'000);
+  Start();
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 6; ++i) held.push_back(std::make_unique<RawConnection>(kAttacker, listener_->port()));
+  int closed = 0;
+  for (auto& c : held) {
+    c->Read(milliseconds(200));
+    closed += c->closed();
+  }
+  EXPECT_EQ(closed, 2) << "the two past the cap of 4 are closed at once, the others wait for their headers";
+  ExpectNormalGetsAnswer("while the cap is full");
+}
+
 }  // namespace
 }  // namespace pawarena::server
