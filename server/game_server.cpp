@@ -1,6 +1,5 @@
 #include "server/game_server.h"
 
-#include <chrono>
 #include <future>
 
 #include "server/account_name.h"
@@ -13,9 +12,6 @@ namespace pawarena::server {
 namespace {
 
 using wire::Protocol;
-
-// Frames a connection may send while its token is being checked.
-constexpr size_t kMaxHeldFrames = 64;
 
 // Requests that belong to a running game.
 bool IsGameRequest(uint32_t id) {
@@ -76,11 +72,9 @@ bool GameServer::Start() {
     LogError("{}", e.what());
     return false;
   }
-  if (options_.token_key) {
-    tokens_ = std::make_unique<TokenVerifier>(*options_.token_key);
-  } else {
-    LogError("no store key set: every login is refused");
-  }
+  tokens_ = std::make_unique<TokenGate>(
+      io_, options_.token_key, [this](const auto& c, std::string_view body) { Login(c, body); },
+      [this](const auto& c, uint16_t id, std::string_view body) { OnFrame(c, id, body); });
   std::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
   if (ec) {
@@ -115,8 +109,7 @@ void GameServer::Stop() {
     io_.stop();
   });
   thread_.join();
-  verify_pool_.stop();
-  verify_pool_.join();
+  tokens_->Stop();
 }
 
 template <typename Fn>
@@ -228,15 +221,7 @@ void GameServer::SendSkins(Player& player) {
 }
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
-  if (auto held = held_.find(c.get()); held != held_.end()) {
-    if (held->second.size() >= kMaxHeldFrames) {
-      LogError("{} sent {} frames while its login was checked, closing", c->peer(), held->second.size());
-      c->Close();
-      return;
-    }
-    held->second.emplace_back(id, std::string(body));
-    return;
-  }
+  if (tokens_->Hold(c, id, body)) return;
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
@@ -285,22 +270,15 @@ void GameServer::Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::s
 
 void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view body) {
   ::Login request;
-  if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || !IsValidAccountName(request.account())) {
+  const bool parsed =
+      request.ParseFromArray(body.data(), static_cast<int>(body.size())) && IsValidAccountName(request.account());
+  if (parsed && tokens_->Defer(c, body, request.token())) return;
+  TokenClaims claims;
+  if (!parsed || !tokens_->Admit(*c, request.token(), request.account(), claims)) {
     SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
     return;
   }
   const std::string& name = request.account();
-  if (VerifyElsewhere(c, body, request.token())) return;
-  TokenClaims claims;
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  const auto refusal = tokens_ ? tokens_->Check(request.token(), name, now, claims) : TokenVerifier::Refusal::Malformed;
-  if (refusal != TokenVerifier::Refusal::None) {
-    LogError("login of {} from {} refused: {}", name, c->peer(), TokenVerifier::Describe(refusal));
-    SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
-    return;
-  }
   if (!c->account.empty()) {
     // The login result can arrive twice: the same account is answered again.
     if (c->account == name && PlayerOf(*c)) {
@@ -333,31 +311,6 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     older->CloseAfterFlush();
   }
   AnswerLogin(player, name);
-}
-
-// A token not seen before is checked on the pool; the login then runs again, its token known.
-bool GameServer::VerifyElsewhere(const std::shared_ptr<Connection>& c, std::string_view body, const std::string& token) {
-  if (!tokens_ || token.empty() || token.size() > kMaxTokenLength || tokens_->Known(token)) return false;
-  held_[c.get()];
-  asio::post(verify_pool_, [this, c, body = std::string(body), token, key = tokens_->key()] {
-    auto opened = OpenToken(token, key);
-    asio::post(io_, [this, c, body, token, opened = std::move(opened)] {
-      auto held = held_.find(c.get());
-      if (held == held_.end()) return;  // closed meanwhile
-      auto frames = std::move(held->second);
-      held_.erase(held);
-      tokens_->Remember(token, opened);
-      Login(c, body);
-      for (size_t i = 0; i < frames.size() && c->open(); ++i) {
-        if (auto again = held_.find(c.get()); again != held_.end()) {
-          again->second.insert(again->second.end(), frames.begin() + static_cast<std::ptrdiff_t>(i), frames.end());
-          break;
-        }
-        OnFrame(c, frames[i].first, frames[i].second);
-      }
-    });
-  });
-  return true;
 }
 
 void GameServer::AnswerLogin(Player& player, const std::string& name) {
@@ -527,7 +480,7 @@ void GameServer::ForgetIfGone(const std::string& account) {
 }
 
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
-  held_.erase(c.get());
+  tokens_->Forget(*c);
   if (!connections_.erase(c)) return;
   if (c->account.empty()) ReleaseBeforeLogin(*c);
   Player* player = PlayerOf(*c);

@@ -20,7 +20,7 @@
 #include "server/game/game_room.h"
 #include "server/matchmaker.h"
 #include "server/store_token.h"
-#include "server/token_verifier.h"
+#include "server/token_gate.h"
 #include "wire/error_code.h"
 
 namespace pawarena::server {
@@ -87,7 +87,6 @@ class GameServer {
   void ReleaseBeforeLogin(const Connection& c);
   void ForgetIfGone(const std::string& account);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
-  bool VerifyElsewhere(const std::shared_ptr<Connection>& c, std::string_view body, const std::string& token);
   void AnswerLogin(Player& player, const std::string& name);
   void Match(Player& player, std::string_view body);
   void Cosmetics(Player& player, uint16_t id, std::string_view body);
@@ -102,15 +101,11 @@ class GameServer {
   GameServerOptions options_;
   std::shared_ptr<const game::GameData> data_;
   asio::io_context io_;
-  // Signature checks of tokens not seen before, off the I/O thread; the connection's frames
-  // wait in held_ meanwhile, in order.
-  asio::thread_pool verify_pool_{2};
-  std::unordered_map<const Connection*, std::vector<std::pair<uint16_t, std::string>>> held_;
   asio::ip::tcp::acceptor acceptor_;
   std::unique_ptr<game::Scheduler> scheduler_;
   game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
-  std::unique_ptr<TokenVerifier> tokens_;
+  std::unique_ptr<TokenGate> tokens_;
   std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
   std::unordered_map<std::string, Player> players_;
   std::map<uint64_t, std::unique_ptr<game::GameRoom>> rooms_;
