@@ -302,20 +302,26 @@ bool HttpListener::WriteAdminToken() {
 
 bool HttpListener::Start() {
   if (options_.admin && !WriteAdminToken()) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(options_.port);
-  if (inet_pton(AF_INET, options_.host.c_str(), &address.sin_addr) != 1) {
+  // The same addresses as the game listener: IPv4 or IPv6, no names.
+  sockaddr_in v4{};
+  sockaddr_in6 v6{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(options_.port);
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(options_.port);
+  const bool ipv6 = inet_pton(AF_INET, options_.host.c_str(), &v4.sin_addr) != 1;
+  if (ipv6 && inet_pton(AF_INET6, options_.host.c_str(), &v6.sin6_addr) != 1) {
     LogError("http listener: bad address {}", options_.host);
     return false;
   }
+  const sockaddr* address = ipv6 ? reinterpret_cast<const sockaddr*>(&v6) : reinterpret_cast<const sockaddr*>(&v4);
   const HttpLimits& limits = options_.limits;
   guard_ = std::make_unique<HttpGuard>(limits.header_deadline);
   // The pool holds the request line and headers; past it the library answers 431 itself.
   const size_t pool = limits.max_header_bytes + 16 * 1024;
   daemon_ = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, options_.port, nullptr, nullptr, &HttpExchange::Access, this,
-      MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_THREAD_POOL_SIZE, limits.threads, MHD_OPTION_CONNECTION_LIMIT,
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | (ipv6 ? MHD_USE_IPv6 : 0), options_.port, nullptr, nullptr, &HttpExchange::Access, this,
+      MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_THREAD_POOL_SIZE, limits.threads, MHD_OPTION_CONNECTION_LIMIT,
       limits.max_connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.max_connections_per_address,
       MHD_OPTION_CONNECTION_TIMEOUT, limits.idle_timeout_seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool,
       MHD_OPTION_NOTIFY_COMPLETED, &HttpExchange::Completed, this, MHD_OPTION_NOTIFY_CONNECTION,
