@@ -42,13 +42,14 @@ const StoreKeys& Keys() {
   return keys;
 }
 
-std::string LoginFrame(const std::string& account) {
+// `token_round` changes the token (its nickname), so the server has not seen it before.
+std::string LoginFrame(const std::string& account, int token_round) {
   Login login;
   login.set_account(account);
   login.set_channel("tap");
   const auto now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  login.set_token(SignToken({account, "nick", now + 3600}, Keys().secret_key));
+  login.set_token(SignToken({account, "nick" + std::to_string(token_round), now + 3600}, Keys().secret_key));
   std::string out;
   wire::EncodeClientFrame(wire::Protocol::C2S_LOGIN, login.SerializeAsString(), out);
   return out;
@@ -100,11 +101,11 @@ struct Figures {
   int entered = 0;
 };
 
-Figures LoginWave(uint16_t port, const std::string& prefix) {
+Figures LoginWave(uint16_t port, const std::string& prefix, int token_round = 0) {
   asio::io_context io;
   std::vector<std::shared_ptr<Session>> sessions;
   for (int i = 0; i < kConnections; ++i) {
-    sessions.push_back(std::make_shared<Session>(io, LoginFrame(prefix + std::to_string(i))));
+    sessions.push_back(std::make_shared<Session>(io, LoginFrame(prefix + std::to_string(i), token_round)));
   }
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
   const auto start = Clock::now();
@@ -136,7 +137,9 @@ void Report(benchmark::State& state, const Figures& f, const char* what) {
               f.per_second, f.p50_ms, f.p99_ms);
 }
 
-void BM_Login(benchmark::State& state, bool existing) {
+// Existing accounts log in again with the token they used before (as a client does until its
+// token ends) or, with `fresh_tokens`, with tokens the server has not checked yet.
+void BM_Login(benchmark::State& state, bool existing, bool fresh_tokens = false) {
   SetLogQuiet(true);
   const auto dir =
       std::filesystem::temp_directory_path() / ("pawarena-bench-" + std::to_string(std::random_device{}()));
@@ -154,9 +157,11 @@ void BM_Login(benchmark::State& state, bool existing) {
   if (existing) LoginWave(server.port(), "known");  // creates them
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    Figures f = LoginWave(server.port(), existing ? "known" : "new" + std::to_string(wave++) + "_");
+    const int round = fresh_tokens ? wave + 1 : 0;
+    Figures f = LoginWave(server.port(), existing ? "known" : "new" + std::to_string(wave) + "_", round);
+    ++wave;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    Report(state, f, existing ? "existing accounts" : "new accounts");
+    Report(state, f, !existing ? "new accounts" : fresh_tokens ? "existing accounts, new tokens" : "existing accounts");
   }
   server.Stop();
   std::filesystem::remove_all(dir);
@@ -205,6 +210,10 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
 }
 
 BENCHMARK_CAPTURE(BM_Login, existing_accounts, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, existing_accounts_new_tokens, true, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Login, new_accounts, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, paced, true)
     ->Iterations(10)
