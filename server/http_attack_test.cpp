@@ -92,8 +92,9 @@ class HttpAttackTest : public ::testing::Test {
   }
   void Start() {
     listener_ = std::make_unique<HttpListener>(options_, AdminHooks{});
-    listener_->Route("POST", "/echo", HttpListener::Access::Public,
-                     [](const HttpRequest& r) { return HttpResponse{200, "text/plain", r.body}; });
+    listener_->Route("POST", "/echo", HttpListener::Access::Public, [](const HttpRequest& r) {
+      return HttpResponse{200, "text/plain", r.body};
+    });
     ASSERT_TRUE(listener_->Start());
   }
   // Five GETs of the configuration from 127.0.0.1, each answered within a second.
@@ -161,7 +162,8 @@ TEST_F(HttpAttackTest, ABodyPastTheCapIsRefusedBeforeItIsRead) {
   EXPECT_TRUE(c.closed()) << "the connection ends after the refusal";
   EXPECT_EQ(StatusLine(Exchange("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n")),
             "HTTP/1.1 411 Length Required");
-  const std::string fits = Exchange("POST /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 5\r\n\r\nhello");
+  const std::string fits =
+      Exchange("POST /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 5\r\n\r\nhello");
   EXPECT_EQ(StatusLine(fits), "HTTP/1.1 200 OK");
   EXPECT_EQ(fits.substr(fits.size() - 5), "hello");
   ExpectNormalGetsAnswer("after the body");
@@ -171,9 +173,10 @@ TEST_F(HttpAttackTest, TooManyOrTooLargeHeadersAre431) {
   Start();
   std::string many = "GET /ServerConfig.json HTTP/1.1\r\nHost: x\r\n";
   for (int i = 0; i < 40; ++i) many += "X-" + std::to_string(i) + ": 1\r\n";
-  const std::string large = "GET /ServerConfig.json HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100'000, 'h') + "\r\n\r\n";
-  for (const auto& [what, request] : std::vector<std::pair<std::string, std::string>>{
-           {"many", many + "\r\n"}, {"one large", large}}) {
+  const std::string large =
+      "GET /ServerConfig.json HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100'000, 'h') + "\r\n\r\n";
+  for (const auto& [what, request] :
+       std::vector<std::pair<std::string, std::string>>{{"many", many + "\r\n"}, {"one large", large}}) {
     EXPECT_EQ(StatusLine(Exchange(request)), "HTTP/1.1 431 Request Header Fields Too Large") << what;
   }
   ExpectNormalGetsAnswer("after the headers");

@@ -151,7 +151,8 @@ class HttpExchange {
     if (info) self.guard_->Idle(static_cast<HttpGuard::Watched*>(info->socket_context));
   }
 
-  static void Notify(void* cls, MHD_Connection* connection, void** socket_context, MHD_ConnectionNotificationCode code) {
+  static void Notify(void* cls, MHD_Connection* connection, void** socket_context,
+                     MHD_ConnectionNotificationCode code) {
     auto& self = *static_cast<HttpListener*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -174,8 +175,7 @@ class HttpExchange {
       return Queue(connection, Plain(431, "too many or too large headers\n"), true);
     }
     const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    const char* chunked =
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    const char* chunked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     if (chunked) return Queue(connection, Plain(411, "a body needs a Content-Length\n"), true);
     if (length) {
       uint64_t declared = 0;
@@ -320,12 +320,12 @@ bool HttpListener::Start() {
   // The pool holds the request line and headers; past it the library answers 431 itself.
   const size_t pool = limits.max_header_bytes + 16 * 1024;
   daemon_ = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | (ipv6 ? MHD_USE_IPv6 : 0), options_.port, nullptr, nullptr, &HttpExchange::Access, this,
-      MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_THREAD_POOL_SIZE, limits.threads, MHD_OPTION_CONNECTION_LIMIT,
-      limits.max_connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.max_connections_per_address,
-      MHD_OPTION_CONNECTION_TIMEOUT, limits.idle_timeout_seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool,
-      MHD_OPTION_NOTIFY_COMPLETED, &HttpExchange::Completed, this, MHD_OPTION_NOTIFY_CONNECTION,
-      &HttpExchange::Notify, this, MHD_OPTION_END);
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | (ipv6 ? MHD_USE_IPv6 : 0), options_.port, nullptr, nullptr,
+      &HttpExchange::Access, this, MHD_OPTION_SOCK_ADDR, address, MHD_OPTION_THREAD_POOL_SIZE, limits.threads,
+      MHD_OPTION_CONNECTION_LIMIT, limits.max_connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      limits.max_connections_per_address, MHD_OPTION_CONNECTION_TIMEOUT, limits.idle_timeout_seconds,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool, MHD_OPTION_NOTIFY_COMPLETED, &HttpExchange::Completed, this,
+      MHD_OPTION_NOTIFY_CONNECTION, &HttpExchange::Notify, this, MHD_OPTION_END);
   if (!daemon_) {
     LogError("http listener cannot bind {}:{}", options_.host, options_.port);
     guard_.reset();

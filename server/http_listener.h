@@ -27,11 +27,11 @@ struct AdminHooks {
 
 // What one host may take of the HTTP side. Tests pass small values.
 struct HttpLimits {
-  size_t max_body = 64 * 1024;             // beyond it: 413 before the body is read
-  size_t max_header_count = 64;            // beyond it: 431
-  size_t max_header_bytes = 16 * 1024;     // request line and headers; beyond it: 431
+  size_t max_body = 64 * 1024;                        // beyond it: 413 before the body is read
+  size_t max_header_count = 64;                       // beyond it: 431
+  size_t max_header_bytes = 16 * 1024;                // request line and headers; beyond it: 431
   std::chrono::milliseconds header_deadline{10'000};  // from a connection's start or its last answer
-  unsigned idle_timeout_seconds = 30;      // no byte either way for this long closes it
+  unsigned idle_timeout_seconds = 30;                 // no byte either way for this long closes it
   unsigned max_connections_per_address = 16;
   unsigned max_connections = 1024;
   unsigned threads = 4;

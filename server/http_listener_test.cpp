@@ -194,7 +194,8 @@ TEST_F(HttpListenerTest, APostWithoutLengthOrBodyIsAnsweredAtOnce) {
       {"/admin/drop?account=nobody", "HTTP/1.1 404 Not Found"},
   };
   for (const auto& [path, status] : cases) {
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nAuthorization: Bearer " +
+    const std::string request = "POST " + path +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nAuthorization: Bearer " +
                                 listener_->admin_token() + "\r\n\r\n";
     EXPECT_EQ(Exchange(listener_->port(), request, std::chrono::milliseconds(2000)), status) << path;
   }

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <optional>
@@ -29,9 +29,7 @@ StoreService::Answer Refuse(int status, const std::string& reason) {
 }
 
 // A name for other players' screens that says nothing of the login name.
-std::string DefaultNickname() {
-  return "玩家" + std::to_string(100000 + randombytes_uniform(900000));
-}
+std::string DefaultNickname() { return "玩家" + std::to_string(100000 + randombytes_uniform(900000)); }
 
 struct Row {
   std::string nickname;
@@ -156,9 +154,9 @@ StoreService::Answer StoreService::Login(std::string_view request, int64_t now) 
     }
   }
   const TokenClaims claims{account, nickname, now + options_.token_lifetime.count()};
-  return {200, nlohmann::json{{"token", SignToken(claims, secret_key_)}, {"nickname", nickname},
-                              {"expires", claims.expires}}
-                   .dump()};
+  return {200,
+          nlohmann::json{{"token", SignToken(claims, secret_key_)}, {"nickname", nickname}, {"expires", claims.expires}}
+              .dump()};
 }
 
 void StoreService::ServeOn(HttpListener& listener) {

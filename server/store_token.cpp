@@ -1,7 +1,7 @@
 #include "server/store_token.h"
 
-#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -43,8 +43,8 @@ std::string SignToken(const TokenClaims& claims, const TokenSecretKey& key) {
   InitSodium();
   const std::string payload =
       nlohmann::json{{"acc", claims.account}, {"nick", claims.nickname}, {"exp", claims.expires}}.dump();
-  std::string signed_part = std::string(kPrefix) + Base64(reinterpret_cast<const unsigned char*>(payload.data()),
-                                                          payload.size());
+  std::string signed_part =
+      std::string(kPrefix) + Base64(reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
   std::array<unsigned char, crypto_sign_BYTES> signature{};
   crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(signed_part.data()),
                        signed_part.size(), key.data());
@@ -67,8 +67,7 @@ std::optional<TokenClaims> OpenToken(std::string_view token, const TokenPublicKe
   auto payload = Unbase64(signed_part.substr(kPrefix.size()));
   if (!payload) return std::nullopt;
   auto json = nlohmann::json::parse(*payload, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object() || !json["acc"].is_string() || !json["nick"].is_string() ||
-      !json["exp"].is_number_integer()) {
+  if (!json.is_object() || !json["acc"].is_string() || !json["nick"].is_string() || !json["exp"].is_number_integer()) {
     return std::nullopt;
   }
   TokenClaims claims{json["acc"].get<std::string>(), json["nick"].get<std::string>(), json["exp"].get<int64_t>()};
@@ -92,9 +91,8 @@ bool KeyFromHex(std::string_view hex, unsigned char* key, size_t size) {
   InitSodium();
   size_t written = 0;
   const char* end = nullptr;
-  return hex.size() == size * 2 &&
-         sodium_hex2bin(key, size, hex.data(), hex.size(), nullptr, &written, &end) == 0 && written == size &&
-         end == hex.data() + hex.size();
+  return hex.size() == size * 2 && sodium_hex2bin(key, size, hex.data(), hex.size(), nullptr, &written, &end) == 0 &&
+         written == size && end == hex.data() + hex.size();
 }
 
 }  // namespace pawarena::server

@@ -8,7 +8,8 @@ namespace app {
 
 std::optional<std::string> StoreUrlBeside(const std::string& configUrl) {
   constexpr std::string_view kFile = "/ServerConfig.json";
-  if (configUrl.size() <= kFile.size() || configUrl.compare(configUrl.size() - kFile.size(), kFile.size(), kFile) != 0) {
+  if (configUrl.size() <= kFile.size() ||
+      configUrl.compare(configUrl.size() - kFile.size(), kFile.size(), kFile) != 0) {
     return std::nullopt;
   }
   return configUrl.substr(0, configUrl.size() - kFile.size()) + "/store";

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "client/foundation/event_system.h"
@@ -267,7 +267,8 @@ TEST_F(LoginImplTest, NeitherTheTokenNorThePasswordReachesTheLogOrACrashReport) 
   ASSERT_FALSE(token.empty());
   const std::string credentials = ReadAll(dir_ / "store_credentials.json");
   const auto end = credentials.rfind('"');
-  const std::string password = credentials.substr(credentials.rfind('"', end - 1) + 1, end - credentials.rfind('"', end - 1) - 1);
+  const std::string password =
+      credentials.substr(credentials.rfind('"', end - 1) + 1, end - credentials.rfind('"', end - 1) - 1);
   ASSERT_EQ(password.size(), 48u);
   const auto report = sdk::crash::CrashReport::WriteReport("forced for the test");
   ASSERT_FALSE(report.empty());

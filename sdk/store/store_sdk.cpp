@@ -67,12 +67,13 @@ std::optional<CloudUser> ReadAccount() {
 
 // Written to a new file (0600: it holds the token) and renamed, so a crash never leaves half an account.
 void WriteAccount(const CloudUser& user) {
-  const std::string text = nlohmann::json{{"userName", user.userName},
-                                          {"objectId", user.objectId},
-                                          {"accessToken", user.accessToken},
-                                          {"tokenExpires", user.tokenExpires},
-                                          {"nickname", user.nickname}}
-                               .dump(2);
+  const std::string text = nlohmann::json{
+      {"userName", user.userName},
+      {"objectId", user.objectId},
+      {"accessToken", user.accessToken},
+      {"tokenExpires", user.tokenExpires},
+      {"nickname",
+       user.nickname}}.dump(2);
   if (!engine::WritePrivateFile(AccountPath(), text)) {
     engine::Log::Error("store: cannot write {}", AccountPath().string());
   }
@@ -230,7 +231,10 @@ void StoreSdk::FetchProfile(StoreCallback<std::string> done) {
     return;
   }
   std::string profile = nlohmann::json{
-      {"name", user->userName}, {"nickname", user->nickname}, {"openid", user->objectId}, {"avatar", ""}}.dump();
+      {"name", user->userName},
+      {"nickname", user->nickname},
+      {"openid", user->objectId},
+      {"avatar", ""}}.dump();
   MainThreadQueue::Post([done = std::move(done), profile] { done({profile, nullptr}); });
 }
 

@@ -14,8 +14,8 @@ namespace store {
 // Our stand-in for the store SDK: the device's store account and its access token, kept in
 // "store_account.json" (0600) in the data folder. A login asks the store's service
 // (settings.serverUrl + "/login") for a token; a preset account logs in with a password made
-// once and kept in "store_credentials.json" (0600). Main thread only; every asynchronous call completes on a later frame, on
-// the main thread.
+// once and kept in "store_credentials.json" (0600). Main thread only; every asynchronous call completes on a later
+// frame, on the main thread.
 class StoreSdk {
  public:
   // Start-up; must come before every other call. May be called again (settings replaced).

@@ -61,8 +61,7 @@ class StoreTest : public ::testing::Test {
   }
 
   StoreSettings Settings(std::string preset = "") const {
-    StoreSettings settings{"abcdefghij01234567", "SecretTokenSecretTokenSecretTokenSecret1",
-                           service_->url(), "cn", 500,
+    StoreSettings settings{"abcdefghij01234567", "SecretTokenSecretTokenSecretTokenSecret1", service_->url(), "cn", 500,
                            std::move(preset)};
     return settings;
   }

@@ -53,7 +53,7 @@ StoreServiceAnswer LoginAtStoreService(const std::string& serverUrl, const Store
   auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (status != 200) {
     answer.message = json.is_object() && json["error"].is_string() ? json["error"].get<std::string>()
-                                                                    : "store service answered " + std::to_string(status);
+                                                                   : "store service answered " + std::to_string(status);
     return answer;
   }
   if (!json.is_object() || !json["token"].is_string() || !json["nickname"].is_string() ||
