@@ -18,11 +18,11 @@ std::optional<uint64_t> Number(std::string_view text) {
 ByteRange ParseRange(std::string_view header, uint64_t size) {
   constexpr std::string_view kUnit = "bytes=";
   if (header.substr(0, kUnit.size()) != kUnit) return {};
-  const std::string_view spec = header.substr(kUnit.size());
-  const size_t dash = spec.find('-');
-  if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) return {};
-  const auto from = Number(spec.substr(0, dash));
-  const auto to = Number(spec.substr(dash + 1));
+  const std::string_view wanted = header.substr(kUnit.size());
+  const size_t dash = wanted.find('-');
+  if (wanted.find(',') != std::string_view::npos || dash == std::string_view::npos) return {};
+  const auto from = Number(wanted.substr(0, dash));
+  const auto to = Number(wanted.substr(dash + 1));
   ByteRange range;
   range.kind = ByteRange::Kind::One;
   if (!from) {
@@ -33,7 +33,7 @@ ByteRange ParseRange(std::string_view header, uint64_t size) {
     range.last = size - 1;
     return range;
   }
-  if (dash + 1 < spec.size() && !to) return {};
+  if (dash + 1 < wanted.size() && !to) return {};
   if (to && *to < *from) return {};
   if (*from >= size) return {ByteRange::Kind::Unsatisfiable};
   range.first = *from;
