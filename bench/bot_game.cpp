@@ -20,6 +20,7 @@
 #include "bench/client_process.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
+#include "server/local_store_service.h"
 #include "server/server_log.h"
 
 namespace {
@@ -76,8 +77,9 @@ std::filesystem::path BenchFolder(const std::string& prefix) {
   return std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
 }
 
-GameServerOptions QuickMatchServer(const std::filesystem::path& dir) {
+GameServerOptions QuickMatchServer(const std::filesystem::path& dir, LocalStoreService& store) {
   GameServerOptions options;
+  options.token_key = store.service().public_key();
   options.port = 0;
   options.data_dir = dir / "server";
   options.match_window = std::chrono::milliseconds(200);
@@ -88,13 +90,15 @@ GameServerOptions QuickMatchServer(const std::filesystem::path& dir) {
 void BM_BotGame(benchmark::State& state) {
   SetLogQuiet(true);
   const auto dir = BenchFolder("pawarena-bench-bot-");
-  GameServer server(QuickMatchServer(dir), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  LocalStoreService store;
+  GameServer server(QuickMatchServer(dir, store), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
     return;
   }
   bench::ConfigServer config;
-  const std::vector<std::string> common = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-bot");
+  std::vector<std::string> common = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-bot");
+  common.insert(common.end(), {"--store-url", store.url()});
   std::vector<Game> games;
   int seed = 1;
   for (auto _ : state) {
@@ -133,13 +137,15 @@ BENCHMARK(BM_BotGame)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 void BM_BotMemoryAcrossGames(benchmark::State& state) {
   SetLogQuiet(true);
   const auto dir = BenchFolder("pawarena-bench-memory-");
-  GameServer server(QuickMatchServer(dir), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
+  LocalStoreService store;
+  GameServer server(QuickMatchServer(dir, store), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
     return;
   }
   bench::ConfigServer config;
   std::vector<std::string> args = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-memory");
+  args.insert(args.end(), {"--store-url", store.url()});
   args.insert(args.end(), {"--fixed-dt", "0.016", "--bot", "--bot-seed", "1", "--bot-games", "0"});
   constexpr int kGames = 100;
   std::vector<long> resident(kGames + 1, 0);

@@ -16,7 +16,9 @@
 #include "bench/client_process.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
+#include "server/local_store_service.h"
 #include "server/server_log.h"
+#include "server/store_token.h"
 #include "wire/Player.pb.h"
 #include "wire/frame_codec.h"
 #include "wire/protocol.h"
@@ -28,10 +30,26 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kConnections = 500;
 
-std::string LoginFrame(const std::string& account) {
+// The store's key: it signs each player's token before the wave, as the store does at its login.
+struct StoreKeys {
+  TokenPublicKey public_key{};
+  TokenSecretKey secret_key{};
+  StoreKeys() { NewTokenKeys(public_key, secret_key); }
+};
+
+const StoreKeys& Keys() {
+  static const StoreKeys keys;
+  return keys;
+}
+
+// `token_round` changes the token (its nickname), so the server has not seen it before.
+std::string LoginFrame(const std::string& account, int token_round) {
   Login login;
   login.set_account(account);
   login.set_channel("tap");
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  login.set_token(SignToken({account, "nick" + std::to_string(token_round), now + 3600}, Keys().secret_key));
   std::string out;
   wire::EncodeClientFrame(wire::Protocol::C2S_LOGIN, login.SerializeAsString(), out);
   return out;
@@ -83,11 +101,11 @@ struct Figures {
   int entered = 0;
 };
 
-Figures LoginWave(uint16_t port, const std::string& prefix) {
+Figures LoginWave(uint16_t port, const std::string& prefix, int token_round = 0) {
   asio::io_context io;
   std::vector<std::shared_ptr<Session>> sessions;
   for (int i = 0; i < kConnections; ++i) {
-    sessions.push_back(std::make_shared<Session>(io, LoginFrame(prefix + std::to_string(i))));
+    sessions.push_back(std::make_shared<Session>(io, LoginFrame(prefix + std::to_string(i), token_round)));
   }
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
   const auto start = Clock::now();
@@ -119,7 +137,9 @@ void Report(benchmark::State& state, const Figures& f, const char* what) {
               f.per_second, f.p50_ms, f.p99_ms);
 }
 
-void BM_Login(benchmark::State& state, bool existing) {
+// Existing accounts log in again with the token they used before (as a client does until its
+// token ends) or, with `fresh_tokens`, with tokens the server has not checked yet.
+void BM_Login(benchmark::State& state, bool existing, bool fresh_tokens = false) {
   SetLogQuiet(true);
   const auto dir =
       std::filesystem::temp_directory_path() / ("pawarena-bench-" + std::to_string(std::random_device{}()));
@@ -127,6 +147,7 @@ void BM_Login(benchmark::State& state, bool existing) {
   options.port = 0;
   options.data_dir = dir;
   options.max_before_login_per_address = kConnections;  // the whole wave connects before it logs in
+  options.token_key = Keys().public_key;
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
@@ -136,9 +157,11 @@ void BM_Login(benchmark::State& state, bool existing) {
   if (existing) LoginWave(server.port(), "known");  // creates them
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    Figures f = LoginWave(server.port(), existing ? "known" : "new" + std::to_string(wave++) + "_");
+    const int round = fresh_tokens ? wave + 1 : 0;
+    Figures f = LoginWave(server.port(), existing ? "known" : "new" + std::to_string(wave) + "_", round);
+    ++wave;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    Report(state, f, existing ? "existing accounts" : "new accounts");
+    Report(state, f, !existing ? "new accounts" : fresh_tokens ? "existing accounts, new tokens" : "existing accounts");
   }
   server.Stop();
   std::filesystem::remove_all(dir);
@@ -153,6 +176,8 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir / "server";
+  LocalStoreService store;
+  options.token_key = store.service().public_key();
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
@@ -160,6 +185,7 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   }
   bench::ConfigServer config;
   std::vector<std::string> args = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-client");
+  args.insert(args.end(), {"--store-url", store.url()});
   if (!paced) args.insert(args.end(), {"--fixed-dt", "0.016"});
   std::vector<double> ms;
   for (auto _ : state) {
@@ -184,6 +210,10 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
 }
 
 BENCHMARK_CAPTURE(BM_Login, existing_accounts, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, existing_accounts_new_tokens, true, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Login, new_accounts, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, paced, true)
     ->Iterations(10)

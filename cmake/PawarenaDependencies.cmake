@@ -32,6 +32,16 @@ if(NOT TARGET PkgConfig::HTTPLIB)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 
+# Ed25519 signatures and password hashes (store tokens).
+if(NOT TARGET PkgConfig::SODIUM)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+endif()
+if(NOT TARGET PkgConfig::MHD)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(MHD REQUIRED IMPORTED_TARGET GLOBAL libmicrohttpd)
+endif()
+
 # Zip archives: content archives and asset bundles. Through pkg-config: Debian's CMake package
 # of libzip names tools that only libzip-tools installs.
 if(NOT TARGET libzip::zip)

@@ -72,6 +72,9 @@ bool GameServer::Start() {
     LogError("{}", e.what());
     return false;
   }
+  tokens_ = std::make_unique<TokenGate>(
+      io_, options_.token_key, [this](const auto& c, std::string_view body) { Login(c, body); },
+      [this](const auto& c, uint16_t id, std::string_view body) { OnFrame(c, id, body); });
   std::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
   if (ec) {
@@ -106,6 +109,7 @@ void GameServer::Stop() {
     io_.stop();
   });
   thread_.join();
+  tokens_->Stop();
 }
 
 template <typename Fn>
@@ -217,6 +221,7 @@ void GameServer::SendSkins(Player& player) {
 }
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+  if (tokens_->Hold(c, id, body)) return;
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
@@ -265,7 +270,11 @@ void GameServer::Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::s
 
 void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view body) {
   ::Login request;
-  if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || !IsValidAccountName(request.account())) {
+  const bool parsed =
+      request.ParseFromArray(body.data(), static_cast<int>(body.size())) && IsValidAccountName(request.account());
+  if (parsed && tokens_->Defer(c, body, request.token())) return;
+  TokenClaims claims;
+  if (!parsed || !tokens_->Admit(*c, request.token(), request.account(), claims)) {
     SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
     return;
   }
@@ -290,6 +299,7 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
       return;
     }
   }
+  player.nickname = claims.nickname;
   std::shared_ptr<Connection> older = std::move(player.connection);
   player.connection = c;
   c->account = name;
@@ -392,7 +402,7 @@ void GameServer::Cancel(Player& player) {
 void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
   const uint64_t id = ++next_room_;
   std::vector<game::SeatInfo> seats;
-  for (const auto& account : accounts) seats.push_back({account, account});
+  for (const auto& account : accounts) seats.push_back({account, players_[account].nickname});
   for (uint32_t n = 1; seats.size() < options_.max_players; ++n) seats.push_back({"", "机器人" + std::to_string(n)});
 
   MatchUpdate done;
@@ -470,6 +480,7 @@ void GameServer::ForgetIfGone(const std::string& account) {
 }
 
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
+  tokens_->Forget(*c);
   if (!connections_.erase(c)) return;
   if (c->account.empty()) ReleaseBeforeLogin(*c);
   Player* player = PlayerOf(*c);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "server/game/game_data.h"
 #include "server/game/game_room.h"
 #include "server/matchmaker.h"
+#include "server/store_token.h"
+#include "server/token_gate.h"
 #include "wire/error_code.h"
 
 namespace pawarena::server {
@@ -39,6 +42,9 @@ struct GameServerOptions {
   uint32_t points_per_win = 10;
   game::RoomOptions room;
   StarterCosmetics starter;
+  // The store's verifying key: a login's token must be signed by it. Without one every login
+  // is refused.
+  std::optional<TokenPublicKey> token_key;
   // Game timers (match windows, rounds) wait for AdvanceTime instead of the clock: for tests.
   bool virtual_time = false;
 };
@@ -67,6 +73,7 @@ class GameServer {
  private:
   struct Player {
     Account account;
+    std::string nickname;  // what other players see, from the store token
     std::shared_ptr<Connection> connection;
     uint32_t match_type = 0;  // waiting in that match
     uint64_t room = 0;        // playing in that game
@@ -98,6 +105,7 @@ class GameServer {
   std::unique_ptr<game::Scheduler> scheduler_;
   game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
+  std::unique_ptr<TokenGate> tokens_;
   std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
   std::unordered_map<std::string, Player> players_;
   std::map<uint64_t, std::unique_ptr<game::GameRoom>> rooms_;

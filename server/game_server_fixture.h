@@ -11,6 +11,7 @@
 #include "server/game_server.h"
 #include "server/server_log.h"
 #include "server/test_client.h"
+#include "server/test_tokens.h"
 
 namespace pawarena::server {
 
@@ -30,6 +31,7 @@ class GameServerTest : public ::testing::Test {
     options_.port = 0;
     options_.data_dir = dir_;
     options_.starter = {.background = 4001, .hat = 3001, .points = 100};
+    options_.token_key = TestStorePublicKey();
   }
   void TearDown() override {
     server_.reset();

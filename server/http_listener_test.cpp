@@ -37,6 +37,7 @@ class HttpListenerTest : public ::testing::Test {
     options.server_config = base_ / "ServerConfig.json";
     options.content_dir = base_ / "content";
     options.admin = admin;
+    options.admin_token_file = base_ / "data" / "admin_token";
     AdminHooks hooks;
     hooks.drop = [this](const std::string& account) {
       dropped_.push_back(account);
@@ -88,6 +89,7 @@ TEST_F(HttpListenerTest, ServesConfigurationAndContentAndNothingOutside) {
 
 TEST_F(HttpListenerTest, AdminEndpointsReachTheHooksWithCheckedArguments) {
   auto client = Start(true);
+  client.set_bearer_token_auth(listener_->admin_token());
   struct Case {
     std::string path;
     int status;
@@ -109,6 +111,54 @@ TEST_F(HttpListenerTest, AdminEndpointsReachTheHooksWithCheckedArguments) {
   }
   EXPECT_EQ(dropped_, (std::vector<std::string>{"known", "nobody"}));
   EXPECT_EQ(muted_, (std::vector<std::pair<std::string, int>>{{"known", 15}, {"nobody", 2}}));
+}
+
+TEST_F(HttpListenerTest, AdminRoutesNeedTheRunsTokenAndNoOrigin) {
+  auto client = Start(true);
+  const std::string token = listener_->admin_token();
+  ASSERT_EQ(token.size(), 64u);
+  std::ifstream file(base_ / "data" / "admin_token");
+  std::string written;
+  std::getline(file, written);
+  EXPECT_EQ(written, token) << "the token is in the file the runners read";
+  EXPECT_EQ(std::filesystem::status(base_ / "data" / "admin_token").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"no token", {}, 401},
+      {"a wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, 401},
+      {"the token cut short", {{"Authorization", "Bearer " + token.substr(0, 63)}}, 401},
+      {"the token without Bearer", {{"Authorization", token}}, 401},
+      {"from a web page", {{"Authorization", "Bearer " + token}, {"Origin", "http://evil.example"}}, 403},
+      {"the token", {{"Authorization", "Bearer " + token}}, 200},
+  };
+  for (const auto& c : cases) {
+    auto res = client.Post("/admin/drop?account=known", c.headers, "", "text/plain");
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what;
+  }
+  EXPECT_EQ(dropped_, std::vector<std::string>{"known"}) << "only the request with the token reached the hook";
+
+  // A route registered as admin by anyone else is guarded the same way.
+  listener_.reset();
+  HttpListenerOptions options;
+  options.port = 0;
+  options.admin = true;
+  options.admin_token_file = base_ / "data" / "admin_token";
+  HttpListener other(options, {});
+  other.Route("GET", "/metrics", HttpListener::Access::Admin, [](const HttpRequest&) {
+    return HttpResponse{200, "text/plain", "figures\n"};
+  });
+  ASSERT_TRUE(other.Start());
+  httplib::Client metrics("127.0.0.1", other.port());
+  EXPECT_EQ(metrics.Get("/metrics")->status, 401);
+  metrics.set_bearer_token_auth(other.admin_token());
+  EXPECT_EQ(metrics.Get("/metrics")->status, 200);
+  EXPECT_NE(other.admin_token(), token) << "a new token each run";
 }
 
 // Writes `request` on a new connection and reads until the answer's status line is complete
@@ -137,19 +187,22 @@ std::string Exchange(uint16_t port, const std::string& request, std::chrono::mil
 
 TEST_F(HttpListenerTest, APostWithoutLengthOrBodyIsAnsweredAtOnce) {
   Start(true);
-  // As curl -X POST sends it. The library itself would wait 5 s for a body, then answer 400.
+  // As curl -X POST sends it.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/admin/drop?account=known", "HTTP/1.1 200 OK"},
       {"/admin/mute?account=known&seconds=3", "HTTP/1.1 200 OK"},
       {"/admin/drop?account=nobody", "HTTP/1.1 404 Not Found"},
   };
   for (const auto& [path, status] : cases) {
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+    const std::string request = "POST " + path +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nAuthorization: Bearer " +
+                                listener_->admin_token() + "\r\n\r\n";
     EXPECT_EQ(Exchange(listener_->port(), request, std::chrono::milliseconds(2000)), status) << path;
   }
   // A body that is announced is still taken whole, so the next request on the connection
   // is read as a request.
   auto client = httplib::Client("127.0.0.1", listener_->port());
+  client.set_bearer_token_auth(listener_->admin_token());
   auto res = client.Post("/admin/drop?account=known", std::string(5000, 'x'), "text/plain");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);

@@ -7,6 +7,7 @@
 #include "server/game_server.h"
 #include "server/server_log.h"
 #include "server/test_client.h"
+#include "server/test_tokens.h"
 #include "wire/Player.pb.h"
 #include "wire/protocol.h"
 
@@ -17,6 +18,12 @@ using wire::Protocol;
 using Frame = TestClient::Frame;
 using std::chrono::milliseconds;
 
+std::vector<uint16_t> Ids(const std::vector<TestClient::Frame>& frames) {
+  std::vector<uint16_t> ids;
+  for (const auto& f : frames) ids.push_back(f.id);
+  return ids;
+}
+
 class LobbyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,6 +32,7 @@ class LobbyTest : public ::testing::Test {
     options_.port = 0;
     options_.data_dir = dir_;
     options_.match_window = milliseconds(300);
+    options_.token_key = TestStorePublicKey();
   }
   void TearDown() override {
     server_.reset();
@@ -94,10 +102,12 @@ TEST_F(LobbyTest, PlayersMatchedTogetherAreFilledWithBotsAndStartOneGame) {
     EXPECT_EQ(turn.round(), 1u);
     EXPECT_EQ(turn.remain_time(), 60u);
     // The state of the round follows in its order.
-    std::vector<uint16_t> ids;
-    for (int i = 0; i < 4; ++i) ids.push_back(c->Next()->id);
-    EXPECT_EQ(ids, (std::vector<uint16_t>{Protocol::S2C_PLAYER_INFO, Protocol::S2C_PLAYER_PETS,
-                                          Protocol::S2C_SHOP_UPDATE, Protocol::S2C_CHESS_FREEZE}));
+    std::vector<TestClient::Frame> state;
+    for (int i = 0; i < 4; ++i) state.push_back(*c->Next());
+    EXPECT_EQ(Ids(state), (std::vector<uint16_t>{Protocol::S2C_PLAYER_INFO, Protocol::S2C_PLAYER_PETS,
+                                                 Protocol::S2C_SHOP_UPDATE, Protocol::S2C_CHESS_FREEZE}));
+    // Seats carry the store's nickname, never the login name.
+    EXPECT_EQ(state[0].As<PlayerInfo>().name().rfind("nick-", 0), 0u) << state[0].As<PlayerInfo>().name();
   }
 }
 
@@ -265,6 +275,7 @@ TEST_F(LobbyTest, ReturningMidGameGetsTheRecruitPageAndTheStateWithTheTimeLeft) 
   auto back = std::make_unique<TestClient>(server_->port());
   ::Login login;
   login.set_account("roam");
+  login.set_token(TestToken("roam"));
   back->Send(Protocol::C2S_LOGIN, login);
   auto frames = back->Until(Protocol::S2C_CHESS_FREEZE);
   std::vector<uint16_t> ids;

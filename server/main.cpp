@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "server/game/game_data.h"
+#include "server/game/record_file.h"
 #include "server/game/simulation.h"
 #include "server/game_server.h"
 #include "server/http_listener.h"
 #include "server/server_log.h"
+#include "server/store_service.h"
 
 using namespace pawarena::server;
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   uint32_t simulate = 0;
   double round_time = 60, match_window = 15, play_end_timeout = 90;
   bool quiet = false;
+  std::string store_verify_key;
 
   app.add_option("--host", game.host, "address both listeners bind to")->capture_default_str();
   app.add_option("--game-port", game.port, "game protocol port (0: any free port)")->capture_default_str();
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
   app.add_option("--max-pre-login-per-address", game.max_before_login_per_address,
                  "connections from one address not logged in yet beyond this are closed at once")
       ->capture_default_str();
+  app.add_option("--store-verify-key", store_verify_key,
+                 "the store's verifying key (64 hex digits) when its tokens come from another server's store");
   app.add_flag("--quiet", quiet, "no log lines");
   CLI11_PARSE(app, argc, argv);
 
@@ -56,7 +61,10 @@ int main(int argc, char** argv) {
   game.room.round_time = seconds(round_time);
   game.room.play_end_timeout = seconds(play_end_timeout);
   game.match_window = seconds(match_window);
-  if (!record_dir.empty()) game.room.record_dir = record_dir;
+  if (!record_dir.empty()) {
+    game.room.record_dir = game::NewRecordRunFolder(record_dir);
+    if (!game.room.record_dir) return 1;
+  }
 
   std::shared_ptr<const game::GameData> data;
   try {
@@ -83,15 +91,31 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  // The store's service answers on the HTTP side; its key signs what the game server verifies.
+  std::unique_ptr<StoreService> store;
+  try {
+    store = std::make_unique<StoreService>(StoreServiceOptions{.data_dir = data_dir});
+  } catch (const StoreServiceError& e) {
+    std::cerr << "pawarena-server: " << e.what() << "\n";
+    return 1;
+  }
+  game.token_key = store->public_key();
+  if (!store_verify_key.empty() && !KeyFromHex(store_verify_key, game.token_key->data(), game.token_key->size())) {
+    std::cerr << "pawarena-server: --store-verify-key needs 64 hex digits\n";
+    return 1;
+  }
+
   GameServer server(game, data);
   if (!server.Start()) return 1;
   http.host = game.host;
+  http.admin_token_file = std::filesystem::path(data_dir) / "admin_token";
   http.server_config = server_config;
   if (!content_dir.empty()) http.content_dir = content_dir;
   AdminHooks hooks;
   hooks.drop = [&server](const std::string& account) { return server.Drop(account); };
   hooks.mute = [&server](const std::string& account, int s) { return server.Mute(account, s); };
   HttpListener listener(http, hooks);
+  store->ServeOn(listener);
   if (!listener.Start()) return 1;
   // Scripts read the ports from this line.
   std::cout << "pawarena-server ready game-port " << server.port() << " http-port " << listener.port() << std::endl;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/test_tokens.h"
 #include "wire/Player.pb.h"
 #include "wire/frame_codec.h"
 #include "wire/protocol.h"
@@ -108,9 +109,14 @@ std::vector<TestClient::Frame> TestClient::UntilClosed() {
 }
 
 std::vector<TestClient::Frame> TestClient::Login(const std::string& account) {
+  return LoginWith(account, TestToken(account));
+}
+
+std::vector<TestClient::Frame> TestClient::LoginWith(const std::string& account, const std::string& token) {
   ::Login login;
   login.set_account(account);
   login.set_channel("tap");
+  login.set_token(token);
   Send(wire::Protocol::C2S_LOGIN, login);
   return Until(wire::Protocol::S2C_ENTER_GAME);
 }

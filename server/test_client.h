@@ -48,8 +48,9 @@ class TestClient {
   // closed the connection; false when all went out, or nothing more was taken for `patience`.
   bool FloodUntilClosed(const std::string& chunk, size_t most, std::chrono::milliseconds patience);
 
-  // Logs in and reads up to S2C_ENTER_GAME.
+  // Logs in with a token of the test store and reads up to S2C_ENTER_GAME.
   std::vector<Frame> Login(const std::string& account);
+  std::vector<Frame> LoginWith(const std::string& account, const std::string& token);
 
   static std::string ClientFrame(uint16_t id, const std::string& body);
 

@@ -1,10 +1,20 @@
 #include "client/app/app_options.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
 namespace app {
+
+std::optional<std::string> StoreUrlBeside(const std::string& configUrl) {
+  constexpr std::string_view kFile = "/ServerConfig.json";
+  if (configUrl.size() <= kFile.size() ||
+      configUrl.compare(configUrl.size() - kFile.size(), kFile.size(), kFile) != 0) {
+    return std::nullopt;
+  }
+  return configUrl.substr(0, configUrl.size() - kFile.size()) + "/store";
+}
 
 std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   CLI::App cli{"Pawarena, the pet auto-battler client"};
@@ -18,6 +28,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
   cli.add_option("--server", options.server, "the game server's address");
   cli.add_option("--port", options.port, "the game server's port")->check(CLI::Range(1, 65535));
   cli.add_option("--config-url", options.configUrl, "the address of ServerConfig.json");
+  cli.add_option("--store-url", options.storeUrl,
+                 "the store service's address (default: /store beside --config-url when that is given)");
   cli.add_option("--hotfix-url", options.hotfixUrl, "the content server's base address (ends in /)");
   cli.add_flag("--bundles", options.bundles, "load the game's content from the asset bundles of the data folder");
   cli.add_option("--streaming", options.streaming, "the folder of the packaged content");

@@ -18,6 +18,7 @@ struct AppOptions {
   std::string server;        // overrides of client.json
   int port = 0;
   std::string configUrl;
+  std::string storeUrl;
   std::string hotfixUrl;            // the content server's base address
   bool bundles = false;             // load the game's content from the asset bundles
   std::string account;              // the store account to log in with, without its login screen
@@ -35,6 +36,10 @@ struct AppOptions {
   int windowWidth = 0;              // --window WxH: the window's size, and the headless screen's; 0: the default
   int windowHeight = 0;
 };
+
+// The store service beside a server configuration address ("http://h:p/ServerConfig.json" gives
+// "http://h:p/store"): the reference server serves both. None for any other address.
+std::optional<std::string> StoreUrlBeside(const std::string& configUrl);
 
 // Parses argv; on --help or a bad option returns the exit status to leave with.
 std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options);

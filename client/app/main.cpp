@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
   if (!options.server.empty()) settings->serverHost = options.server;
   if (options.port) settings->serverPort = options.port;
   if (!options.configUrl.empty()) settings->serverConfigUrl = options.configUrl;
+  if (!options.storeUrl.empty()) {
+    settings->storeServerUrl = options.storeUrl;
+  } else if (auto derived = app::StoreUrlBeside(options.configUrl)) {
+    settings->storeServerUrl = *derived;
+  }
   if (!options.account.empty()) settings->storeAccount = options.account;
   if (options.bot && options.account.empty()) settings->storeAccount = fmt::format("bot{}", options.botSeed);
   if (!options.hotfixUrl.empty()) settings->hotfixBaseUrl = options.hotfixUrl;

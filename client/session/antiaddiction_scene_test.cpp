@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "client/net/network_bridge.h"
@@ -22,6 +23,7 @@
 #include "engine/ui/ui_camera.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/store_sdk.h"
+#include "server/local_store_service.h"
 
 namespace session {
 namespace {
@@ -64,11 +66,12 @@ class AntiaddictionSceneTest : public ::testing::Test {
     engine::Screen::SetSize(1920, 1080);
   }
 
-  static store::StoreSettings Settings(int antiAddiction = 500, std::string account = "pawfan") {
-    return {"abcdefghij01234567", kToken, "https://store.example", "cn", antiAddiction, std::move(account)};
+  store::StoreSettings Settings(int antiAddiction = 500, std::string account = "pawfan") const {
+    return {"abcdefghij01234567", kToken, storeService_.url(), "cn", antiAddiction, std::move(account)};
   }
 
-  AntiaddictionScene* Open(store::StoreSettings settings = Settings()) {
+  AntiaddictionScene* Open() { return Open(Settings()); }
+  AntiaddictionScene* Open(store::StoreSettings settings) {
     root_ = engine::GameObject::Create("AntiaddictionScene");
     auto* scene = root_->AddComponent<AntiaddictionScene>(std::move(settings));
     engine::Engine::RunFrame();
@@ -93,10 +96,18 @@ class AntiaddictionSceneTest : public ::testing::Test {
     for (int i = 0; i < framesAfter; ++i) engine::Engine::RunFrame();
   }
 
+  // Frames until the log shows `text`; the store login waits for the store's service.
+  bool FramesUntilLogged(const std::string& text) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log_->Contains(text) && std::chrono::steady_clock::now() < give_up) engine::Engine::RunFrame();
+    return log_->Contains(text);
+  }
+
   std::string LabelText() const { return root_->Find("_txt_label")->GetComponent<engine::Text>()->text(); }
 
   engine::testing::TempDir data_;
   engine::testing::TempDir store_;
+  pawarena::server::LocalStoreService storeService_;
   std::shared_ptr<engine::MemoryLogSink> log_ = std::make_shared<engine::MemoryLogSink>();
   engine::GameObject* root_ = nullptr;
 };
@@ -177,6 +188,7 @@ TEST_F(AntiaddictionSceneTest, StartsTheStoreWithoutShowingOrLoggingTheToken) {
   EXPECT_EQ(store::StoreSdk::settings().clientId, "abcdefghij01234567");
   EXPECT_EQ(store::StoreSdk::settings().region, "cn");
   Press("_bt_login");
+  ASSERT_TRUE(FramesUntilLogged("login sucess:pawfan"));
   Press("_bt_profile");
   EXPECT_TRUE(log_->Contains("abcdefghij01234567"));
   EXPECT_FALSE(log_->Contains("SecretToken"));
@@ -190,7 +202,7 @@ TEST_F(AntiaddictionSceneTest, ProfileButtonShowsTheProfileJsonInTheLabelAndLogs
   EXPECT_TRUE(log_->Contains("profile failed: no account logged in"));
 
   Press("_bt_login");
-  EXPECT_TRUE(log_->Contains("login sucess:pawfan"));
+  EXPECT_TRUE(FramesUntilLogged("login sucess:pawfan"));
   EXPECT_FALSE(log_->Contains("AntiAddiction")) << "the login button stops before the anti-addiction start-up";
   Press("_bt_profile");
   const std::string shown = LabelText();

@@ -102,6 +102,8 @@ void LoginImpl::LoginGame() {
   ::Login login;
   login.set_account(username_);
   login.set_channel("tap");
+  // The store's access token proves the account to the game server; it is never logged.
+  if (theStoreUser && theStoreUser->userName == username_) login.set_token(theStoreUser->accessToken);
   net::NetworkBridge::Send(net::Protocol::C2S_LOGIN, login);
   ArmTimeout();
 }

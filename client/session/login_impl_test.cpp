@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <asio.hpp>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "client/foundation/event_system.h"
@@ -18,9 +21,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/memory_log_sink.h"
 #include "engine/core/time.h"
+#include "sdk/crash/crash_report.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/main_thread_queue.h"
 #include "sdk/store/store_sdk.h"
+#include "server/local_store_service.h"
 #include "wire/Player.pb.h"
 
 namespace session {
@@ -35,14 +40,14 @@ std::vector<std::string> LoginAccounts(TestServer& server) {
     if (frame.id != net::Protocol::C2S_LOGIN) continue;
     ::Login login;
     login.ParseFromArray(frame.body.data(), static_cast<int>(frame.body.size()));
-    accounts.push_back(login.account() + "/" + login.channel());
+    accounts.push_back(login.account() + "/" + login.channel() + (login.token().empty() ? "" : "/token"));
   }
   return accounts;
 }
 
 class CancellingPrompt : public store::LoginPrompt {
  public:
-  void Ask(std::function<void(std::optional<std::string>)> answer) override { answer(std::nullopt); }
+  void Ask(std::function<void(std::optional<store::StoreCredentials>)> answer) override { answer(std::nullopt); }
 };
 
 class LoginImplTest : public ::testing::Test {
@@ -64,7 +69,7 @@ class LoginImplTest : public ::testing::Test {
   LoginSettings Settings(int port, int antiAddiction = 500, std::string account = "") {
     LoginSettings settings;
     settings.serverPort = port;
-    settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn", antiAddiction, std::move(account)};
+    settings.store = {"abcdefghij01234567", "token", store_.url(), "cn", antiAddiction, std::move(account)};
     return settings;
   }
 
@@ -90,6 +95,7 @@ class LoginImplTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::shared_ptr<engine::MemoryLogSink> log_ = std::make_shared<engine::MemoryLogSink>();
+  pawarena::server::LocalStoreService store_;
 };
 
 TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
@@ -97,8 +103,11 @@ TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
   {
     // A store login in an earlier run left the account on the device.
     store::StoreSdk::Init(Settings(0, 500, "pawfan").store);
-    store::StoreSdk::Login([](auto) {});
-    RunFrames(2);
+    bool done = false;
+    store::StoreSdk::Login([&done](auto) { done = true; });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < give_up) engine::Engine::RunFrame();
+    ASSERT_TRUE(done);
     store::StoreSdk::Reset();
   }
   LoginImpl login(Settings(server.port()));
@@ -109,7 +118,7 @@ TEST_F(LoginImplTest, KnownStoreUserGoesStraightToTheGameLogin) {
   EXPECT_TRUE(log_->Contains("AntiAddiction： 玩家登录后判断当前玩家可以进行游戏"));
   EXPECT_EQ(login.username(), "pawfan");
   ASSERT_TRUE(server.WaitForFrames(0, 1));
-  EXPECT_EQ(LoginAccounts(server), std::vector<std::string>{"pawfan/tap"});
+  EXPECT_EQ(LoginAccounts(server), std::vector<std::string>{"pawfan/tap/token"});
 }
 
 TEST_F(LoginImplTest, ResultFiveHundredTwiceSendsTwoLogins) {
@@ -228,6 +237,51 @@ TEST_F(LoginImplTest, EmptyUserNameIsNotSent) {
   login.LoginGame();
   EXPECT_TRUE(log_->Contains("获取玩家登录失败 重新登录"));
   EXPECT_FALSE(log_->Contains("send cmd"));
+}
+
+}  // namespace
+}  // namespace session
+
+namespace session {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(LoginImplTest, NeitherTheTokenNorThePasswordReachesTheLogOrACrashReport) {
+  ASSERT_TRUE(engine::Application::StartFileLog());
+  ASSERT_TRUE(sdk::crash::CrashReport::Init("0a1b2c3d4e"));
+  sdk::crash::CrashReport::SetReportLevel(engine::LogLevel::Info);
+  TestServer server;
+  LoginImpl login(Settings(server.port(), 500, "pawfan"));
+  LoginImpl::SetCurrent(&login);
+  login.TapInit();
+  ASSERT_TRUE(RunUntilLogged("send cmd   000001"));
+  ASSERT_TRUE(LoginImpl::storeUser());
+  const std::string token = LoginImpl::storeUser()->accessToken;
+  ASSERT_FALSE(token.empty());
+  const std::string credentials = ReadAll(dir_ / "store_credentials.json");
+  const auto end = credentials.rfind('"');
+  const std::string password =
+      credentials.substr(credentials.rfind('"', end - 1) + 1, end - credentials.rfind('"', end - 1) - 1);
+  ASSERT_EQ(password.size(), 48u);
+  const auto report = sdk::crash::CrashReport::WriteReport("forced for the test");
+  ASSERT_FALSE(report.empty());
+
+  for (const auto& file : {dir_ / "log.txt", report, sdk::crash::CrashReport::reportFolder() / "reported.log"}) {
+    const std::string text = ReadAll(file);
+    EXPECT_NE(text.find("login sucess:pawfan"), std::string::npos) << file << " holds the login";
+    EXPECT_EQ(text.find(token), std::string::npos) << file;
+    EXPECT_EQ(text.find(token.substr(0, 40)), std::string::npos) << file;
+    EXPECT_EQ(text.find(password), std::string::npos) << file;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
 }
 
 }  // namespace

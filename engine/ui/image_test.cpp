@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/graphics.h"
+#include "engine/render/screen.h"
 #include "engine/resources/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/raw_image.h"
@@ -89,6 +92,39 @@ TEST_F(ImageTest, EmptyFillDrawsNothingAndRawImageStretchesWholeTexture) {
   EXPECT_NEAR(q.corners[0].x, 0, 1e-2f);
   EXPECT_NEAR(q.corners[2].x, 1920, 1e-2f);
   EXPECT_NEAR(q.corners[2].y, 1080, 1e-2f);
+}
+
+// A 2:1 picture over the whole window: stretched, or with cover cut to the window's shape.
+TEST_F(ImageTest, ACoveringRawImageKeepsTheTexturesShape) {
+  struct Case {
+    int width, height;
+    bool cover;
+    Rect uv;
+  };
+  const Case cases[] = {
+      {1920, 1080, false, {0, 0, 1, 1}},
+      {1920, 1080, true, {1.0f / 18, 0, 16.0f / 18, 1}},     // 16:9 of a 2:1 picture: columns cut
+      {2340, 1080, true, {0, 0.5f / 13, 1, 12.0f / 13}},      // wider than 2:1: rows cut
+      {1440, 1080, true, {1.0f / 6, 0, 2.0f / 3, 1}},         // the 1920 x 1440 canvas
+  };
+  auto* bg = GameObject::Create("bg", root_);
+  bg->transform().SetAnchorMin({0, 0});
+  bg->transform().SetAnchorMax({1, 1});
+  bg->transform().SetSizeDelta({0, 0});
+  auto* raw = bg->AddComponent<RawImage>();
+  raw->SetTexture(texture_);
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.cover ? " cover" : "");
+    Screen::SetSize(c.width, c.height);
+    raw->SetCover(c.cover);
+    const DrawQuad& q = OnlyQuad();
+    EXPECT_NEAR(q.uv.x, c.uv.x, 1e-4f) << name;
+    EXPECT_NEAR(q.uv.y, c.uv.y, 1e-4f) << name;
+    EXPECT_NEAR(q.uv.width, c.uv.width, 1e-4f) << name;
+    EXPECT_NEAR(q.uv.height, c.uv.height, 1e-4f) << name;
+    EXPECT_NEAR(q.corners[2].x, static_cast<float>(c.width), 1e-2f) << name << ": the whole window still";
+  }
+  Screen::SetSize(1920, 1080);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "engine/core/application.h"
+#include "engine/core/private_file.h"
 #include "engine/core/reset_registry.h"
 
 namespace sdk::crash {
@@ -113,6 +115,7 @@ class RingSink : public engine::LogSink {
     if (lines_.size() == CrashReport::kLogLinesInReport) lines_.pop_front();
     lines_.push_back(std::string("[") + std::string(engine::ToString(line.level)) + "] " + line.text);
     if (line.level >= reportLevel_ && !reportedPath_.empty()) {
+      if (!engine::EnsurePrivateFile(reportedPath_)) return;
       std::ofstream out(reportedPath_, std::ios::app);
       out << lines_.back() << '\n';
     }
@@ -211,8 +214,9 @@ std::size_t WriteReportFile(const char* reason, const char* reasonDetail, char* 
   FixedText<4200> path;
   path << s.folderText.c_str() << "/crash-";
   AppendTime(path, t, "", "-", "") << "-" << static_cast<long long>(::getpid()) << ".txt";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
+  ::fchmod(fd, 0600);
   FixedText<512> head;
   head << "time: ";
   AppendTime(head, t, "-", "T", ":") << "Z\napp: " << s.appIdText.c_str() << "\nversion: " << s.versionText.c_str()

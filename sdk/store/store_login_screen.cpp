@@ -18,7 +18,7 @@ namespace {
 
 // Above every page of the game.
 constexpr int kSortingOrder = 32000;
-constexpr int kNameLimit = 32;
+constexpr int kFieldLimit = 32;
 
 // A rounded shape of the game's shared atlas when the build has it, else a plain box of the colour.
 engine::GameObject* Box(const char* name, engine::GameObject* parent, engine::Vector2 position, engine::Vector2 size,
@@ -57,6 +57,17 @@ engine::Text* Label(engine::GameObject* parent, std::string text, int size, engi
   return label;
 }
 
+engine::InputField* Field(engine::GameObject* panel, const char* name, float y, const char* hint,
+                          engine::InputField::ContentType type) {
+  auto* box = Box(name, panel, {0, y}, {480, 84}, engine::Color::white(), "inset");
+  auto* field = box->AddComponent<engine::InputField>();
+  field->SetCharacterLimit(kFieldLimit);
+  field->SetContentType(type);
+  field->SetTextComponent(Label(box, "", 34, engine::Color::black()));
+  field->SetPlaceholder(Label(box, hint, 34, engine::Color(0.55f, 0.5f, 0.45f), "Placeholder"));
+  return field;
+}
+
 std::string Trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -74,7 +85,7 @@ void StoreLoginScreen::Close() {
   *root_ = nullptr;
 }
 
-void StoreLoginScreen::Ask(std::function<void(std::optional<std::string>)> answer) {
+void StoreLoginScreen::Ask(std::function<void(std::optional<StoreCredentials>)> answer) {
   // One screen at a time: an earlier question still open counts as cancelled.
   if (*root_) Answer(std::nullopt);
   answer_ = std::move(answer);
@@ -91,31 +102,27 @@ void StoreLoginScreen::Ask(std::function<void(std::optional<std::string>)> answe
   shade->transform().SetAnchorMin({0, 0});
   shade->transform().SetAnchorMax({1, 1});
 
-  auto* panel = Box("panel", root, {0, 0}, {600, 400}, engine::Color::FromBytes(245, 245, 245), "panel_white");
+  auto* panel = Box("panel", root, {0, 0}, {600, 480}, engine::Color::FromBytes(245, 245, 245), "panel_white");
   auto* title = engine::GameObject::Create("title", panel);
-  title->transform().SetAnchoredPosition({0, 130});
+  title->transform().SetAnchoredPosition({0, 170});
   title->transform().SetSizeDelta({520, 60});
   Label(title, "商店账号登录", 38, engine::Color::FromBytes(40, 48, 64));
 
-  auto* nameBox = Box("name", panel, {0, 25}, {480, 84}, engine::Color::white(), "inset");
-  auto* field = nameBox->AddComponent<engine::InputField>();
-  field->SetCharacterLimit(kNameLimit);
-  field->SetTextComponent(Label(nameBox, "", 34, engine::Color::black()));
-  auto* hint = Label(nameBox, "账号名", 34, engine::Color(0.55f, 0.5f, 0.45f), "Placeholder");
-  field->SetPlaceholder(hint);
+  auto* field = Field(panel, "name", 70, "账号名", engine::InputField::ContentType::Standard);
+  auto* password = Field(panel, "password", -30, "密码", engine::InputField::ContentType::Password);
 
-  auto* confirm = Box("confirm", panel, {130, -115}, {220, 84}, engine::Color::FromBytes(60, 150, 240), "button_blue");
+  auto* confirm = Box("confirm", panel, {130, -155}, {220, 84}, engine::Color::FromBytes(60, 150, 240), "button_blue");
   Label(confirm, "确定", 34, engine::Color::white());
-  AddButton(confirm, "button_blue_pressed")->onClick().AddListener([this, field] {
+  AddButton(confirm, "button_blue_pressed")->onClick().AddListener([this, field, password] {
     std::string name = Trimmed(field->text());
-    if (!name.empty()) Answer(std::move(name));
+    if (!name.empty() && !password->text().empty()) Answer(StoreCredentials{std::move(name), password->text(), ""});
   });
-  auto* cancel = Box("cancel", panel, {-130, -115}, {220, 84}, engine::Color::FromBytes(180, 180, 180), "button_grey");
+  auto* cancel = Box("cancel", panel, {-130, -155}, {220, 84}, engine::Color::FromBytes(180, 180, 180), "button_grey");
   Label(cancel, "取消", 34, engine::Color::white());
   AddButton(cancel, "button_grey_pressed")->onClick().AddListener([this] { Answer(std::nullopt); });
 }
 
-void StoreLoginScreen::Answer(std::optional<std::string> name) {
+void StoreLoginScreen::Answer(std::optional<StoreCredentials> name) {
   Close();
   // The answer may ask again; take it out first.
   auto answer = std::move(answer_);

@@ -15,25 +15,26 @@ class GameObject;
 namespace store {
 
 // The store's own login screen, drawn with the engine's widgets over everything else: a name
-// field, a confirm and a cancel button. Confirm with a blank name keeps the screen open.
+// and a password field, a confirm and a cancel button. Confirm with a blank name or password
+// keeps the screen open.
 // The engine may destroy the screen first (a quit, a shutdown); the screen then lets go of it, so
 // releasing the prompt afterwards touches nothing the engine freed.
 class StoreLoginScreen : public LoginPrompt {
  public:
   ~StoreLoginScreen() override;
-  void Ask(std::function<void(std::optional<std::string> name)> answer) override;
+  void Ask(std::function<void(std::optional<StoreCredentials> answer)> answer) override;
 
   // The screen's root while it is shown ("store_login"), else null.
   engine::GameObject* root() const { return *root_; }
 
  private:
-  void Answer(std::optional<std::string> name);
+  void Answer(std::optional<StoreCredentials> answer);
   void Close();
 
   // Shared with the engine's destroy listener, which clears it when the engine frees the root.
   std::shared_ptr<engine::GameObject*> root_ = std::make_shared<engine::GameObject*>(nullptr);
   std::int64_t destroyListener_ = 0;
-  std::function<void(std::optional<std::string>)> answer_;
+  std::function<void(std::optional<StoreCredentials>)> answer_;
 };
 
 }  // namespace store

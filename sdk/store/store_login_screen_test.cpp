@@ -19,9 +19,10 @@ namespace store {
 namespace {
 
 // Where the screen puts its widgets, in canvas units from the centre.
-constexpr engine::Vector2 kName{0, 20};
-constexpr engine::Vector2 kConfirm{115, -110};
-constexpr engine::Vector2 kCancel{-115, -110};
+constexpr engine::Vector2 kName{0, 65};
+constexpr engine::Vector2 kPassword{0, -35};
+constexpr engine::Vector2 kConfirm{115, -150};
+constexpr engine::Vector2 kCancel{-115, -150};
 
 class StoreLoginScreenTest : public ::testing::Test {
  protected:
@@ -38,14 +39,25 @@ class StoreLoginScreenTest : public ::testing::Test {
     engine::Input::PointerUp(at);
     engine::Engine::RunFrame();
   }
-  static void Type(const std::string& text) {
-    Click(kName);
+  static void Type(const std::string& text, engine::Vector2 field = kName) {
+    Click(field);
     engine::Input::TypeText(text);
     engine::Engine::RunFrame();
   }
+  // A name and the password "secret-pw".
+  static void TypeBoth(const std::string& name) {
+    Type(name);
+    Type("secret-pw", kPassword);
+  }
 
+  // The answers' account names (none: cancelled); every password answered must be the typed one.
   void Ask() {
-    screen_.Ask([this](std::optional<std::string> name) { answers_.push_back(std::move(name)); });
+    screen_.Ask([this](std::optional<StoreCredentials> answer) {
+      if (answer) {
+        EXPECT_EQ(answer->password, "secret-pw");
+      }
+      answers_.push_back(answer ? std::optional<std::string>(answer->account) : std::nullopt);
+    });
     engine::Engine::RunFrame();
   }
 
@@ -71,7 +83,7 @@ TEST_F(StoreLoginScreenTest, AnswersOnceWithTheTypedNameOrNoneAndCloses) {
     Ask();
     ASSERT_NE(screen_.root(), nullptr);
     EXPECT_NE(engine::GameObject::FindRoot("store_login"), nullptr);
-    if (*c.typed) Type(c.typed);
+    if (*c.typed) TypeBoth(c.typed);
     Click(c.button);
     ASSERT_EQ(answers_.size(), 1u);
     EXPECT_EQ(answers_[0], c.answer);
@@ -82,14 +94,16 @@ TEST_F(StoreLoginScreenTest, AnswersOnceWithTheTypedNameOrNoneAndCloses) {
   }
 }
 
-TEST_F(StoreLoginScreenTest, ABlankNameKeepsTheScreenOpen) {
+TEST_F(StoreLoginScreenTest, ABlankNameOrPasswordKeepsTheScreenOpen) {
   Ask();
   Click(kConfirm);
   Type("   ");
   Click(kConfirm);
-  EXPECT_TRUE(answers_.empty());
-  ASSERT_NE(screen_.root(), nullptr);
   Type("dave");
+  Click(kConfirm);
+  EXPECT_TRUE(answers_.empty()) << "no password yet";
+  ASSERT_NE(screen_.root(), nullptr);
+  Type("secret-pw", kPassword);
   Click(kConfirm);
   ASSERT_EQ(answers_.size(), 1u);
   EXPECT_EQ(answers_[0], "dave") << "the name as typed, without the blanks around it";
@@ -100,7 +114,7 @@ TEST_F(StoreLoginScreenTest, ASecondQuestionCancelsTheFirst) {
   Ask();
   ASSERT_EQ(answers_.size(), 1u);
   EXPECT_EQ(answers_[0], std::nullopt);
-  Type("erin");
+  TypeBoth("erin");
   Click(kConfirm);
   ASSERT_EQ(answers_.size(), 2u);
   EXPECT_EQ(answers_[1], "erin");

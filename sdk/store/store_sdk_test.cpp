@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -10,22 +13,33 @@
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/store_error.h"
 #include "sdk/store/store_sdk.h"
+#include "server/local_store_service.h"
 
 namespace store {
 namespace {
 
+// Answers with the name (none: cancel) and `password`.
 class ScriptedPrompt : public LoginPrompt {
  public:
-  explicit ScriptedPrompt(std::optional<std::string> answer) : answer_(std::move(answer)) {}
-  void Ask(std::function<void(std::optional<std::string>)> answer) override {
+  explicit ScriptedPrompt(std::optional<std::string> name, std::string password = "pass-word-1")
+      : name_(std::move(name)), password_(std::move(password)) {}
+  void Ask(std::function<void(std::optional<StoreCredentials>)> answer) override {
     ++asked;
-    answer(answer_);
+    answer(name_ ? std::optional<StoreCredentials>(StoreCredentials{*name_, password_, ""}) : std::nullopt);
   }
   int asked = 0;
 
  private:
-  std::optional<std::string> answer_;
+  std::optional<std::string> name_;
+  std::string password_;
 };
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -36,26 +50,31 @@ class StoreTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     ASSERT_TRUE(engine::Application::SetDataPath(dir_));
     engine::Log::AddSink(log_);
+    service_ = std::make_unique<pawarena::server::LocalStoreService>();
+    ASSERT_TRUE(service_->started());
   }
   void TearDown() override {
     engine::Log::RemoveSink(log_);
+    engine::Engine::Shutdown();
+    service_.reset();
     std::filesystem::remove_all(dir_);
   }
 
-  static StoreSettings Settings(std::string preset = "") {
-    StoreSettings settings{
-        "abcdefghij01234567", "SecretTokenSecretTokenSecretTokenSecret1", "https://store.example", "cn", 500,
-        std::move(preset)};
+  StoreSettings Settings(std::string preset = "") const {
+    StoreSettings settings{"abcdefghij01234567", "SecretTokenSecretTokenSecretTokenSecret1", service_->url(), "cn", 500,
+                           std::move(preset)};
     return settings;
   }
 
-  // Runs frames until the callback has been called; store calls never finish synchronously.
+  // Runs frames until the callback has been called (a store login waits for the service);
+  // store calls never finish synchronously.
   template <typename T>
   StoreOutcome<T> Await(void (*call)(StoreCallback<T>)) {
     std::optional<StoreOutcome<T>> outcome;
     call([&outcome](StoreOutcome<T> result) { outcome = std::move(result); });
     EXPECT_FALSE(outcome) << "completed inside the call";
-    for (int frame = 0; frame < 3 && !outcome; ++frame) engine::Engine::RunFrame();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!outcome && std::chrono::steady_clock::now() < give_up) engine::Engine::RunFrame();
     EXPECT_TRUE(outcome) << "never completed";
     return outcome.value_or(StoreOutcome<T>{});
   }
@@ -72,6 +91,7 @@ class StoreTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::shared_ptr<engine::MemoryLogSink> log_ = std::make_shared<engine::MemoryLogSink>();
+  std::unique_ptr<pawarena::server::LocalStoreService> service_;
 };
 
 TEST_F(StoreTest, LoginKeepsTheAccountOnTheDeviceAcrossRestarts) {
@@ -86,6 +106,9 @@ TEST_F(StoreTest, LoginKeepsTheAccountOnTheDeviceAcrossRestarts) {
   ASSERT_TRUE(login.value);
   EXPECT_EQ(StoreSdk::GetUserName(*login.value), "pawfan");
   EXPECT_EQ(prompt->asked, 1);
+  EXPECT_FALSE(login.value->accessToken.empty());
+  EXPECT_FALSE(login.value->nickname.empty());
+  EXPECT_NE(login.value->nickname, "pawfan") << "other players never see the login name";
 
   StoreSdk::Reset();  // a new run of the program
   StoreSdk::Init(Settings());
@@ -93,6 +116,7 @@ TEST_F(StoreTest, LoginKeepsTheAccountOnTheDeviceAcrossRestarts) {
   ASSERT_TRUE(current.value);
   EXPECT_EQ(current.value->userName, "pawfan");
   EXPECT_EQ(current.value->objectId, login.value->objectId);
+  EXPECT_EQ(current.value->accessToken, login.value->accessToken);
 
   StoreSdk::Logout();
   EXPECT_FALSE(Await<CloudUser>(&StoreSdk::GetCurrentUser).value);
@@ -106,6 +130,42 @@ TEST_F(StoreTest, PresetAccountSkipsTheLoginScreen) {
   ASSERT_TRUE(login.value);
   EXPECT_EQ(login.value->userName, "tester");
   EXPECT_EQ(prompt->asked, 0);
+  // Its password was made once and is kept for the next login, which the store accepts.
+  const std::string credentials = ReadAll(dir_ / "store_credentials.json");
+  EXPECT_NE(credentials.find("tester"), std::string::npos);
+  StoreSdk::Logout();
+  auto again = Await<CloudUser>(&StoreSdk::Login);
+  ASSERT_TRUE(again.value) << "the kept password logs in again";
+  EXPECT_EQ(ReadAll(dir_ / "store_credentials.json"), credentials);
+}
+
+TEST_F(StoreTest, AccountAndCredentialsAreThePlayersAloneAndHoldNoSecretInTheLog) {
+  StoreSdk::Init(Settings("tester"));
+  auto login = Await<CloudUser>(&StoreSdk::Login);
+  ASSERT_TRUE(login.value);
+  for (const char* file : {"store_account.json", "store_credentials.json"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / file).c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
+  const std::string credentials = ReadAll(dir_ / "store_credentials.json");
+  const auto quote = credentials.rfind('"', credentials.rfind('"') - 1);
+  const std::string password = credentials.substr(quote + 1, credentials.rfind('"') - quote - 1);
+  ASSERT_EQ(password.size(), 48u);
+  EXPECT_FALSE(log_->Contains(password));
+  EXPECT_FALSE(log_->Contains(login.value->accessToken));
+}
+
+TEST_F(StoreTest, AWrongPasswordIsRefusedByTheStore) {
+  StoreSdk::Init(Settings());
+  StoreSdk::SetLoginPrompt(std::make_shared<ScriptedPrompt>("pawfan", "first-password"));
+  ASSERT_TRUE(Await<CloudUser>(&StoreSdk::Login).value);
+  StoreSdk::Logout();
+  StoreSdk::SetLoginPrompt(std::make_shared<ScriptedPrompt>("pawfan", "another-password"));
+  auto refused = Await<CloudUser>(&StoreSdk::Login);
+  EXPECT_FALSE(refused.value);
+  EXPECT_EQ(ErrorCode(refused.error), StoreSdk::kLoginRefused);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "store_account.json"));
 }
 
 TEST_F(StoreTest, FailedLoginsRaiseStoreErrorsWithTheirCodes) {

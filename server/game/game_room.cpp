@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "server/game/bot_brain.h"
+#include "server/game/record_file.h"
 #include "server/game/record_writer.h"
 #include "server/game/recruit_messages.h"
 #include "server/server_log.h"
@@ -426,9 +427,7 @@ void GameRoom::WriteRecord(uint32_t battle, uint32_t camp, const BattleInfo& inf
       *options_.record_dir / ("game" + std::to_string(id_) + "_round" + std::to_string(round_) + "_battle" +
                               std::to_string(battle) + "_camp" + std::to_string(camp) + ".json");
   const std::string text = BattleFileText(info, cmds, end);
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!text.empty() && out) return;
+  if (!text.empty() && WriteNewFile(path, text)) return;
   LogError("cannot write battle record {}", path.string());
 }
 

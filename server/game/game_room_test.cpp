@@ -148,6 +148,34 @@ TEST_F(RoomWithPlayer, APlayerWhoIsGoneIsPlayedByABotAndGetsTheStateBack) {
   EXPECT_EQ(static_cast<const StartTurn&>(*sent_[1].body).round(), 2u);
 }
 
+// An empty army loses every battle: the health lost steps up after rounds 2 and 4, and a player
+// stays in the game down to 1 health and leaves at 0.
+TEST_F(RoomWithPlayer, TheDefeatCostStepsUpAfterRoundsTwoAndFourAndHealthZeroLeaves) {
+  struct Case {
+    uint32_t round;
+    uint32_t lost;
+  };
+  const std::vector<Case> cases = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 1}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(room_->round(), c.round);
+    const uint32_t before = room_->State("me")->health;
+    room_->Handle("me", Protocol::C2S_CHESS_ENDTURN, PetsFormation().SerializeAsString());
+    ASSERT_EQ(room_->phase(), GameRoom::Phase::Battle) << "round " << c.round;
+    const PlayerState* me = room_->State("me");
+    ASSERT_TRUE(me) << "round " << c.round;
+    EXPECT_EQ(before - me->health, c.lost) << "round " << c.round;
+    if (me->health > 0) {
+      EXPECT_TRUE(left_.empty()) << "round " << c.round << ": still in at " << me->health;
+      room_->Handle("me", Protocol::C2S_CHESS_PLAY_END, "");
+      scheduler_.RunAll(1);
+    }
+  }
+  EXPECT_EQ(room_->State("me")->health, 0u);
+  room_->Handle("me", Protocol::C2S_CHESS_PLAY_END, "");
+  scheduler_.RunAll(1);
+  EXPECT_EQ(left_, std::vector<std::string>{"me"}) << "out at 0 health";
+}
+
 TEST_F(RoomWithPlayer, GivingUpIsAnsweredAndLeavesTheGame) {
   sent_.clear();
   room_->Handle("me", Protocol::C2S_CHESS_GIVEUP, "");

@@ -14,8 +14,10 @@ cd "$work"
   --script "$script" --account "$account"
 test -s "$work/game_hat.png"
 
-# Login, then the second purchase of hat 3002; the answers come back on the same socket.
-frames="$("$wire" encode --id 1 --type Login --json "{\"account\":\"$account\"}" 2>/dev/null)"
+# Login with the store token the client keeps, then the second purchase of hat 3002; the
+# answers come back on the same socket.
+token="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["accessToken"])' "$work/client/store_account.json")"
+frames="$("$wire" encode --id 1 --type Login --json "{\"account\":\"$account\",\"token\":\"$token\"}" 2>/dev/null)"
 frames+="$("$wire" encode --id 4113 --type Exchange --json '{"id":3002}' 2>/dev/null)"
 exec 3<>"/dev/tcp/127.0.0.1/$game_port"
 printf '%s' "$frames" | xxd -r -p >&3

@@ -3,6 +3,11 @@
 # account that has its consent given and its hat bought, and must pass all the same.
 # run_demo_twice.sh RUN_GAME BUILD_DIR
 set -euo pipefail
+# ./dev run takes fixed loopback ports. Where the kernel gives a user a network of its own, the
+# two runs get a loopback of their own, so another run on the machine cannot hold those ports.
+if [ -z "${PAWARENA_OWN_LOOPBACK:-}" ] && unshare -rn sh -c 'ip link set lo up' 2>/dev/null; then
+  exec env PAWARENA_OWN_LOOPBACK=1 unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
 run_game="$1"; build_dir="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -33,7 +33,10 @@ start_client() {
 await_log() { await "$client_pid" grep -qF -- "$1" "$log" || fail "no \"$1\" in the client's log"; }
 await_file() { await "$client_pid" test -e "$work/$1" || fail "the client never wrote $1"; }
 
-admin() { curl -fsS -d "" "http://127.0.0.1:$http_port/admin/$1" >/dev/null; }
+# The server writes its admin token into its data folder at each start.
+admin() {
+  curl -fsS -d "" -H "Authorization: Bearer $(cat "$work/server/admin_token")" "http://127.0.0.1:$http_port/admin/$1" >/dev/null
+}
 
 finish_client() {
   local status=0
@@ -113,7 +116,9 @@ case "$case_name" in
   repeat_login)
     start_client --account "$account"
     await_log "S2C_ENTER_GAME : 1"
-    # The second device: the same account, a data folder and a log of its own.
+    # The second device: the same account and its password, a data folder and a log of its own.
+    mkdir -p "$work/second"
+    cp "$work/client/store_credentials.json" "$work/second/"
     second_log="$work/second.log"
     (cd "$work" && "$client" --headless --fixed-dt 0.016 --data-dir "$work/second" --server 127.0.0.1 \
        --port "$game_port" --config-url "http://127.0.0.1:$http_port/ServerConfig.json" \

@@ -45,8 +45,6 @@ class CosmeticsPagesTest : public ::testing::Test {
   void TearDown() override {
     net::ZoNetwork::Instance()->Close();
     foundation::Loom::Drain();
-    net::NetworkBridge::Clear();
-    foundation::Timer::DeleteAll();
   }
 
   static void Skins(std::vector<std::uint32_t> hats, std::uint32_t curhat, std::vector<std::uint32_t> bgs,

@@ -24,6 +24,7 @@
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/shadow.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_camera.h"
 
 namespace engine {
 namespace {
@@ -259,6 +260,34 @@ TEST_F(HeadlessRendererTest, BrokenImageBytesAreLoggedOnceAndDrawNothing) {
   Log::RemoveSink(sink);
   ExpectNear(p.At(960, 540), {0, 0, 0}, "nothing drawn");
   EXPECT_EQ(sink->Count("cannot decode texture broken"), 1);
+}
+
+// At a fractional scale (a 4:3 or a 1280 x 720 window) the slices of a sliced image meet at
+// fractional pixels; no column or row between them is left undrawn.
+TEST_F(HeadlessRendererTest, ASlicedImageHasNoSeamsAtAFractionalScale) {
+  auto nine = std::make_shared<Sprite>("nine", NineTexture(), Rect{0, 0, 30, 30});
+  nine->SetBorder({10, 10, 10, 10});
+  for (auto [width, height] : {std::pair{1440, 1080}, {1280, 720}}) {
+    const std::string name = std::to_string(width) + "x" + std::to_string(height);
+    Screen::SetSize(width, height);
+    auto* image = AddImage("sliced", {0.3f, 0.6f}, {301, 201}, Color::white(), false);
+    image->SetSprite(nine);
+    image->SetType(Image::Type::Sliced);
+    image->SetSliceScale(1.3f);
+    const Picture p = Shoot({0, 0, width, height});
+    ASSERT_TRUE(p.ok()) << name;
+    const float s = UICamera::scaleFactor();
+    // Inside by two pixels from each side, along the middle row and the middle column.
+    const int left = static_cast<int>(width / 2 - 150 * s) + 2, right = static_cast<int>(width / 2 + 150 * s) - 2;
+    const int top = static_cast<int>(height / 2 - 100 * s) + 2, bottom = static_cast<int>(height / 2 + 100 * s) - 2;
+    auto clear = [](Pixel q) { return q.r == 0 && q.g == 0 && q.b == 0; };
+    int gaps = 0;
+    for (int x = left; x <= right; ++x) gaps += clear(p.At(x, height / 2));
+    for (int y = top; y <= bottom; ++y) gaps += clear(p.At(width / 2, y));
+    EXPECT_EQ(gaps, 0) << name << ": pixels of the clear colour inside the image";
+    GameObject::Destroy(image->gameObject());
+    Engine::RunFrame();
+  }
 }
 
 TEST_F(HeadlessRendererTest, SlicedImageKeepsItsCornersAndStretchesEachEdgeOneWay) {

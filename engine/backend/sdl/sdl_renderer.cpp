@@ -54,6 +54,13 @@ Placement Place(const DrawQuad& q, int height) {
   out.flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
   out.angle = angle;
   out.kind = (!mirrored && std::abs(angle) < 1e-3) ? Placement::Kind::Plain : Placement::Kind::Turned;
+  if (out.kind == Placement::Kind::Plain) {
+    // SDL cuts a float rectangle's position and size to whole pixels one by one, which at a
+    // fractional scale leaves a gap between quads that share an edge (the slices of a sliced
+    // image). Rounding each edge keeps shared edges shared.
+    const float left = std::round(out.dst.x), top = std::round(out.dst.y);
+    out.dst = {left, top, std::round(out.dst.x + out.dst.w) - left, std::round(out.dst.y + out.dst.h) - top};
+  }
   return out;
 }
 
