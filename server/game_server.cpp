@@ -35,7 +35,11 @@ bool IsGameRequest(uint32_t id) {
 }  // namespace
 
 GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::GameData> data)
-    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_), accept_retry_(io_) {
+    : options_(std::move(options)),
+      data_(std::move(data)),
+      acceptor_(io_),
+      new_accounts_(options_.new_accounts_per_minute),
+      accept_retry_(io_) {
   if (options_.virtual_time) {
     auto scheduler = std::make_unique<game::VirtualScheduler>();
     virtual_time_ = scheduler.get();
@@ -67,11 +71,18 @@ GameServer::~GameServer() { Stop(); }
 
 bool GameServer::Start() {
   try {
-    accounts_ = std::make_unique<AccountStore>(options_.data_dir / "accounts.db", options_.starter);
+    accounts_ = OpenAccountStore({.url = options_.database,
+                                  .data_dir = options_.data_dir,
+                                  .starter = options_.starter,
+                                  .pool_size = options_.database_pool,
+                                  .pool_wait = options_.database_wait});
   } catch (const AccountStoreError& e) {
-    LogError("{}", e.what());
+    LogError("account store: {}", e.what());
     return false;
   }
+  session_watch_ = accounts_->WatchSessions([this](const SessionClaim& claim) {
+    asio::post(io_, [this, claim] { OnClaimed(claim); });
+  });
   std::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
   if (ec) {
@@ -106,6 +117,7 @@ void GameServer::Stop() {
     io_.stop();
   });
   thread_.join();
+  session_watch_.reset();
 }
 
 template <typename Fn>
@@ -145,6 +157,11 @@ bool GameServer::Mute(const std::string& account, int seconds) {
 
 size_t GameServer::player_count() {
   return OnIoThread([this] { return players_.size(); });
+}
+
+std::string GameServer::Metrics() {
+  if (!thread_.joinable()) return RenderMetrics({});
+  return RenderMetrics(OnIoThread([this] { return Snapshot(); }));
 }
 
 bool GameServer::Admit(const Connection& c) {
@@ -217,6 +234,7 @@ void GameServer::SendSkins(Player& player) {
 }
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+  ++counters_.frames_in;
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
@@ -266,6 +284,7 @@ void GameServer::Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::s
 void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view body) {
   ::Login request;
   if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || !IsValidAccountName(request.account())) {
+    ++counters_.login_refusals;
     SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
     return;
   }
@@ -280,23 +299,20 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     return;
   }
   Player& player = players_[name];
-  if (player.account.name.empty()) {
-    try {
-      player.account = accounts_->LoadOrCreate(name);
-    } catch (const AccountStoreError& e) {
-      LogError("login of {} failed: {}", name, e.what());
-      players_.erase(name);
-      SendError(*c, ErrorCode::SysError, Protocol::C2S_LOGIN);
-      return;
-    }
+  if (!LoadAccount(c, player, name)) {
+    ++counters_.login_refusals;
+    ForgetIfGone(name);
+    return;
   }
   std::shared_ptr<Connection> older = std::move(player.connection);
   player.connection = c;
+  ++counters_.logins;
   c->account = name;
   ReleaseBeforeLogin(*c);
   c->set_idle_limit(options_.idle_after_login);
   if (older && older->open()) {
     LogInfo("{} logged in again from {}; closing {}", name, c->peer(), older->peer());
+    ++counters_.replaced_sessions;
     SendError(*older, ErrorCode::RepeatLogin, Protocol::C2S_LOGIN);
     older->CloseAfterFlush();
   }
@@ -317,53 +333,6 @@ void GameServer::AnswerLogin(Player& player, const std::string& name) {
   if (room != rooms_.end() && room->second->Holds(name)) room->second->Attach(name);
 }
 
-void GameServer::Cosmetics(Player& player, uint16_t id, std::string_view body) {
-  Connection& c = *player.connection;
-  ErrorCode result = ErrorCode::OK;
-  try {
-    if (id == Protocol::C2S_EXCHANGE) {
-      ::Exchange request;
-      const game::Cosmetic* offer = nullptr;
-      if (request.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
-        for (const auto& cosmetic : data_->cosmetics) {
-          if (cosmetic.id == request.id() && (cosmetic.type == 1 || cosmetic.type == 2)) offer = &cosmetic;
-        }
-      }
-      if (!offer) {
-        result = ErrorCode::Unknown;
-      } else {
-        switch (accounts_->Buy(player.account.id, offer->type, offer->id,
-                               static_cast<uint32_t>(std::max(0, offer->cost)))) {
-          case AccountStore::Purchase::Bought:
-            break;
-          case AccountStore::Purchase::AlreadyOwned:
-            result = ErrorCode::Unknown;
-            break;
-          case AccountStore::Purchase::NotEnoughPoints:
-            result = ErrorCode::NotEnoughMoney;
-            break;
-        }
-      }
-    } else {
-      ::SkinChange request;
-      const int kind = id == Protocol::C2S_CHANGE_BG ? 1 : 2;
-      if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) ||
-          !accounts_->Wear(player.account.id, kind, request.id())) {
-        result = ErrorCode::Unknown;
-      }
-    }
-    if (result == ErrorCode::OK) {
-      if (auto fresh = accounts_->Reload(player.account)) player.account = *fresh;
-    }
-  } catch (const AccountStoreError& e) {
-    LogError("cosmetics of {} not saved: {}", player.account.name, e.what());
-    result = ErrorCode::SysError;
-  }
-  // The pages redraw from the skins when the answer arrives, so the skins go first.
-  if (result == ErrorCode::OK) SendSkins(player);
-  c.SendRaw(id, static_cast<uint16_t>(result), {});
-}
-
 void GameServer::Match(Player& player, std::string_view body) {
   ::Match request;
   if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || !matchmakers_.count(request.type())) {
@@ -376,6 +345,7 @@ void GameServer::Match(Player& player, std::string_view body) {
     return;
   }
   player.match_type = request.type();
+  player.match_since = scheduler_->Now();
   matchmakers_[request.type()]->Join(player.account.name);
 }
 
@@ -387,73 +357,6 @@ void GameServer::Cancel(Player& player) {
   const uint32_t type = player.match_type;
   player.match_type = 0;
   matchmakers_[type]->Leave(player.account.name);
-}
-
-void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
-  const uint64_t id = ++next_room_;
-  std::vector<game::SeatInfo> seats;
-  for (const auto& account : accounts) seats.push_back({account, account});
-  for (uint32_t n = 1; seats.size() < options_.max_players; ++n) seats.push_back({"", "机器人" + std::to_string(n)});
-
-  MatchUpdate done;
-  done.set_count(static_cast<uint32_t>(seats.size()));
-  done.set_max(options_.max_players);
-  done.set_status(2);
-  for (const auto& account : accounts) {
-    Player& p = players_[account];
-    p.match_type = 0;
-    p.room = id;
-    if (p.connection) {
-      p.connection->Send(Protocol::S2C_MATCH_UPDATE, 0, &done);
-      p.connection->SendRaw(Protocol::S2C_ENTER_CHESS, 0, {});
-    }
-  }
-  LogInfo("game {} starts (type {}): {} players, {} bots", id, type, accounts.size(), seats.size() - accounts.size());
-
-  game::GameRoom::Hooks hooks;
-  hooks.deliver = [this](const std::string& account, const game::Outbox& out) {
-    auto it = players_.find(account);
-    if (it == players_.end() || !it->second.connection) return;
-    for (const auto& m : out) {
-      it->second.connection->Send(static_cast<uint16_t>(m.id), static_cast<uint16_t>(m.code), m.body.get());
-    }
-  };
-  hooks.battle_won = [this](const std::string& account) {
-    auto it = players_.find(account);
-    if (it == players_.end()) return;
-    try {
-      it->second.account.points = accounts_->AddPoints(it->second.account.id, options_.points_per_win);
-    } catch (const AccountStoreError& e) {
-      LogError("points of {} not saved: {}", account, e.what());
-      return;
-    }
-    SendSkins(it->second);
-  };
-  hooks.left = [this, id](const std::string& account) {
-    auto it = players_.find(account);
-    if (it != players_.end() && it->second.room == id) it->second.room = 0;
-    asio::post(io_, [this, account] { ForgetIfGone(account); });
-  };
-  hooks.finished = [this, id] {
-    LogInfo("game {} is over", id);
-    // Not from inside the room's own call.
-    asio::post(io_, [this, id] {
-      rooms_.erase(id);
-      std::vector<std::string> gone;
-      for (auto& [account, player] : players_) {
-        if (player.room != id) continue;
-        player.room = 0;
-        gone.push_back(account);
-      }
-      for (const auto& account : gone) ForgetIfGone(account);
-    });
-  };
-  game::RoomOptions room_options = options_.room;
-  room_options.seed = options_.room.seed + id;
-  auto room = std::make_unique<game::GameRoom>(id, data_, *scheduler_, room_options, std::move(seats), hooks);
-  auto* started = room.get();
-  rooms_[id] = std::move(room);
-  started->Start();
 }
 
 void GameServer::ReleaseBeforeLogin(const Connection& c) {
@@ -471,10 +374,13 @@ void GameServer::ForgetIfGone(const std::string& account) {
 
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
   if (!connections_.erase(c)) return;
+  counters_.frames_out_closed += c->frames_sent();
+  counters_.unsent_peak_closed = std::max<uint64_t>(counters_.unsent_peak_closed, c->peak_unsent_bytes());
   if (c->account.empty()) ReleaseBeforeLogin(*c);
   Player* player = PlayerOf(*c);
   if (!player) return;
   player->connection.reset();
+  ReleaseSession(*player);
   if (player->match_type != 0) {
     const uint32_t type = player->match_type;
     player->match_type = 0;

@@ -18,6 +18,8 @@
 #include "server/game/game_data.h"
 #include "server/game/game_room.h"
 #include "server/matchmaker.h"
+#include "server/new_account_limiter.h"
+#include "server/server_metrics.h"
 #include "wire/error_code.h"
 
 namespace pawarena::server {
@@ -28,6 +30,11 @@ struct GameServerOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 15521;  // 0 picks a free port
   std::filesystem::path data_dir = "server-data";
+  // The account store: "sqlite:PATH", "postgresql://..."; empty: SQLite in data_dir.
+  std::string database;
+  size_t database_pool = 4;
+  std::chrono::milliseconds database_wait{2'000};
+  uint32_t new_accounts_per_minute = 20;  // from one address; 0: no limit
   std::chrono::milliseconds idle_after_login{30'000};
   std::chrono::milliseconds idle_before_login{600'000};  // the player may be in the store's screens
   std::chrono::milliseconds match_window{15'000};
@@ -61,6 +68,8 @@ class GameServer {
   bool Mute(const std::string& account, int seconds);
   // Entries of the player table (connected players and players still in a match or game).
   size_t player_count();
+  // GET /metrics: the Prometheus text. May be called from any thread.
+  std::string Metrics();
   // With virtual_time: runs, on the I/O thread, every game timer due within `span`.
   void AdvanceTime(std::chrono::milliseconds span);
 
@@ -70,6 +79,8 @@ class GameServer {
     std::shared_ptr<Connection> connection;
     uint32_t match_type = 0;  // waiting in that match
     uint64_t room = 0;        // playing in that game
+    uint64_t claim = 0;       // this connection's session claim in a shared store
+    std::chrono::milliseconds match_since{0};
   };
 
   void Accept();
@@ -80,7 +91,11 @@ class GameServer {
   void ReleaseBeforeLogin(const Connection& c);
   void ForgetIfGone(const std::string& account);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
+  bool LoadAccount(const std::shared_ptr<Connection>& c, Player& player, const std::string& name);
   void AnswerLogin(Player& player, const std::string& name);
+  void OnClaimed(const SessionClaim& claim);
+  void ReleaseSession(Player& player);
+  MetricsSnapshot Snapshot() const;
   void Match(Player& player, std::string_view body);
   void Cosmetics(Player& player, uint16_t id, std::string_view body);
   void Cancel(Player& player);
@@ -98,6 +113,10 @@ class GameServer {
   std::unique_ptr<game::Scheduler> scheduler_;
   game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
+  std::unique_ptr<StoreWatch> session_watch_;
+  std::unordered_map<int64_t, std::string> claimed_;  // account id: name, of sessions claimed here
+  NewAccountLimiter new_accounts_;
+  ServerCounters counters_;
   std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
   std::unordered_map<std::string, Player> players_;
   std::map<uint64_t, std::unique_ptr<game::GameRoom>> rooms_;

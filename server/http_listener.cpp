@@ -59,6 +59,17 @@ void HttpListener::Routes() {
     res.set_content(*body, "application/json");
   });
 
+  // An admin endpoint, registered before the content folder's catch-all would take its path.
+  if (options_.admin) {
+    server_->Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!IsLoopback(req.remote_addr)) {
+        res.status = 403;
+        return;
+      }
+      res.set_content(hooks_.metrics ? hooks_.metrics() : std::string(), "text/plain; version=0.0.4");
+    });
+  }
+
   server_->Get(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
     std::optional<std::filesystem::path> file;
     if (content_) file = content_->Resolve(req.matches[1].str());

@@ -22,6 +22,7 @@ class ContentRoot;
 struct AdminHooks {
   std::function<bool(const std::string& account)> drop;
   std::function<bool(const std::string& account, int seconds)> mute;
+  std::function<std::string()> metrics;  // the Prometheus text of GET /metrics
 };
 
 struct HttpListenerOptions {

@@ -1,4 +1,4 @@
-#include "server/account_store.h"
+#include "server/sqlite_account_store.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace pawarena::server {
 namespace {
 
-class AccountStoreTest : public ::testing::Test {
+class SqliteAccountStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("pawarena-accounts-" + std::to_string(std::random_device{}()));
@@ -21,8 +21,8 @@ class AccountStoreTest : public ::testing::Test {
   StarterCosmetics starter_{.background = 3001, .hat = 4002, .points = 100};
 };
 
-TEST_F(AccountStoreTest, NewNameCreatesAccountWithStarterCosmetics) {
-  AccountStore store(file(), starter_);
+TEST_F(SqliteAccountStoreTest, NewNameCreatesAccountWithStarterCosmetics) {
+  SqliteAccountStore store(file(), starter_);
   EXPECT_FALSE(store.Find("mia").has_value());
   Account a = store.LoadOrCreate("mia");
   EXPECT_EQ(a.name, "mia");
@@ -35,8 +35,8 @@ TEST_F(AccountStoreTest, NewNameCreatesAccountWithStarterCosmetics) {
   EXPECT_EQ(again.id, a.id) << "a known name must not create a second account";
 }
 
-TEST_F(AccountStoreTest, NamesAreReadBackByTheirStoredLength) {
-  AccountStore store(file(), starter_);
+TEST_F(SqliteAccountStoreTest, NamesAreReadBackByTheirStoredLength) {
+  SqliteAccountStore store(file(), starter_);
   const std::string with_zero("V\0x", 3);
   const Account plain = store.LoadOrCreate("V");
   const Account zero = store.LoadOrCreate(with_zero);
@@ -46,17 +46,17 @@ TEST_F(AccountStoreTest, NamesAreReadBackByTheirStoredLength) {
   EXPECT_EQ(store.Reload(zero)->id, zero.id) << "the reload must not land on V's row";
 }
 
-TEST_F(AccountStoreTest, AccountsAndPointsSurviveReopening) {
+TEST_F(SqliteAccountStoreTest, AccountsAndPointsSurviveReopening) {
   int64_t id = 0;
   {
-    AccountStore store(file(), starter_);
+    SqliteAccountStore store(file(), starter_);
     id = store.LoadOrCreate("小明").id;
     store.LoadOrCreate("other");
     EXPECT_EQ(store.AddPoints(id, 10), 110u);
     EXPECT_EQ(store.AddPoints(id, -500), 0u) << "points never go below zero";
     EXPECT_EQ(store.AddPoints(id, 30), 30u);
   }
-  AccountStore reopened(file(), starter_);
+  SqliteAccountStore reopened(file(), starter_);
   auto found = reopened.Find("小明");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->id, id);
@@ -65,8 +65,8 @@ TEST_F(AccountStoreTest, AccountsAndPointsSurviveReopening) {
   EXPECT_TRUE(reopened.Find("other").has_value());
 }
 
-TEST_F(AccountStoreTest, NamesAreDataNotSql) {
-  AccountStore store(file(), starter_);
+TEST_F(SqliteAccountStoreTest, NamesAreDataNotSql) {
+  SqliteAccountStore store(file(), starter_);
   const std::vector<std::string> names = {"x'); DROP TABLE accounts; --", "a\"b", "%", "_", "a b"};
   for (const auto& name : names) store.LoadOrCreate(name);
   for (const auto& name : names) {
@@ -77,9 +77,9 @@ TEST_F(AccountStoreTest, NamesAreDataNotSql) {
   EXPECT_FALSE(store.Find("ab").has_value()) << "a pattern character must match only itself";
 }
 
-TEST_F(AccountStoreTest, UnopenableFileIsAnError) {
+TEST_F(SqliteAccountStoreTest, UnopenableFileIsAnError) {
   std::filesystem::create_directories(dir_ / "blocked.db");
-  EXPECT_THROW(AccountStore(dir_ / "blocked.db", starter_), AccountStoreError);
+  EXPECT_THROW(SqliteAccountStore(dir_ / "blocked.db", starter_), AccountStoreError);
 }
 
 }  // namespace
