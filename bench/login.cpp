@@ -16,6 +16,7 @@
 #include "bench/client_process.h"
 #include "server/game/game_data.h"
 #include "server/game_server.h"
+#include "server/postgres_cluster.h"
 #include "server/server_log.h"
 #include "wire/Player.pb.h"
 #include "wire/frame_codec.h"
@@ -119,14 +120,22 @@ void Report(benchmark::State& state, const Figures& f, const char* what) {
               f.per_second, f.p50_ms, f.p99_ms);
 }
 
-void BM_Login(benchmark::State& state, bool existing) {
+// The PostgreSQL backend's: a throwaway cluster with fsync on, as a server's would be.
+std::string PostgresUrl() {
+  static auto cluster = PostgresCluster::Create(/*durable=*/true);
+  return cluster->CreateDatabase();
+}
+
+void BM_Login(benchmark::State& state, bool existing, bool postgres) {
   SetLogQuiet(true);
   const auto dir =
       std::filesystem::temp_directory_path() / ("pawarena-bench-" + std::to_string(std::random_device{}()));
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir;
+  if (postgres) options.database = PostgresUrl();
   options.max_before_login_per_address = kConnections;  // the whole wave connects before it logs in
+  options.new_accounts_per_minute = 0;
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
@@ -138,7 +147,9 @@ void BM_Login(benchmark::State& state, bool existing) {
     const auto t0 = Clock::now();
     Figures f = LoginWave(server.port(), existing ? "known" : "new" + std::to_string(wave++) + "_");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    Report(state, f, existing ? "existing accounts" : "new accounts");
+    Report(state, f,
+           existing ? (postgres ? "PostgreSQL, existing accounts" : "SQLite, existing accounts")
+                    : (postgres ? "PostgreSQL, new accounts" : "SQLite, new accounts"));
   }
   server.Stop();
   std::filesystem::remove_all(dir);
@@ -183,8 +194,19 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   std::filesystem::remove_all(dir);
 }
 
-BENCHMARK_CAPTURE(BM_Login, existing_accounts, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Login, new_accounts, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, existing_accounts, true, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, new_accounts, false, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, postgres_existing_accounts, true, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, postgres_new_accounts, false, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, paced, true)
     ->Iterations(10)
     ->UseManualTime()

@@ -90,6 +90,8 @@ class AccountStore {
   // Names this process among the servers sharing the database.
   virtual std::string server_id() const { return {}; }
   virtual PoolFigures pool() const { return {}; }
+  // Whether calls may come from several threads at once.
+  virtual bool thread_safe() const { return false; }
 };
 
 struct AccountStoreOptions {
@@ -97,7 +99,7 @@ struct AccountStoreOptions {
   std::string url;
   std::filesystem::path data_dir = "server-data";
   StarterCosmetics starter;
-  size_t pool_size = 4;
+  size_t pool_size = 8;
   std::chrono::milliseconds pool_wait{2'000};
   // How long the session watch waits between attempts to reach a database that is away.
   std::chrono::milliseconds reconnect_interval{500};

@@ -80,6 +80,7 @@ bool GameServer::Start() {
     LogError("account store: {}", e.what());
     return false;
   }
+  if (accounts_->thread_safe()) store_threads_ = std::make_unique<asio::thread_pool>(options_.database_pool);
   session_watch_ = accounts_->WatchSessions([this](const SessionClaim& claim) {
     asio::post(io_, [this, claim] { OnClaimed(claim); });
   });
@@ -117,6 +118,10 @@ void GameServer::Stop() {
     io_.stop();
   });
   thread_.join();
+  if (store_threads_) {
+    store_threads_->stop();
+    store_threads_->join();
+  }
   session_watch_.reset();
 }
 
@@ -235,6 +240,10 @@ void GameServer::SendSkins(Player& player) {
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
   ++counters_.frames_in;
+  if (auto waiting = held_.find(c.get()); waiting != held_.end()) {
+    waiting->second.emplace_back(id, std::string(body));
+    return;
+  }
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
@@ -298,12 +307,11 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     }
     return;
   }
-  Player& player = players_[name];
-  if (!LoadAccount(c, player, name)) {
-    ++counters_.login_refusals;
-    ForgetIfGone(name);
-    return;
-  }
+  held_[c.get()];  // frames after the login wait for its answer
+  LookUpAccount(c, name, /*create=*/false);
+}
+
+void GameServer::AcceptLogin(const std::shared_ptr<Connection>& c, Player& player, const std::string& name) {
   std::shared_ptr<Connection> older = std::move(player.connection);
   player.connection = c;
   ++counters_.logins;
@@ -374,6 +382,7 @@ void GameServer::ForgetIfGone(const std::string& account) {
 
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
   if (!connections_.erase(c)) return;
+  held_.erase(c.get());
   counters_.frames_out_closed += c->frames_sent();
   counters_.unsent_peak_closed = std::max<uint64_t>(counters_.unsent_peak_closed, c->peak_unsent_bytes());
   if (c->account.empty()) ReleaseBeforeLogin(*c);

@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -32,7 +33,7 @@ struct GameServerOptions {
   std::filesystem::path data_dir = "server-data";
   // The account store: "sqlite:PATH", "postgresql://..."; empty: SQLite in data_dir.
   std::string database;
-  size_t database_pool = 4;
+  size_t database_pool = 8;  // PostgreSQL connections, and the threads that use them
   std::chrono::milliseconds database_wait{2'000};
   uint32_t new_accounts_per_minute = 20;  // from one address; 0: no limit
   std::chrono::milliseconds idle_after_login{30'000};
@@ -91,7 +92,17 @@ class GameServer {
   void ReleaseBeforeLogin(const Connection& c);
   void ForgetIfGone(const std::string& account);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
-  bool LoadAccount(const std::shared_ptr<Connection>& c, Player& player, const std::string& name);
+  struct LookUp {
+    std::optional<Account> account;
+    uint64_t claim = 0;
+    std::string error;
+  };
+  template <typename Work, typename Then>
+  void OnStore(Work work, Then then);
+  void LookUpAccount(const std::shared_ptr<Connection>& c, const std::string& name, bool create);
+  void OnLookedUp(const std::weak_ptr<Connection>& weak, const std::string& name, bool created, LookUp found);
+  void AcceptLogin(const std::shared_ptr<Connection>& c, Player& player, const std::string& name);
+  void ServeHeld(const std::shared_ptr<Connection>& c);
   void AnswerLogin(Player& player, const std::string& name);
   void OnClaimed(const SessionClaim& claim);
   void ReleaseSession(Player& player);
@@ -114,6 +125,10 @@ class GameServer {
   game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
   std::unique_ptr<StoreWatch> session_watch_;
+  // A store that may be called from several threads is, off the I/O thread; the SQLite one inline.
+  std::unique_ptr<asio::thread_pool> store_threads_;
+  // Connections whose login is with the store: their later frames, served once it is answered.
+  std::unordered_map<const Connection*, std::deque<std::pair<uint16_t, std::string>>> held_;
   std::unordered_map<int64_t, std::string> claimed_;  // account id: name, of sessions claimed here
   NewAccountLimiter new_accounts_;
   ServerCounters counters_;

@@ -9,36 +9,97 @@ namespace pawarena::server {
 
 using wire::Protocol;
 
-bool GameServer::LoadAccount(const std::shared_ptr<Connection>& c, Player& player, const std::string& name) {
-  try {
-    // Read at every login: another server may have changed the account meanwhile.
-    std::optional<Account> account = accounts_->Find(name);
-    if (!account) {
-      const auto now = scheduler_->Now();
-      if (!new_accounts_.Allow(c->address(), now)) {
-        ++counters_.new_account_refusals;
-        if (new_accounts_.ShouldLog(now)) {
-          LogError("new accounts from {} beyond {} a minute refused (logged at most once a minute)", c->address(),
-                   new_accounts_.per_minute());
+// Store calls of a thread-safe store run on the store's threads and `then` back on the I/O
+// thread; the others run inline.
+template <typename Work, typename Then>
+void GameServer::OnStore(Work work, Then then) {
+  if (!store_threads_) {
+    then(work());
+    return;
+  }
+  asio::post(*store_threads_, [this, work = std::move(work), then = std::move(then)]() mutable {
+    auto result = work();
+    asio::post(io_, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
+  });
+}
+
+void GameServer::LookUpAccount(const std::shared_ptr<Connection>& c, const std::string& name, bool create) {
+  OnStore(
+      [this, name, create] {
+        LookUp found;
+        try {
+          // Read at every login: another server may have changed the account meanwhile.
+          found.account = create ? accounts_->Create(name) : accounts_->Find(name);
+          if (found.account) found.claim = accounts_->ClaimSession(found.account->id);
+        } catch (const AccountStoreError& e) {
+          found.error = e.what();
         }
-        SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
-        return false;
-      }
-      account = accounts_->Create(name);
-      ++counters_.new_accounts;
+        return found;
+      },
+      [this, weak = std::weak_ptr(c), name, create](LookUp found) { OnLookedUp(weak, name, create, std::move(found)); });
+}
+
+void GameServer::OnLookedUp(const std::weak_ptr<Connection>& weak, const std::string& name, bool created,
+                            LookUp found) {
+  auto c = weak.lock();
+  if (!c || !c->open()) {
+    if (found.claim != 0) {
+      Player gone;
+      gone.account = std::move(*found.account);
+      gone.claim = found.claim;
+      ReleaseSession(gone);
     }
-    const uint64_t claim = accounts_->ClaimSession(account->id);
-    player.account = std::move(*account);
-    if (claim != 0) {
-      player.claim = claim;
-      claimed_[player.account.id] = name;
-    }
-    return true;
-  } catch (const AccountStoreError& e) {
+    return;
+  }
+  if (!found.error.empty()) {
     ++counters_.store_errors;
-    LogError("login of {} failed: {}", name, e.what());
+    ++counters_.login_refusals;
+    LogError("login of {} failed: {}", name, found.error);
     SendError(*c, ErrorCode::SysError, Protocol::C2S_LOGIN);
-    return false;
+    ServeHeld(c);
+    return;
+  }
+  if (!found.account) {
+    const auto now = scheduler_->Now();
+    if (new_accounts_.Allow(c->address(), now)) {
+      LookUpAccount(c, name, /*create=*/true);
+      return;
+    }
+    ++counters_.new_account_refusals;
+    ++counters_.login_refusals;
+    if (new_accounts_.ShouldLog(now)) {
+      LogError("new accounts from {} beyond {} a minute refused (logged at most once a minute)", c->address(),
+               new_accounts_.per_minute());
+    }
+    SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
+    ServeHeld(c);
+    return;
+  }
+  if (created) ++counters_.new_accounts;
+  Player& player = players_[name];
+  player.account = std::move(*found.account);
+  if (found.claim != 0) {
+    player.claim = found.claim;
+    claimed_[player.account.id] = name;
+  }
+  AcceptLogin(c, player, name);
+  ServeHeld(c);
+}
+
+void GameServer::ServeHeld(const std::shared_ptr<Connection>& c) {
+  auto it = held_.find(c.get());
+  if (it == held_.end()) return;
+  auto frames = std::move(it->second);
+  held_.erase(it);
+  while (!frames.empty() && c->open()) {
+    auto [id, body] = std::move(frames.front());
+    frames.pop_front();
+    if (auto again = held_.find(c.get()); again != held_.end()) {
+      // A held login went to the store in turn: the rest wait for it.
+      again->second.emplace_back(id, std::move(body));
+      continue;
+    }
+    OnFrame(c, id, body);
   }
 }
 
@@ -60,15 +121,24 @@ void GameServer::OnClaimed(const SessionClaim& claim) {
 
 void GameServer::ReleaseSession(Player& player) {
   if (player.claim == 0) return;
-  claimed_.erase(player.account.id);
-  const uint64_t claim = std::exchange(player.claim, 0);
-  try {
-    accounts_->ReleaseSession(player.account.id, claim);
-  } catch (const AccountStoreError& e) {
-    // A session row left behind blocks nothing: the next login takes it over.
-    ++counters_.store_errors;
-    LogError("session of {} not released: {}", player.account.name, e.what());
+  if (auto it = claimed_.find(player.account.id); it != claimed_.end() && it->second == player.account.name) {
+    claimed_.erase(it);
   }
+  OnStore(
+      [this, id = player.account.id, claim = std::exchange(player.claim, 0)] {
+        try {
+          accounts_->ReleaseSession(id, claim);
+        } catch (const AccountStoreError& e) {
+          return std::string(e.what());
+        }
+        return std::string();
+      },
+      [this, name = player.account.name](const std::string& error) {
+        if (error.empty()) return;
+        // A session row left behind blocks nothing: the next login takes it over.
+        ++counters_.store_errors;
+        LogError("session of {} not released: {}", name, error);
+      });
 }
 
 MetricsSnapshot GameServer::Snapshot() const {

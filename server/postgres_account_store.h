@@ -28,6 +28,7 @@ class PostgresAccountStore : public AccountStore {
   std::unique_ptr<StoreWatch> WatchSessions(std::function<void(const SessionClaim&)> claimed) override;
   std::string server_id() const override { return server_id_; }
   PoolFigures pool() const override { return pool_.figures(); }
+  bool thread_safe() const override { return true; }
 
   static constexpr int kSchemaVersion = 1;
 

@@ -32,10 +32,10 @@ std::string RandomHex(int digits) {
 
 }  // namespace
 
-std::unique_ptr<PostgresCluster> PostgresCluster::Create() {
+std::unique_ptr<PostgresCluster> PostgresCluster::Create(bool durable) {
   char pattern[] = "/tmp/pawarena-pg-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("postgres cluster: cannot make a temporary folder");
-  std::unique_ptr<PostgresCluster> cluster(new PostgresCluster(pattern, true));
+  std::unique_ptr<PostgresCluster> cluster(new PostgresCluster(pattern, true, durable));
   if (geteuid() == 0) {
     // The server refuses to run as root; the folder becomes nobody's.
     const passwd* nobody = getpwnam("nobody");
@@ -112,7 +112,8 @@ void PostgresCluster::Run(const std::vector<std::string>& args) const {
 
 void PostgresCluster::Start() {
   Run({kBin + "/pg_ctl", "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(), "-w", "-s", "-o",
-       "-k " + dir_.string() + " -c listen_addresses= -c fsync=off -c max_connections=200", "start"});
+       "-k " + dir_.string() + " -c listen_addresses= -c max_connections=200" + (durable_ ? "" : " -c fsync=off"),
+       "start"});
   running_ = true;
 }
 

@@ -13,8 +13,9 @@ namespace pawarena::server {
 // CI is). Throws std::runtime_error when a step fails, with the server's log in the message.
 class PostgresCluster {
  public:
-  // Creates and starts a new cluster; Stop()s and removes it when destroyed.
-  static std::unique_ptr<PostgresCluster> Create();
+  // Creates and starts a new cluster; Stop()s and removes it when destroyed. Not `durable`: no
+  // fsync, as tests need no crash safety.
+  static std::unique_ptr<PostgresCluster> Create(bool durable = false);
   // A cluster already running in `dir` (started by another process), left running.
   static std::unique_ptr<PostgresCluster> Attach(const std::filesystem::path& dir);
   // The cluster of this test program: the one named by $PAWARENA_TEST_POSTGRES (a file holding
@@ -34,11 +35,13 @@ class PostgresCluster {
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
-  PostgresCluster(std::filesystem::path dir, bool owned) : dir_(std::move(dir)), owned_(owned) {}
+  PostgresCluster(std::filesystem::path dir, bool owned, bool durable = false)
+      : dir_(std::move(dir)), owned_(owned), durable_(durable) {}
   void Run(const std::vector<std::string>& args) const;
 
   std::filesystem::path dir_;
   bool owned_;
+  bool durable_;
   bool running_ = false;
 };
 
