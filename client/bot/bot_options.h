@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 
 namespace bot {
 
@@ -12,6 +13,7 @@ struct BotOptions {
   int giveUpRound = 0;                        // gives each game up from the in-round menu at this round; 0: never
   const std::atomic<bool>* finish = nullptr;  // once set, the bot quits on the main page after its game
   float stallSeconds = 60;                    // real seconds without any change before the bot gives up
+  std::filesystem::path figuresFile;          // its figures as JSON lines (BotFigures); empty: none
 };
 
 }  // namespace bot

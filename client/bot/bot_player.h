@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "client/bot/bot_figures.h"
 #include "client/bot/bot_options.h"
 #include "client/bot/recruit_policy.h"
 #include "engine/driver/script_driver.h"
@@ -23,6 +24,7 @@ class BotPlayer {
 
  private:
   enum class Step { Going, Done, Stuck };
+  int Play();
   Step Act();
   bool Recruit();
   bool Do(const std::string& script);
@@ -35,6 +37,7 @@ class BotPlayer {
   BotOptions options_;
   RecruitPolicy policy_;
   engine::ScriptDriver driver_;
+  BotFigures figures_;
   int gamesDone_ = 0;
   std::uint32_t round_ = 0;
   int actionsThisTurn_ = 0;

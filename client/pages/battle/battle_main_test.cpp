@@ -5,6 +5,7 @@
 #include <map>
 
 #include "client/foundation/event_system.h"
+#include "client/net/zo_network.h"
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/battle/battle_test_support.h"
 #include "engine/core/game_object.h"
@@ -223,7 +224,7 @@ TEST_F(BattleMainTest, TheTimeScaleFollowsThePageState) {
   page->OnClickPlay();
   EXPECT_EQ(engine::Time::timeScale(), BattleMain::kFastScale) << "still fast after a pause";
   page->OnClickPlay();
-  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  foundation::EventSystem::Dispatch(net::ZoNetwork::kDisconnectEvent);
   EXPECT_EQ(engine::Time::timeScale(), 1) << "the reconnect overlay must not freeze";
   page->OnClickPlay();
   page->OnClickPlay();
