@@ -50,6 +50,7 @@ class StoreWatch {
 struct PoolFigures {
   size_t size = 0;      // the bound
   size_t in_use = 0;    // leased now
+  size_t peak = 0;      // the most leased at once
   uint64_t waits = 0;   // leases that had to wait for a free connection
   uint64_t timeouts = 0;
 };

@@ -82,6 +82,7 @@ PostgresPool::Lease PostgresPool::Acquire() {
   }
   PgConnection* connection = idle_.back();
   idle_.pop_back();
+  peak_ = std::max(peak_, all_.size() - idle_.size());
   connection->ResetSent();
   return Lease(*this, connection);
 }
@@ -96,7 +97,7 @@ void PostgresPool::Release(PgConnection* connection) {
 
 PoolFigures PostgresPool::figures() const {
   std::lock_guard lock(mutex_);
-  return {.size = size_, .in_use = all_.size() - idle_.size(), .waits = waits_, .timeouts = timeouts_};
+  return {.size = size_, .in_use = all_.size() - idle_.size(), .peak = peak_, .waits = waits_, .timeouts = timeouts_};
 }
 
 }  // namespace pawarena::server

@@ -87,6 +87,7 @@ class PostgresPool {
   std::condition_variable freed_;
   std::vector<std::unique_ptr<PgConnection>> all_;
   std::vector<PgConnection*> idle_;
+  size_t peak_ = 0;
   uint64_t waits_ = 0;
   uint64_t timeouts_ = 0;
 };

@@ -46,6 +46,7 @@ std::string RenderMetrics(const MetricsSnapshot& m) {
       m.unsent_peak_bytes);
   Add(out, "db_pool_size", "gauge", "Database connections the pool may open.", m.pool.size);
   Add(out, "db_pool_in_use", "gauge", "Database connections leased now.", m.pool.in_use);
+  Add(out, "db_pool_peak", "gauge", "The most database connections leased at once.", m.pool.peak);
   Add(out, "db_pool_waits_total", "counter", "Leases that waited for a free connection.", m.pool.waits);
   Add(out, "db_pool_timeouts_total", "counter", "Leases that found no free connection in time.", m.pool.timeouts);
   Add(out, "store_errors_total", "counter", "Account store calls that failed.", c.store_errors);
