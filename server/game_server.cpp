@@ -13,6 +13,8 @@ namespace {
 
 using wire::Protocol;
 
+constexpr size_t kMaxHeldFrames = 64;
+
 // Requests that belong to a running game.
 bool IsGameRequest(uint32_t id) {
   switch (id) {
@@ -241,6 +243,12 @@ void GameServer::SendSkins(Player& player) {
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
   ++counters_.frames_in;
   if (auto waiting = held_.find(c.get()); waiting != held_.end()) {
+    // A client waits for its login's answer; one that floods meanwhile is not kept waiting on.
+    if (waiting->second.size() >= kMaxHeldFrames) {
+      LogError("{} sent {} frames before its login was answered, closing", c->peer(), kMaxHeldFrames);
+      c->Close();
+      return;
+    }
     waiting->second.emplace_back(id, std::string(body));
     return;
   }

@@ -14,16 +14,6 @@
 namespace pawarena::server {
 namespace {
 
-// One value of a query, for checks the store's interface does not show.
-std::string QueryOne(const std::string& url, const char* sql) {
-  PGconn* conn = PQconnectdb(url.c_str());
-  PGresult* r = PQexec(conn, sql);
-  std::string value = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "?";
-  PQclear(r);
-  PQfinish(conn);
-  return value;
-}
-
 // Both backends behind one interface: each case runs against SQLite and a real PostgreSQL.
 class AccountStoreTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -132,7 +122,7 @@ TEST(PostgresAccountStoreTest, TheSchemaIsVersionedAndANewerOneIsRefused) {
   options.url = PostgresCluster::Shared().CreateDatabase();
   OpenAccountStore(options);
   OpenAccountStore(options);  // a second start finds it current
-  EXPECT_EQ(QueryOne(options.url, "SELECT string_agg(version::text, ',') FROM schema_version"),
+  EXPECT_EQ(PostgresCluster::Value(options.url, "SELECT string_agg(version::text, ',') FROM schema_version"),
             std::to_string(PostgresAccountStore::kSchemaVersion));
   PGconn* conn = PQconnectdb(options.url.c_str());
   PQclear(PQexec(conn, "UPDATE schema_version SET version = 99"));

@@ -141,3 +141,16 @@ std::string PostgresCluster::CreateDatabase() {
 }
 
 }  // namespace pawarena::server
+
+namespace pawarena::server {
+
+std::string PostgresCluster::Value(const std::string& url, const char* sql) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  PGresult* r = PQexec(conn, sql);
+  std::string value = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+  PQclear(r);
+  PQfinish(conn);
+  return value;
+}
+
+}  // namespace pawarena::server

@@ -32,6 +32,8 @@ class PostgresCluster {
   // A new, empty database; its URL.
   std::string CreateDatabase();
   std::string Url(const std::string& database) const;
+  // The first value of a query's answer ("" when there is none), for checks a test makes.
+  static std::string Value(const std::string& url, const char* sql);
   const std::filesystem::path& dir() const { return dir_; }
 
  private:

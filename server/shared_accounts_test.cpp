@@ -1,6 +1,5 @@
 // Several game servers on one PostgreSQL: one set of accounts, one session per account.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,17 +42,8 @@ std::optional<TestClient::Frame> Await(TestClient& c, uint16_t id) {
   return std::nullopt;
 }
 
-std::string Value(const std::string& url, const char* sql) {
-  PGconn* conn = PQconnectdb(url.c_str());
-  PGresult* r = PQexec(conn, sql);
-  std::string value = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-  PQclear(r);
-  PQfinish(conn);
-  return value;
-}
-
 int64_t Count(const std::string& url, const char* sql) {
-  const std::string n = Value(url, sql);
+  const std::string n = PostgresCluster::Value(url, sql);
   return n.empty() ? -1 : std::stoll(n);
 }
 
@@ -165,7 +155,7 @@ TEST_F(SharedAccountsTest, TwoServersCreatingOneNewNameAtOnceGiveOneRowAndOneSes
   ASSERT_TRUE(Entered(b->Until(Protocol::S2C_ENTER_GAME)));
   EXPECT_EQ(Count(url_, "SELECT count(*) FROM accounts WHERE name = 'newcomer'"), 1);
   // The session is the last claim's; the other server closes its connection with RepeatLogin.
-  const std::string holder = Value(url_, "SELECT server FROM sessions");
+  const std::string holder = PostgresCluster::Value(url_, "SELECT server FROM sessions");
   const bool one_holds = one.Metrics().find("server=\"" + holder + "\"") != std::string::npos;
   TestClient& winner = one_holds ? *a : *b;
   TestClient& loser = one_holds ? *b : *a;
@@ -174,6 +164,30 @@ TEST_F(SharedAccountsTest, TwoServersCreatingOneNewNameAtOnceGiveOneRowAndOneSes
   winner.SendEmpty(Protocol::C2S_PING);
   EXPECT_TRUE(Await(winner, Protocol::C2S_PING)) << "the newer session answers on";
   EXPECT_EQ(Count(url_, "SELECT count(*) FROM sessions"), 1);
+}
+
+// Logins go to the store's threads; what the client sends after one waits for its answer.
+TEST_F(SharedAccountsTest, FramesSentRightAfterALoginAreServedAfterItsAnswerAndAFloodIsClosed) {
+  GameServer& server = StartServer(url_);
+  ::Login login;
+  login.set_account("eager");
+  const std::string login_frame = TestClient::ClientFrame(Protocol::C2S_LOGIN, login.SerializeAsString());
+  const std::string ping = TestClient::ClientFrame(Protocol::C2S_PING, "");
+  auto eager = Client(server);
+  eager->SendBytes(login_frame + ping + ping);
+  std::vector<uint16_t> ids;
+  for (int i = 0; i < 5; ++i) {
+    if (auto f = eager->Next()) ids.push_back(f->id);
+  }
+  EXPECT_EQ(ids, (std::vector<uint16_t>{Protocol::C2S_LOGIN, Protocol::S2C_SKINS, Protocol::S2C_ENTER_GAME,
+                                        Protocol::C2S_PING, Protocol::C2S_PING}));
+
+  auto flood = Client(server);
+  std::string bytes = login_frame;
+  for (int i = 0; i < 200; ++i) bytes += ping;
+  flood->SendBytes(bytes);
+  flood->UntilClosed();
+  EXPECT_FALSE(flood->timed_out()) << "a connection flooding before its login's answer was kept";
 }
 
 TEST_F(SharedAccountsTest, ALoginMovingToAnotherServerReplacesTheSessionThereAndSeesItsPurchases) {
