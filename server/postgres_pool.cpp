@@ -4,6 +4,19 @@
 
 namespace pawarena::server {
 
+std::string OneLine(std::string message) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  std::string out;
+  for (char ch : message) {
+    if (ch == '\n') {
+      out += "; ";
+    } else if (ch != '\t') {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 PgConnection::PgConnection(std::string url, const std::vector<PgStatement>& statements)
     : url_(std::move(url)), statements_(statements) {}
 
@@ -21,8 +34,7 @@ void PgConnection::Ensure() {
   const char* values[] = {"2", url_.c_str(), nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
   if (PQstatus(conn_) != CONNECTION_OK) {
-    std::string reason = PQerrorMessage(conn_);
-    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    const std::string reason = OneLine(PQerrorMessage(conn_));
     PQfinish(conn_);
     conn_ = nullptr;
     throw AccountStoreError("database unreachable: " + reason);
@@ -39,8 +51,7 @@ void PgConnection::Fail(const char* what, pg_result* result) {
   PgResult owned(result, PQclear);
   std::string reason = result ? PQresultErrorMessage(result) : "";
   if (reason.empty()) reason = PQerrorMessage(conn_);
-  while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-  throw AccountStoreError(std::string(what) + ": " + reason);
+  throw AccountStoreError(std::string(what) + ": " + OneLine(reason));
 }
 
 PgResult PgConnection::Run(const char* name, const std::vector<const char*>& params) {

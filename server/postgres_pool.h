@@ -22,6 +22,9 @@ struct PgStatement {
 
 using PgResult = std::unique_ptr<pg_result, void (*)(pg_result*)>;
 
+// libpq's message on one line, for a log line or an error answer.
+std::string OneLine(std::string message);
+
 // One libpq connection with the store's statements prepared on it. A connection found broken
 // is opened again (and its statements prepared again) on its next lease.
 class PgConnection {

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "server/postgres_pool.h"
 #include "server/server_log.h"
 
 namespace pawarena::server {
@@ -50,9 +51,7 @@ void PostgresSessionWatch::Run() {
       const bool listening = listen && PQresultStatus(listen) == PGRES_COMMAND_OK;
       PQclear(listen);
       if (!listening) {
-        std::string reason = PQerrorMessage(conn);
-        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-        if (!was_away) LogError("session watch: database away ({}); trying again", reason);
+        if (!was_away) LogError("session watch: database away ({}); trying again", OneLine(PQerrorMessage(conn)));
         was_away = true;
         PQfinish(conn);
         conn = nullptr;
