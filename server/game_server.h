@@ -143,4 +143,18 @@ class GameServer {
   std::thread thread_;
 };
 
+// Store calls of a thread-safe store run on the store's threads and `then` back on the I/O
+// thread; the others run inline.
+template <typename Work, typename Then>
+void GameServer::OnStore(Work work, Then then) {
+  if (!store_threads_) {
+    then(work());
+    return;
+  }
+  asio::post(*store_threads_, [this, work = std::move(work), then = std::move(then)]() mutable {
+    auto result = work();
+    asio::post(io_, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
+  });
+}
+
 }  // namespace pawarena::server

@@ -1,5 +1,7 @@
 #include "server/game_server.h"
 
+#include <variant>
+
 #include "server/server_log.h"
 #include "wire/Player.pb.h"
 #include "wire/protocol.h"
@@ -10,51 +12,76 @@ namespace pawarena::server {
 using wire::Protocol;
 
 void GameServer::Cosmetics(Player& player, uint16_t id, std::string_view body) {
-  Connection& c = *player.connection;
-  ErrorCode result = ErrorCode::OK;
-  try {
-    if (id == Protocol::C2S_EXCHANGE) {
-      ::Exchange request;
-      const game::Cosmetic* offer = nullptr;
-      if (request.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
-        for (const auto& cosmetic : data_->cosmetics) {
-          if (cosmetic.id == request.id() && (cosmetic.type == 1 || cosmetic.type == 2)) offer = &cosmetic;
-        }
-      }
-      if (!offer) {
-        result = ErrorCode::Unknown;
-      } else {
-        switch (accounts_->Buy(player.account.id, offer->type, offer->id,
-                               static_cast<uint32_t>(std::max(0, offer->cost)))) {
-          case AccountStore::Purchase::Bought:
-            break;
-          case AccountStore::Purchase::AlreadyOwned:
-            result = ErrorCode::Unknown;
-            break;
-          case AccountStore::Purchase::NotEnoughPoints:
-            result = ErrorCode::NotEnoughMoney;
-            break;
-        }
-      }
-    } else {
-      ::SkinChange request;
-      const int kind = id == Protocol::C2S_CHANGE_BG ? 1 : 2;
-      if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) ||
-          !accounts_->Wear(player.account.id, kind, request.id())) {
-        result = ErrorCode::Unknown;
+  const game::Cosmetic* offer = nullptr;
+  uint32_t wear = 0;
+  bool readable = false;
+  if (id == Protocol::C2S_EXCHANGE) {
+    ::Exchange request;
+    if (request.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
+      for (const auto& cosmetic : data_->cosmetics) {
+        if (cosmetic.id == request.id() && (cosmetic.type == 1 || cosmetic.type == 2)) offer = &cosmetic;
       }
     }
-    if (result == ErrorCode::OK) {
-      if (auto fresh = accounts_->Reload(player.account)) player.account = *fresh;
-    }
-  } catch (const AccountStoreError& e) {
-    ++counters_.store_errors;
-    LogError("cosmetics of {} not saved: {}", player.account.name, e.what());
-    result = ErrorCode::SysError;
+    readable = offer != nullptr;
+  } else {
+    ::SkinChange request;
+    readable = request.ParseFromArray(body.data(), static_cast<int>(body.size()));
+    wear = request.id();
   }
-  // The pages redraw from the skins when the answer arrives, so the skins go first.
-  if (result == ErrorCode::OK) SendSkins(player);
-  c.SendRaw(id, static_cast<uint16_t>(result), {});
+  if (!readable) {
+    player.connection->SendRaw(id, static_cast<uint16_t>(ErrorCode::Unknown), {});
+    return;
+  }
+  struct Done {
+    ErrorCode result = ErrorCode::OK;
+    std::optional<Account> fresh;
+    std::string error;
+  };
+  const std::shared_ptr<Connection> c = player.connection;
+  held_[c.get()];  // later frames wait for the answer
+  OnStore(
+      [this, id, offer, wear, account = player.account] {
+        Done done;
+        try {
+          if (offer) {
+            switch (accounts_->Buy(account.id, offer->type, offer->id, static_cast<uint32_t>(std::max(0, offer->cost)))) {
+              case AccountStore::Purchase::Bought:
+                break;
+              case AccountStore::Purchase::AlreadyOwned:
+                done.result = ErrorCode::Unknown;
+                break;
+              case AccountStore::Purchase::NotEnoughPoints:
+                done.result = ErrorCode::NotEnoughMoney;
+                break;
+            }
+          } else if (!accounts_->Wear(account.id, id == Protocol::C2S_CHANGE_BG ? 1 : 2, wear)) {
+            done.result = ErrorCode::Unknown;
+          }
+          if (done.result == ErrorCode::OK) done.fresh = accounts_->Reload(account);
+        } catch (const AccountStoreError& e) {
+          done.result = ErrorCode::SysError;
+          done.error = e.what();
+        }
+        return done;
+      },
+      [this, id, weak = std::weak_ptr(c)](Done done) {
+        auto c = weak.lock();
+        if (!c) return;
+        Player* player = PlayerOf(*c);
+        if (!player) {
+          ServeHeld(c);  // replaced meanwhile: what it sent next is refused as before a login
+          return;
+        }
+        if (!done.error.empty()) {
+          ++counters_.store_errors;
+          LogError("cosmetics of {} not saved: {}", player->account.name, done.error);
+        }
+        if (done.fresh) player->account = std::move(*done.fresh);
+        // The pages redraw from the skins when the answer arrives, so the skins go first.
+        if (done.result == ErrorCode::OK) SendSkins(*player);
+        c->SendRaw(id, static_cast<uint16_t>(done.result), {});
+        ServeHeld(c);
+      });
 }
 
 void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
@@ -94,14 +121,25 @@ void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
   hooks.battle_won = [this](const std::string& account) {
     auto it = players_.find(account);
     if (it == players_.end()) return;
-    try {
-      it->second.account.points = accounts_->AddPoints(it->second.account.id, options_.points_per_win);
-    } catch (const AccountStoreError& e) {
-      ++counters_.store_errors;
-      LogError("points of {} not saved: {}", account, e.what());
-      return;
-    }
-    SendSkins(it->second);
+    OnStore(
+        [this, id = it->second.account.id]() -> std::variant<uint32_t, std::string> {
+          try {
+            return accounts_->AddPoints(id, options_.points_per_win);
+          } catch (const AccountStoreError& e) {
+            return std::string(e.what());
+          }
+        },
+        [this, account](std::variant<uint32_t, std::string> points) {
+          if (auto* error = std::get_if<std::string>(&points)) {
+            ++counters_.store_errors;
+            LogError("points of {} not saved: {}", account, *error);
+            return;
+          }
+          auto it = players_.find(account);
+          if (it == players_.end()) return;
+          it->second.account.points = std::get<uint32_t>(points);
+          SendSkins(it->second);
+        });
   };
   hooks.left = [this, id](const std::string& account) {
     auto it = players_.find(account);

@@ -9,20 +9,6 @@ namespace pawarena::server {
 
 using wire::Protocol;
 
-// Store calls of a thread-safe store run on the store's threads and `then` back on the I/O
-// thread; the others run inline.
-template <typename Work, typename Then>
-void GameServer::OnStore(Work work, Then then) {
-  if (!store_threads_) {
-    then(work());
-    return;
-  }
-  asio::post(*store_threads_, [this, work = std::move(work), then = std::move(then)]() mutable {
-    auto result = work();
-    asio::post(io_, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
-  });
-}
-
 void GameServer::LookUpAccount(const std::shared_ptr<Connection>& c, const std::string& name, bool create) {
   OnStore(
       [this, name, create] {
