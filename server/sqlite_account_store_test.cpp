@@ -1,6 +1,7 @@
 #include "server/sqlite_account_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <random>
@@ -75,6 +76,41 @@ TEST_F(SqliteAccountStoreTest, NamesAreDataNotSql) {
     EXPECT_EQ(found->name, name);
   }
   EXPECT_FALSE(store.Find("ab").has_value()) << "a pattern character must match only itself";
+}
+
+TEST_F(SqliteAccountStoreTest, AFileFromBeforeTheSchemaVersionKeepsItsAccounts) {
+  std::filesystem::create_directories(file().parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+  for (const char* sql : {
+           "CREATE TABLE accounts (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+           " points INTEGER NOT NULL DEFAULT 0, curbg INTEGER NOT NULL DEFAULT 0, curhat INTEGER NOT NULL DEFAULT 0)",
+           "CREATE TABLE owned (account_id INTEGER NOT NULL REFERENCES accounts(id), kind INTEGER NOT NULL,"
+           " item INTEGER NOT NULL, PRIMARY KEY (account_id, kind, item))",
+           "INSERT INTO accounts (name, points, curbg, curhat) VALUES ('old', 55, 3001, 4002)",
+           "INSERT INTO owned VALUES (1, 1, 3001), (1, 2, 4002)"}) {
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
+  sqlite3_close(db);
+  {
+    SqliteAccountStore store(file(), starter_);
+    const auto old = store.Find("old");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->points, 55u);
+    EXPECT_EQ(old->hats, std::vector<uint32_t>{4002});
+    EXPECT_EQ(store.LoadOrCreate("new").id, 2);
+  }
+  ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+  int version = 0;
+  sqlite3_exec(
+      db, "SELECT version FROM schema_version",
+      [](void* out, int, char** values, char**) {
+        *static_cast<int*>(out) = std::atoi(values[0]);
+        return 0;
+      },
+      &version, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(version, 1);
 }
 
 TEST_F(SqliteAccountStoreTest, UnopenableFileIsAnError) {
