@@ -17,6 +17,7 @@
 #include "server/game/game_data.h"
 #include "server/game_server.h"
 #include "server/local_store_service.h"
+#include "server/postgres_cluster.h"
 #include "server/server_log.h"
 #include "server/store_token.h"
 #include "wire/Player.pb.h"
@@ -137,17 +138,25 @@ void Report(benchmark::State& state, const Figures& f, const char* what) {
               f.per_second, f.p50_ms, f.p99_ms);
 }
 
+// The PostgreSQL backend's: a throwaway cluster with fsync on, as a server's would be.
+std::string PostgresUrl() {
+  static auto cluster = PostgresCluster::Create(/*durable=*/true);
+  return cluster->CreateDatabase();
+}
+
 // Existing accounts log in again with the token they used before (as a client does until its
 // token ends) or, with `fresh_tokens`, with tokens the server has not checked yet.
-void BM_Login(benchmark::State& state, bool existing, bool fresh_tokens = false) {
+void BM_Login(benchmark::State& state, bool existing, bool fresh_tokens, bool postgres) {
   SetLogQuiet(true);
   const auto dir =
       std::filesystem::temp_directory_path() / ("pawarena-bench-" + std::to_string(std::random_device{}()));
   GameServerOptions options;
   options.port = 0;
   options.data_dir = dir;
+  if (postgres) options.database = PostgresUrl();
   options.max_before_login_per_address = kConnections;  // the whole wave connects before it logs in
   options.token_key = Keys().public_key;
+  options.new_accounts_per_minute = 0;
   GameServer server(options, game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
   if (!server.Start()) {
     state.SkipWithError("server did not start");
@@ -161,7 +170,9 @@ void BM_Login(benchmark::State& state, bool existing, bool fresh_tokens = false)
     Figures f = LoginWave(server.port(), existing ? "known" : "new" + std::to_string(wave) + "_", round);
     ++wave;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    Report(state, f, !existing ? "new accounts" : fresh_tokens ? "existing accounts, new tokens" : "existing accounts");
+    const std::string what = std::string(postgres ? "PostgreSQL, " : "SQLite, ") +
+                             (!existing ? "new accounts" : fresh_tokens ? "existing accounts, new tokens" : "existing accounts");
+    Report(state, f, what.c_str());
   }
   server.Stop();
   std::filesystem::remove_all(dir);
@@ -209,12 +220,23 @@ void BM_ClientConnectToEnterGame(benchmark::State& state, bool paced) {
   std::filesystem::remove_all(dir);
 }
 
-BENCHMARK_CAPTURE(BM_Login, existing_accounts, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Login, existing_accounts_new_tokens, true, true)
+BENCHMARK_CAPTURE(BM_Login, existing_accounts, true, false, false)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Login, new_accounts, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, existing_accounts_new_tokens, true, true, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, new_accounts, false, false, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, postgres_existing_accounts, true, false, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Login, postgres_new_accounts, false, false, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClientConnectToEnterGame, paced, true)
     ->Iterations(10)
     ->UseManualTime()

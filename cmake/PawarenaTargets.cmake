@@ -37,15 +37,16 @@ endfunction()
 # pawarena_test(name SOURCES ... [DEPS ...]): one GoogleTest executable; every test case runs
 # as its own CTest test. Its main (engine/testing/test_main.cpp) ends each case with
 # Engine::Shutdown, which resets every static registry, so the cases also hold when the whole
-# program runs them in one process, in any order (`./dev test --shuffle`).
+# program runs them in one process, in any order (`./dev test --shuffle`). PROPERTIES are added
+# to every case's (a CTest fixture, say).
 function(pawarena_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pawarena_test_main GTest::gtest GTest::gmock)
   pawarena_warnings(${name})
   pawarena_test_timeout(limit 120)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${limit} LABELS ${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${limit} LABELS ${name} ${ARG_PROPERTIES})
   set_property(GLOBAL APPEND PROPERTY PAWARENA_TEST_PROGRAMS "$<TARGET_FILE:${name}>")
 endfunction()
 

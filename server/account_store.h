@@ -1,14 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace pawarena::server {
 
@@ -34,46 +34,79 @@ class AccountStoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Accounts in one SQLite file. Every statement is prepared once with bound parameters.
-// Not thread-safe: the game thread owns it.
+// A login of an account on some server; the one with the highest claim holds the session.
+struct SessionClaim {
+  int64_t account_id = 0;
+  uint64_t claim = 0;
+  std::string server;
+};
+
+// Something running on behalf of a store (a listener); stops when destroyed.
+class StoreWatch {
+ public:
+  virtual ~StoreWatch() = default;
+};
+
+struct PoolFigures {
+  size_t size = 0;      // the bound
+  size_t in_use = 0;    // leased now
+  size_t peak = 0;      // the most leased at once
+  uint64_t waits = 0;   // leases that had to wait for a free connection
+  uint64_t timeouts = 0;
+};
+
+// The accounts: what each owns, wears and has in points. Every call is one transaction; a
+// failure (the database away, say) throws AccountStoreError and leaves nothing half-written.
+// Thread-safety is the backend's: see each one's header.
 class AccountStore {
  public:
-  AccountStore(const std::filesystem::path& file, StarterCosmetics starter);
-  ~AccountStore();
-  AccountStore(const AccountStore&) = delete;
-  AccountStore& operator=(const AccountStore&) = delete;
-
-  // The account of that name, created with the starter cosmetics when it is new.
-  Account LoadOrCreate(const std::string& name);
-  std::optional<Account> Find(const std::string& name);
-  // Adds (or with a negative delta removes, never below 0) points; returns the new balance.
-  uint32_t AddPoints(int64_t account_id, int64_t delta);
-
   enum class Purchase { Bought, AlreadyOwned, NotEnoughPoints };
+
+  virtual ~AccountStore() = default;
+
+  virtual std::optional<Account> Find(const std::string& name) = 0;
+  // Inserts the account with the starter cosmetics unless it exists, then reads it, in one
+  // transaction: two servers creating one name at once get the same row.
+  virtual Account Create(const std::string& name) = 0;
+  Account LoadOrCreate(const std::string& name) {
+    if (auto found = Find(name)) return *found;
+    return Create(name);
+  }
+  // Adds (or with a negative delta removes, never below 0) points; returns the new balance.
+  virtual uint32_t AddPoints(int64_t account_id, int64_t delta) = 0;
   // Buys a cosmetic (1 background, 2 hat) for `cost` points, in one transaction.
-  Purchase Buy(int64_t account_id, int kind, uint32_t item, uint32_t cost);
+  virtual Purchase Buy(int64_t account_id, int kind, uint32_t item, uint32_t cost) = 0;
   // Wears an owned cosmetic; a hat of 0 takes the hat off. False when it is not owned.
-  bool Wear(int64_t account_id, int kind, uint32_t item);
-  // The account as stored now.
+  virtual bool Wear(int64_t account_id, int kind, uint32_t item) = 0;
   std::optional<Account> Reload(const Account& account) { return Find(account.name); }
 
- private:
-  void Exec(const char* sql);
-  sqlite3_stmt* Prepare(const char* sql);
-  void LoadOwned(Account& account);
-  bool Owns(int64_t account_id, int kind, uint32_t item);
-
-  sqlite3* db_ = nullptr;
-  StarterCosmetics starter_;
-  sqlite3_stmt* find_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* owned_ = nullptr;
-  sqlite3_stmt* own_ = nullptr;
-  sqlite3_stmt* add_points_ = nullptr;
-  sqlite3_stmt* points_ = nullptr;
-  sqlite3_stmt* owns_ = nullptr;
-  sqlite3_stmt* wear_bg_ = nullptr;
-  sqlite3_stmt* wear_hat_ = nullptr;
+  // Sessions shared with other servers on the same database. A store of one server answers 0
+  // and never calls the watcher.
+  virtual uint64_t ClaimSession(int64_t /*account_id*/) { return 0; }
+  virtual void ReleaseSession(int64_t /*account_id*/, uint64_t /*claim*/) {}
+  // `claimed` runs on a thread of the watch for every claim made by any server, this one included.
+  virtual std::unique_ptr<StoreWatch> WatchSessions(std::function<void(const SessionClaim&)> /*claimed*/) {
+    return nullptr;
+  }
+  // Names this process among the servers sharing the database.
+  virtual std::string server_id() const { return {}; }
+  virtual PoolFigures pool() const { return {}; }
+  // Whether calls may come from several threads at once.
+  virtual bool thread_safe() const { return false; }
 };
+
+struct AccountStoreOptions {
+  // "sqlite:PATH", "postgresql://..." (or "postgres://..."); empty: SQLite in `data_dir`.
+  std::string url;
+  std::filesystem::path data_dir = "server-data";
+  StarterCosmetics starter;
+  size_t pool_size = 8;
+  std::chrono::milliseconds pool_wait{2'000};
+  // How long the session watch waits between attempts to reach a database that is away.
+  std::chrono::milliseconds reconnect_interval{500};
+};
+
+// The store the URL names; a URL of no known kind throws AccountStoreError saying so.
+std::unique_ptr<AccountStore> OpenAccountStore(const AccountStoreOptions& options);
 
 }  // namespace pawarena::server

@@ -2,6 +2,7 @@
 
 #include <google/protobuf/message_lite.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "server/protobuf_complaints.h"
@@ -121,6 +122,8 @@ void Connection::SendRaw(uint16_t id, uint16_t code, std::string_view body) {
     return;
   }
   unsent_bytes_ += frame.size();
+  peak_unsent_bytes_ = std::max(peak_unsent_bytes_, unsent_bytes_);
+  ++frames_sent_;
   queue_.push_back(std::move(frame));
   if (!writing_) WriteNext();
   if (OverLimit()) CheckLimit();

@@ -55,6 +55,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string peer() const { return peer_; }
   std::string address() const { return address_; }
   size_t unsent_bytes() const { return unsent_bytes_; }
+  // The most bytes that were queued and not yet written at once, and the frames queued in all.
+  size_t peak_unsent_bytes() const { return peak_unsent_bytes_; }
+  uint64_t frames_sent() const { return frames_sent_; }
   asio::ip::tcp::socket& socket() { return socket_; }
 
   // Set by the server once the login is accepted.
@@ -78,6 +81,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::deque<std::string> queue_;
   UnsentLimits unsent_;
   size_t unsent_bytes_ = 0;
+  size_t peak_unsent_bytes_ = 0;
+  uint64_t frames_sent_ = 0;
   bool reading_ = false;
   bool over_limit_armed_ = false;
   bool writing_ = false;

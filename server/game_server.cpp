@@ -13,6 +13,8 @@ namespace {
 
 using wire::Protocol;
 
+constexpr size_t kMaxHeldFrames = 64;
+
 // Requests that belong to a running game.
 bool IsGameRequest(uint32_t id) {
   switch (id) {
@@ -35,7 +37,11 @@ bool IsGameRequest(uint32_t id) {
 }  // namespace
 
 GameServer::GameServer(GameServerOptions options, std::shared_ptr<const game::GameData> data)
-    : options_(std::move(options)), data_(std::move(data)), acceptor_(io_), accept_retry_(io_) {
+    : options_(std::move(options)),
+      data_(std::move(data)),
+      acceptor_(io_),
+      new_accounts_(options_.new_accounts_per_minute),
+      accept_retry_(io_) {
   if (options_.virtual_time) {
     auto scheduler = std::make_unique<game::VirtualScheduler>();
     virtual_time_ = scheduler.get();
@@ -67,14 +73,22 @@ GameServer::~GameServer() { Stop(); }
 
 bool GameServer::Start() {
   try {
-    accounts_ = std::make_unique<AccountStore>(options_.data_dir / "accounts.db", options_.starter);
+    accounts_ = OpenAccountStore({.url = options_.database,
+                                  .data_dir = options_.data_dir,
+                                  .starter = options_.starter,
+                                  .pool_size = options_.database_pool,
+                                  .pool_wait = options_.database_wait});
   } catch (const AccountStoreError& e) {
-    LogError("{}", e.what());
+    LogError("account store: {}", e.what());
     return false;
   }
   tokens_ = std::make_unique<TokenGate>(
       io_, options_.token_key, [this](const auto& c, std::string_view body) { Login(c, body); },
       [this](const auto& c, uint16_t id, std::string_view body) { OnFrame(c, id, body); });
+  if (accounts_->thread_safe()) store_threads_ = std::make_unique<asio::thread_pool>(options_.database_pool);
+  session_watch_ = accounts_->WatchSessions([this](const SessionClaim& claim) {
+    asio::post(io_, [this, claim] { OnClaimed(claim); });
+  });
   std::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
   if (ec) {
@@ -110,6 +124,11 @@ void GameServer::Stop() {
   });
   thread_.join();
   tokens_->Stop();
+  if (store_threads_) {
+    store_threads_->stop();
+    store_threads_->join();
+  }
+  session_watch_.reset();
 }
 
 template <typename Fn>
@@ -149,6 +168,11 @@ bool GameServer::Mute(const std::string& account, int seconds) {
 
 size_t GameServer::player_count() {
   return OnIoThread([this] { return players_.size(); });
+}
+
+std::string GameServer::Metrics() {
+  if (!thread_.joinable()) return RenderMetrics({});
+  return RenderMetrics(OnIoThread([this] { return Snapshot(); }));
 }
 
 bool GameServer::Admit(const Connection& c) {
@@ -222,6 +246,17 @@ void GameServer::SendSkins(Player& player) {
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
   if (tokens_->Hold(c, id, body)) return;
+  ++counters_.frames_in;
+  if (auto waiting = held_.find(c.get()); waiting != held_.end()) {
+    // A client waits for its login's answer; one that floods meanwhile is not kept waiting on.
+    if (waiting->second.size() >= kMaxHeldFrames) {
+      LogError("{} sent {} frames before its login was answered, closing", c->peer(), kMaxHeldFrames);
+      c->Close();
+      return;
+    }
+    waiting->second.emplace_back(id, std::string(body));
+    return;
+  }
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
@@ -275,6 +310,7 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
   if (parsed && tokens_->Defer(c, body, request.token())) return;
   TokenClaims claims;
   if (!parsed || !tokens_->Admit(*c, request.token(), request.account(), claims)) {
+    ++counters_.login_refusals;
     SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
     return;
   }
@@ -288,25 +324,20 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     }
     return;
   }
-  Player& player = players_[name];
-  if (player.account.name.empty()) {
-    try {
-      player.account = accounts_->LoadOrCreate(name);
-    } catch (const AccountStoreError& e) {
-      LogError("login of {} failed: {}", name, e.what());
-      players_.erase(name);
-      SendError(*c, ErrorCode::SysError, Protocol::C2S_LOGIN);
-      return;
-    }
-  }
-  player.nickname = claims.nickname;
+  held_[c.get()];  // frames after the login wait for its answer
+  LookUpAccount(c, name, claims.nickname, /*create=*/false);
+}
+
+void GameServer::AcceptLogin(const std::shared_ptr<Connection>& c, Player& player, const std::string& name) {
   std::shared_ptr<Connection> older = std::move(player.connection);
   player.connection = c;
+  ++counters_.logins;
   c->account = name;
   ReleaseBeforeLogin(*c);
   c->set_idle_limit(options_.idle_after_login);
   if (older && older->open()) {
     LogInfo("{} logged in again from {}; closing {}", name, c->peer(), older->peer());
+    ++counters_.replaced_sessions;
     SendError(*older, ErrorCode::RepeatLogin, Protocol::C2S_LOGIN);
     older->CloseAfterFlush();
   }
@@ -327,53 +358,6 @@ void GameServer::AnswerLogin(Player& player, const std::string& name) {
   if (room != rooms_.end() && room->second->Holds(name)) room->second->Attach(name);
 }
 
-void GameServer::Cosmetics(Player& player, uint16_t id, std::string_view body) {
-  Connection& c = *player.connection;
-  ErrorCode result = ErrorCode::OK;
-  try {
-    if (id == Protocol::C2S_EXCHANGE) {
-      ::Exchange request;
-      const game::Cosmetic* offer = nullptr;
-      if (request.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
-        for (const auto& cosmetic : data_->cosmetics) {
-          if (cosmetic.id == request.id() && (cosmetic.type == 1 || cosmetic.type == 2)) offer = &cosmetic;
-        }
-      }
-      if (!offer) {
-        result = ErrorCode::Unknown;
-      } else {
-        switch (accounts_->Buy(player.account.id, offer->type, offer->id,
-                               static_cast<uint32_t>(std::max(0, offer->cost)))) {
-          case AccountStore::Purchase::Bought:
-            break;
-          case AccountStore::Purchase::AlreadyOwned:
-            result = ErrorCode::Unknown;
-            break;
-          case AccountStore::Purchase::NotEnoughPoints:
-            result = ErrorCode::NotEnoughMoney;
-            break;
-        }
-      }
-    } else {
-      ::SkinChange request;
-      const int kind = id == Protocol::C2S_CHANGE_BG ? 1 : 2;
-      if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) ||
-          !accounts_->Wear(player.account.id, kind, request.id())) {
-        result = ErrorCode::Unknown;
-      }
-    }
-    if (result == ErrorCode::OK) {
-      if (auto fresh = accounts_->Reload(player.account)) player.account = *fresh;
-    }
-  } catch (const AccountStoreError& e) {
-    LogError("cosmetics of {} not saved: {}", player.account.name, e.what());
-    result = ErrorCode::SysError;
-  }
-  // The pages redraw from the skins when the answer arrives, so the skins go first.
-  if (result == ErrorCode::OK) SendSkins(player);
-  c.SendRaw(id, static_cast<uint16_t>(result), {});
-}
-
 void GameServer::Match(Player& player, std::string_view body) {
   ::Match request;
   if (!request.ParseFromArray(body.data(), static_cast<int>(body.size())) || !matchmakers_.count(request.type())) {
@@ -386,6 +370,7 @@ void GameServer::Match(Player& player, std::string_view body) {
     return;
   }
   player.match_type = request.type();
+  player.match_since = scheduler_->Now();
   matchmakers_[request.type()]->Join(player.account.name);
 }
 
@@ -397,73 +382,6 @@ void GameServer::Cancel(Player& player) {
   const uint32_t type = player.match_type;
   player.match_type = 0;
   matchmakers_[type]->Leave(player.account.name);
-}
-
-void GameServer::StartGame(uint32_t type, std::vector<std::string> accounts) {
-  const uint64_t id = ++next_room_;
-  std::vector<game::SeatInfo> seats;
-  for (const auto& account : accounts) seats.push_back({account, players_[account].nickname});
-  for (uint32_t n = 1; seats.size() < options_.max_players; ++n) seats.push_back({"", "机器人" + std::to_string(n)});
-
-  MatchUpdate done;
-  done.set_count(static_cast<uint32_t>(seats.size()));
-  done.set_max(options_.max_players);
-  done.set_status(2);
-  for (const auto& account : accounts) {
-    Player& p = players_[account];
-    p.match_type = 0;
-    p.room = id;
-    if (p.connection) {
-      p.connection->Send(Protocol::S2C_MATCH_UPDATE, 0, &done);
-      p.connection->SendRaw(Protocol::S2C_ENTER_CHESS, 0, {});
-    }
-  }
-  LogInfo("game {} starts (type {}): {} players, {} bots", id, type, accounts.size(), seats.size() - accounts.size());
-
-  game::GameRoom::Hooks hooks;
-  hooks.deliver = [this](const std::string& account, const game::Outbox& out) {
-    auto it = players_.find(account);
-    if (it == players_.end() || !it->second.connection) return;
-    for (const auto& m : out) {
-      it->second.connection->Send(static_cast<uint16_t>(m.id), static_cast<uint16_t>(m.code), m.body.get());
-    }
-  };
-  hooks.battle_won = [this](const std::string& account) {
-    auto it = players_.find(account);
-    if (it == players_.end()) return;
-    try {
-      it->second.account.points = accounts_->AddPoints(it->second.account.id, options_.points_per_win);
-    } catch (const AccountStoreError& e) {
-      LogError("points of {} not saved: {}", account, e.what());
-      return;
-    }
-    SendSkins(it->second);
-  };
-  hooks.left = [this, id](const std::string& account) {
-    auto it = players_.find(account);
-    if (it != players_.end() && it->second.room == id) it->second.room = 0;
-    asio::post(io_, [this, account] { ForgetIfGone(account); });
-  };
-  hooks.finished = [this, id] {
-    LogInfo("game {} is over", id);
-    // Not from inside the room's own call.
-    asio::post(io_, [this, id] {
-      rooms_.erase(id);
-      std::vector<std::string> gone;
-      for (auto& [account, player] : players_) {
-        if (player.room != id) continue;
-        player.room = 0;
-        gone.push_back(account);
-      }
-      for (const auto& account : gone) ForgetIfGone(account);
-    });
-  };
-  game::RoomOptions room_options = options_.room;
-  room_options.seed = options_.room.seed + id;
-  auto room = std::make_unique<game::GameRoom>(id, data_, *scheduler_, room_options, std::move(seats), hooks);
-  auto* started = room.get();
-  rooms_[id] = std::move(room);
-  started->Start();
 }
 
 void GameServer::ReleaseBeforeLogin(const Connection& c) {
@@ -482,10 +400,14 @@ void GameServer::ForgetIfGone(const std::string& account) {
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
   tokens_->Forget(*c);
   if (!connections_.erase(c)) return;
+  held_.erase(c.get());
+  counters_.frames_out_closed += c->frames_sent();
+  counters_.unsent_peak_closed = std::max<uint64_t>(counters_.unsent_peak_closed, c->peak_unsent_bytes());
   if (c->account.empty()) ReleaseBeforeLogin(*c);
   Player* player = PlayerOf(*c);
   if (!player) return;
   player->connection.reset();
+  ReleaseSession(*player);
   if (player->match_type != 0) {
     const uint32_t type = player->match_type;
     player->match_type = 0;

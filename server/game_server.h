@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,8 @@
 #include "server/matchmaker.h"
 #include "server/store_token.h"
 #include "server/token_gate.h"
+#include "server/new_account_limiter.h"
+#include "server/server_metrics.h"
 #include "wire/error_code.h"
 
 namespace pawarena::server {
@@ -31,6 +34,11 @@ struct GameServerOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 15521;  // 0 picks a free port
   std::filesystem::path data_dir = "server-data";
+  // The account store: "sqlite:PATH", "postgresql://..."; empty: SQLite in data_dir.
+  std::string database;
+  size_t database_pool = 8;  // PostgreSQL connections, and the threads that use them
+  std::chrono::milliseconds database_wait{2'000};
+  uint32_t new_accounts_per_minute = 20;  // from one address; 0: no limit
   std::chrono::milliseconds idle_after_login{30'000};
   std::chrono::milliseconds idle_before_login{600'000};  // the player may be in the store's screens
   std::chrono::milliseconds match_window{15'000};
@@ -67,6 +75,8 @@ class GameServer {
   bool Mute(const std::string& account, int seconds);
   // Entries of the player table (connected players and players still in a match or game).
   size_t player_count();
+  // GET /metrics: the Prometheus text. May be called from any thread.
+  std::string Metrics();
   // With virtual_time: runs, on the I/O thread, every game timer due within `span`.
   void AdvanceTime(std::chrono::milliseconds span);
 
@@ -77,6 +87,8 @@ class GameServer {
     std::shared_ptr<Connection> connection;
     uint32_t match_type = 0;  // waiting in that match
     uint64_t room = 0;        // playing in that game
+    uint64_t claim = 0;       // this connection's session claim in a shared store
+    std::chrono::milliseconds match_since{0};
   };
 
   void Accept();
@@ -87,7 +99,23 @@ class GameServer {
   void ReleaseBeforeLogin(const Connection& c);
   void ForgetIfGone(const std::string& account);
   void Login(const std::shared_ptr<Connection>& c, std::string_view body);
+  struct LookUp {
+    std::optional<Account> account;
+    uint64_t claim = 0;
+    std::string error;
+  };
+  template <typename Work, typename Then>
+  void OnStore(Work work, Then then);
+  void LookUpAccount(const std::shared_ptr<Connection>& c, const std::string& name, const std::string& nickname,
+                     bool create);
+  void OnLookedUp(const std::weak_ptr<Connection>& weak, const std::string& name, const std::string& nickname,
+                  bool created, LookUp found);
+  void AcceptLogin(const std::shared_ptr<Connection>& c, Player& player, const std::string& name);
+  void ServeHeld(const std::shared_ptr<Connection>& c);
   void AnswerLogin(Player& player, const std::string& name);
+  void OnClaimed(const SessionClaim& claim);
+  void ReleaseSession(Player& player);
+  MetricsSnapshot Snapshot() const;
   void Match(Player& player, std::string_view body);
   void Cosmetics(Player& player, uint16_t id, std::string_view body);
   void Cancel(Player& player);
@@ -106,6 +134,14 @@ class GameServer {
   game::VirtualScheduler* virtual_time_ = nullptr;
   std::unique_ptr<AccountStore> accounts_;
   std::unique_ptr<TokenGate> tokens_;
+  std::unique_ptr<StoreWatch> session_watch_;
+  // A store that may be called from several threads is, off the I/O thread; the SQLite one inline.
+  std::unique_ptr<asio::thread_pool> store_threads_;
+  // Connections whose login is with the store: their later frames, served once it is answered.
+  std::unordered_map<const Connection*, std::deque<std::pair<uint16_t, std::string>>> held_;
+  std::unordered_map<int64_t, std::string> claimed_;  // account id: name, of sessions claimed here
+  NewAccountLimiter new_accounts_;
+  ServerCounters counters_;
   std::map<uint32_t, std::unique_ptr<Matchmaker>> matchmakers_;
   std::unordered_map<std::string, Player> players_;
   std::map<uint64_t, std::unique_ptr<game::GameRoom>> rooms_;
@@ -116,5 +152,19 @@ class GameServer {
   uint16_t port_ = 0;
   std::thread thread_;
 };
+
+// Store calls of a thread-safe store run on the store's threads and `then` back on the I/O
+// thread; the others run inline.
+template <typename Work, typename Then>
+void GameServer::OnStore(Work work, Then then) {
+  if (!store_threads_) {
+    then(work());
+    return;
+  }
+  asio::post(*store_threads_, [this, work = std::move(work), then = std::move(then)]() mutable {
+    auto result = work();
+    asio::post(io_, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
+  });
+}
 
 }  // namespace pawarena::server

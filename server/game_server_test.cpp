@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/game_server_fixture.h"
+#include "server/sqlite_account_store.h"
 #include "wire/Player.pb.h"
 #include "wire/protocol.h"
 
@@ -214,7 +215,7 @@ TEST_F(GameServerTest, AccountsSurviveARestart) {
   Client()->Login("kai");
   server_.reset();
   {
-    AccountStore store(dir_ / "accounts.db", options_.starter);
+    SqliteAccountStore store(dir_ / "accounts.db", options_.starter);
     auto kai = store.Find("kai");
     ASSERT_TRUE(kai);
     store.AddPoints(kai->id, 7);

@@ -271,6 +271,9 @@ void HttpListener::AdminRoutes() {
     const bool found = hooks_.mute && hooks_.mute(account, seconds);
     return Plain(found ? 200 : 404, found ? "muted\n" : "no such player\n");
   });
+  Route("GET", "/metrics", Access::Admin, [this](const HttpRequest&) {
+    return HttpResponse{200, "text/plain; version=0.0.4", hooks_.metrics ? hooks_.metrics() : std::string()};
+  });
 }
 
 bool HttpListener::WriteAdminToken() {

@@ -23,6 +23,7 @@ class HttpGuard;
 struct AdminHooks {
   std::function<bool(const std::string& account)> drop;
   std::function<bool(const std::string& account, int seconds)> mute;
+  std::function<std::string()> metrics;  // the Prometheus text of GET /metrics
 };
 
 // What one host may take of the HTTP side. Tests pass small values.

@@ -150,14 +150,14 @@ TEST_F(HttpListenerTest, AdminRoutesNeedTheRunsTokenAndNoOrigin) {
   options.admin = true;
   options.admin_token_file = base_ / "data" / "admin_token";
   HttpListener other(options, {});
-  other.Route("GET", "/metrics", HttpListener::Access::Admin, [](const HttpRequest&) {
+  other.Route("GET", "/admin/figures", HttpListener::Access::Admin, [](const HttpRequest&) {
     return HttpResponse{200, "text/plain", "figures\n"};
   });
   ASSERT_TRUE(other.Start());
-  httplib::Client metrics("127.0.0.1", other.port());
-  EXPECT_EQ(metrics.Get("/metrics")->status, 401);
-  metrics.set_bearer_token_auth(other.admin_token());
-  EXPECT_EQ(metrics.Get("/metrics")->status, 200);
+  httplib::Client figures("127.0.0.1", other.port());
+  EXPECT_EQ(figures.Get("/admin/figures")->status, 401);
+  figures.set_bearer_token_auth(other.admin_token());
+  EXPECT_EQ(figures.Get("/admin/figures")->body, "figures\n");
   EXPECT_NE(other.admin_token(), token) << "a new token each run";
 }
 

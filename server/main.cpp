@@ -34,6 +34,12 @@ int main(int argc, char** argv) {
   app.add_option("--http-port", http.port, "HTTP port (0: any free port)")->capture_default_str();
   std::string data_dir = "server-data";
   app.add_option("--data-dir", data_dir, "folder of the account database")->capture_default_str();
+  app.add_option("--database", game.database,
+                 "account store: sqlite:PATH or postgresql://USER@HOST/DATABASE (default: SQLite in the data folder)");
+  app.add_option("--database-pool", game.database_pool, "PostgreSQL connections at most")->capture_default_str();
+  app.add_option("--new-accounts-per-minute", game.new_accounts_per_minute,
+                 "new accounts one address may create a minute (0: no limit)")
+      ->capture_default_str();
   app.add_option("--content-dir", content_dir, "folder served over HTTP");
   app.add_option("--server-config", server_config, "file served as /ServerConfig.json")->capture_default_str();
   app.add_option("--tables-dir", tables_dir, "folder of the binary table files")->capture_default_str();
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
   AdminHooks hooks;
   hooks.drop = [&server](const std::string& account) { return server.Drop(account); };
   hooks.mute = [&server](const std::string& account, int s) { return server.Mute(account, s); };
+  hooks.metrics = [&server] { return server.Metrics(); };
   HttpListener listener(http, hooks);
   store->ServeOn(listener);
   if (!listener.Start()) return 1;

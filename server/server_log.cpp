@@ -10,7 +10,10 @@ namespace {
 std::atomic<bool> quiet{false};
 std::mutex write_lock;
 std::function<void(const std::string&, const std::string&)> observer;
+std::atomic<uint64_t> error_lines{0};
 }  // namespace
+
+uint64_t ErrorLineCount() { return error_lines; }
 
 void SetLogQuiet(bool q) { quiet = q; }
 
@@ -20,6 +23,7 @@ void SetLogObserver(std::function<void(const std::string& level, const std::stri
 }
 
 void WriteLogLine(const char* level, const std::string& line) {
+  if (std::string_view(level) == "error") ++error_lines;
   std::lock_guard lock(write_lock);
   if (observer) observer(level, line);
   if (quiet) return;

@@ -41,6 +41,7 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
       ->check(CLI::NonNegativeNumber);
   cli.add_flag("--bot-shots", options.botShots,
                "the bot leaves screenshots of a recruit page, a battle and a settlement in the working folder");
+  cli.add_option("--bot-figures", options.botFigures, "the bot appends its figures to this file as JSON lines");
   cli.add_option("--bot-give-up", options.botGiveUp, "the bot gives each game up at this round (0: never)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--view", options.view, "show a view of the resource store in an empty scene");

@@ -27,6 +27,7 @@ struct AppOptions {
   std::string scene;                // a scene to load instead of the game: a build index or a scene name; empty: none
   std::string resources;            // the resource store; empty: the build's Resources folder
   bool bot = false;                 // the client plays by itself through its pages
+  std::string botFigures;           // the bot's figures as JSON lines, for the fleet
   std::uint64_t botSeed = 1;        // the bot's choices; also its store account unless --account names one
   int botGames = 0;                 // games the bot finishes before it quits; 0: until stopped
   bool botShots = false;            // the bot leaves bot_recruit.png, bot_battle.png, bot_settlement.png

@@ -112,6 +112,7 @@ int RunBot(const AppOptions& options, const std::atomic<bool>* finish) {
   bot.giveUpRound = options.botGiveUp;
   bot.shots = options.botShots;
   bot.finish = finish;
+  bot.figuresFile = options.botFigures;
   return QuitAfter(bot::BotPlayer(bot).Run());
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "client/net/net_scheduler.h"
@@ -20,6 +21,7 @@ struct BotOptions {
   std::shared_ptr<net::NetScheduler> clock;
   // Between looks while nothing changes, so a fixed step does not spin a core.
   std::chrono::milliseconds idlePause{10};
+  std::filesystem::path figuresFile;          // its figures as JSON lines (BotFigures); empty: none
 };
 
 }  // namespace bot

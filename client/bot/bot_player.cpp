@@ -1,15 +1,16 @@
 #include "client/bot/bot_player.h"
 
 #include <fmt/format.h>
+#include <google/protobuf/util/json_util.h>
 
 #include <unistd.h>
 
 #include <deque>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "client/net/network_bridge.h"
 #include "client/net/zo_network.h"
 #include "client/session/data_manager.h"
 #include "client/ui/ui_manager.h"
@@ -26,42 +27,35 @@ namespace {
 constexpr auto kMatchPatience = std::chrono::seconds(15);
 using ui::UIPanleName;
 
-// The last frames the client received, for the report of a stalled bot.
-class ReceivedTail : public engine::LogSink {
+// The last messages the client received, for the report of a stalled bot.
+class ReceivedTail {
  public:
-  void Write(const engine::LogLine& line) override {
-    if (line.text.rfind("Receive ", 0) != 0) return;
-    std::lock_guard lock(mutex_);
-    lines_.push_back(line.text.substr(0, 160));
-    if (lines_.size() > 8) lines_.pop_front();
+  void Add(std::uint32_t cmd, const net::MessagePtr& message) {
+    frames_.emplace_back(cmd, message);
+    if (frames_.size() > 8) frames_.pop_front();
   }
   std::string Joined() const {
-    std::lock_guard lock(mutex_);
     std::string out;
-    for (const auto& l : lines_) out += "\n  " + l;
+    for (const auto& [cmd, message] : frames_) {
+      std::string json;
+      if (message && !google::protobuf::util::MessageToJsonString(*message, &json).ok()) json.clear();
+      out += fmt::format("\n  {:x} -> {}", cmd, json.substr(0, 150));
+    }
     return out;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<std::string> lines_;
+  std::deque<std::pair<std::uint32_t, net::MessagePtr>> frames_;
 };
 
-std::shared_ptr<ReceivedTail>& Received() {
-  static std::shared_ptr<ReceivedTail> tail;
+ReceivedTail& Received() {
+  static ReceivedTail tail;
   return tail;
 }
 
 const session::PlayerData* Data() {
   auto* manager = session::DataManager::Instance();
   return manager ? manager->playerData.get() : nullptr;
-}
-
-long ResidentKb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Shown, and in front: a press at its centre lands on it.
@@ -91,18 +85,23 @@ RecruitView ViewOf(const session::PlayerData& data) {
 
 }  // namespace
 
-BotPlayer::BotPlayer(BotOptions options) : options_(options), policy_(options.seed) {
+BotPlayer::BotPlayer(BotOptions options)
+    : options_(options), policy_(options.seed), figures_(options.figuresFile) {
   if (!options_.clock) options_.clock = net::ZoNetwork::Instance()->scheduler();
   driver_.SetErrorCheck(false);
   // The bot waits on pages, never on log lines: a tail of them would only grow with the games.
   engine::ScriptDriver::SetLogTailLimits(0, 0);
-  if (!Received()) {
-    Received() = std::make_shared<ReceivedTail>();
-    engine::Log::AddSink(Received());
-  }
+  net::NetworkBridge::SetReceiveObserver(
+      [](std::uint32_t cmd, const net::MessagePtr& message) { Received().Add(cmd, message); });
 }
 
 int BotPlayer::Run() {
+  const int status = Play();
+  figures_.End(status);
+  return status;
+}
+
+int BotPlayer::Play() {
   engine::Log::Info("bot: playing with seed {}{}", options_.seed,
                     options_.games ? fmt::format(", {} game(s)", options_.games) : std::string());
   lastChange_ = Now();
@@ -121,7 +120,7 @@ int BotPlayer::Run() {
     }
     if (Now() - lastChange_ > std::chrono::duration<float>(options_.stallSeconds)) {
       engine::Log::Error("bot: nothing changed for {} s; pages open: {}; last frames:{}", options_.stallSeconds,
-                         OpenPages(), Received()->Joined());
+                         OpenPages(), Received().Joined());
       return 3;
     }
   }
@@ -181,6 +180,7 @@ BotPlayer::Step BotPlayer::Act() {
       engine::Log::Info("bot: game {} over after {} rounds: wins {}, health {}, points {}; resident {} kB", gamesDone_,
                         round_, data ? data->playerInfo.wins() : 0, data ? data->playerInfo.health() : 0,
                         data ? data->charSkins.points() : 0, ResidentKb());
+      figures_.Game(round_);
       round_ = 0;
     }
     if (options_.games && gamesDone_ >= options_.games) return Step::Done;
@@ -258,6 +258,7 @@ void BotPlayer::NoteRound() {
   actionsThisTurn_ = 0;
   engine::Log::Info("bot: round {}: coins {}, health {}, wins {}, army {}", round_, data->playerInfo.coin(),
                     data->playerInfo.health(), data->playerInfo.wins(), data->armyPet.size());
+  figures_.Round(round_);
 }
 
 void BotPlayer::Shot(const std::string& file) {

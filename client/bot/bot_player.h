@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "client/bot/bot_figures.h"
 #include "client/bot/bot_options.h"
 #include "client/bot/recruit_policy.h"
 #include "engine/driver/script_driver.h"
@@ -24,6 +25,7 @@ class BotPlayer {
 
  private:
   enum class Step { Going, Done, Stuck };
+  int Play();
   Step Act();
   bool Recruit();
   bool Do(const std::string& script);
@@ -36,6 +38,7 @@ class BotPlayer {
   BotOptions options_;
   RecruitPolicy policy_;
   engine::ScriptDriver driver_;
+  BotFigures figures_;
   int gamesDone_ = 0;
   std::uint32_t round_ = 0;
   int actionsThisTurn_ = 0;

@@ -26,13 +26,25 @@ std::unordered_map<std::uint32_t, std::shared_ptr<const HandlerList>>& RspCallba
 }
 
 std::atomic<bool> receiveLog{true};
+std::atomic<std::uint64_t> sentCount{0};
+std::atomic<std::uint64_t> receivedCount{0};
+NetworkBridge::ReceiveObserver& Observer() {
+  static NetworkBridge::ReceiveObserver observer;
+  return observer;
+}
 
 const engine::ResetOnShutdown resetBridge{"net.NetworkBridge", [] {
                                             RspCallback().clear();
                                             receiveLog.store(true, std::memory_order_relaxed);
+                                            Observer() = nullptr;
+                                            sentCount = 0;
+                                            receivedCount = 0;
                                           }};
 
-void LogSend(std::uint32_t cmd) { engine::Log::Info("send cmd   {:06X}", cmd); }
+void LogSend(std::uint32_t cmd) {
+  sentCount.fetch_add(1, std::memory_order_relaxed);
+  engine::Log::Info("send cmd   {:06X}", cmd);
+}
 
 }  // namespace
 
@@ -69,6 +81,7 @@ void NetworkBridge::Send(std::uint32_t cmd) {
 
 void NetworkBridge::Receive(std::uint32_t cmd, int code, const std::vector<std::uint8_t>& bytes) {
   MessagePtr message = Decode(cmd, bytes);
+  if (cmd != Protocol::C2S_PING) receivedCount.fetch_add(1, std::memory_order_relaxed);
   if (cmd != Protocol::C2S_PING && receiveLog.load(std::memory_order_relaxed)) {
     std::string json;
     if (message) {
@@ -76,10 +89,17 @@ void NetworkBridge::Receive(std::uint32_t cmd, int code, const std::vector<std::
     }
     engine::Log::Info("Receive {:x} -> {}", cmd, json);
   }
+  if (Observer()) Observer()(cmd, message);
   auto it = RspCallback().find(cmd);
   if (it == RspCallback().end() || !it->second) return;
   const std::shared_ptr<const HandlerList> snapshot = it->second;
   for (const auto& handler : *snapshot) handler(code, message);
+}
+
+void NetworkBridge::SetReceiveObserver(ReceiveObserver observer) { Observer() = std::move(observer); }
+
+NetworkBridge::Traffic NetworkBridge::traffic() {
+  return {sentCount.load(std::memory_order_relaxed), receivedCount.load(std::memory_order_relaxed)};
 }
 
 std::vector<std::uint8_t> NetworkBridge::Encode(const google::protobuf::Message& message) {

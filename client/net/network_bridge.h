@@ -3,6 +3,7 @@
 #include <google/protobuf/message.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "client/foundation/delegate.h"
@@ -34,6 +35,17 @@ class NetworkBridge {
 
   // The "Receive" log line costs a JSON rendering per frame; it is on unless turned off.
   static void SetReceiveLog(bool on);
+
+  // Messages sent and received since the start (pings included in neither).
+  struct Traffic {
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+  };
+  static Traffic traffic();
+  // Called with every received message before its handlers (the bot keeps the last few for its
+  // stall report); an empty function ends it.
+  using ReceiveObserver = std::function<void(std::uint32_t cmd, const MessagePtr& message)>;
+  static void SetReceiveObserver(ReceiveObserver observer);
 
   static std::size_t HandlerCount(std::uint32_t id);
   static void Clear();

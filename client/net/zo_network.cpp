@@ -338,7 +338,7 @@ void ZoNetwork::OnNetDisconnect(const std::weak_ptr<ZoSocket>& from, ConnectionF
       failure_ = why;
     }
   }
-  engine::Log::Info("NETWORK_DISCONNECT");
+  engine::Log::Info("{}", kDisconnectEvent);
   foundation::Loom::In([from] {
     if (!HasInstance()) return;
     ZoNetwork* self = Instance();
@@ -351,7 +351,7 @@ void ZoNetwork::OnNetDisconnect(const std::weak_ptr<ZoSocket>& from, ConnectionF
     self->Close();
     engine::Log::Info("打开页面");
     // The page manager opens "ui.reconnect" here.
-    foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+    foundation::EventSystem::Dispatch(kDisconnectEvent);
   });
 }
 

@@ -34,6 +34,8 @@ struct ReceivedFrame {
 // thread through Loom.
 class ZoNetwork : public foundation::MonoSingleton<ZoNetwork> {
  public:
+  // Raised on the main thread once a lost connection's socket is closed (the reconnect overlay's cue).
+  static constexpr const char* kDisconnectEvent = "NETWORK_DISCONNECT";
   static constexpr const char* kTypeName = "ZoNetwork";
 
   struct Options {

@@ -155,7 +155,7 @@ class ZoNetworkTest : public ::testing::Test {
     engine::Log::ClearSinks();
     engine::Log::AddSink(log);
     Protocol::InitProtoMsg();
-    foundation::EventSystem::AddListener("NETWORK_DISCONNECT",
+    foundation::EventSystem::AddListener(ZoNetwork::kDisconnectEvent,
                                          foundation::EventDispatcher([this](foundation::EventParams) { ++losses; }));
     network = ZoNetwork::Instance();
     network->SetScheduler(clock);

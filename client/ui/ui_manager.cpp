@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/foundation/event_system.h"
+#include "client/net/zo_network.h"
 #include "client/ui/float_tip.h"
 #include "client/ui/ui_on_destroy.h"
 #include "client/ui/ui_services.h"
@@ -43,7 +44,7 @@ void UIManager::Init() {
   }
   if (!disconnectListening_) {
     disconnectListening_ = true;
-    foundation::EventSystem::AddListener("NETWORK_DISCONNECT",
+    foundation::EventSystem::AddListener(net::ZoNetwork::kDisconnectEvent,
                                          foundation::EventDispatcher(this, &UIManager::OnNetworkDisconnect));
   }
 }
@@ -199,7 +200,7 @@ void UIManager::Reset() {
 void UIManager::OnDestroy() {
   MonoSingleton::OnDestroy();
   if (disconnectListening_) {
-    foundation::EventSystem::RemoveListener("NETWORK_DISCONNECT",
+    foundation::EventSystem::RemoveListener(net::ZoNetwork::kDisconnectEvent,
                                             foundation::EventDispatcher(this, &UIManager::OnNetworkDisconnect));
   }
   // Views die with the scene; the pages must not reach for them from their destroy hooks.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/foundation/event_system.h"
+#include "client/net/zo_network.h"
 #include "client/ui/ui_on_destroy.h"
 #include "client/ui/ui_test_support.h"
 #include "engine/core/time.h"
@@ -276,10 +277,10 @@ namespace ui {
 namespace {
 
 TEST_F(PageManager, LostConnectionOpensTheReconnectPage) {
-  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  foundation::EventSystem::Dispatch(net::ZoNetwork::kDisconnectEvent);
   EXPECT_TRUE(log->Contains("找不到ui.reconnect的实例"));
   Add("ui.reconnect", "UI/reconnect", UIType::Pop);
-  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  foundation::EventSystem::Dispatch(net::ZoNetwork::kDisconnectEvent);
   EXPECT_TRUE(pages["ui.reconnect"]->isOpening);
 }
 

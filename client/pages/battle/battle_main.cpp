@@ -8,6 +8,7 @@
 #include "client/content/ko_pool_manager.h"
 #include "client/foundation/timer.h"
 #include "client/net/protocol.h"
+#include "client/net/zo_network.h"
 #include "client/pages/common/battle_effect.h"
 #include "client/pages/common/give_up.h"
 #include "client/session/data_manager.h"
@@ -77,7 +78,7 @@ void BattleMain::InitEvent() {
   AddMsgHandler(net::Protocol::S2C_CHESS_ENDOFBATTLE, &BattleMain::S2C_CHESS_ENDOFBATTLE);
   AddMsgHandler(net::Protocol::S2C_CHESS_STARTTURN, &BattleMain::S2C_CHESS_STARTTURN);
   // The reconnect overlay runs on the scaled clock: a paused replay must not freeze it.
-  uievents["NETWORK_DISCONNECT"] = foundation::EventDispatcher(this, &BattleMain::OnNetworkDisconnect);
+  uievents[net::ZoNetwork::kDisconnectEvent] = foundation::EventDispatcher(this, &BattleMain::OnNetworkDisconnect);
   uievents[common::kGameGivenUp] = foundation::EventDispatcher(this, &BattleMain::OnGameGivenUp);
 }
 

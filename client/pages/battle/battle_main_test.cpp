@@ -6,6 +6,7 @@
 
 #include "client/content/ko_loader.h"
 #include "client/foundation/event_system.h"
+#include "client/net/zo_network.h"
 #include "client/pages/battle/battle_main.h"
 #include "client/pages/battle/battle_test_support.h"
 #include "engine/core/game_object.h"
@@ -226,7 +227,7 @@ TEST_F(BattleMainTest, TheTimeScaleFollowsThePageState) {
   page->OnClickPlay();
   EXPECT_EQ(engine::Time::timeScale(), BattleMain::kFastScale) << "still fast after a pause";
   page->OnClickPlay();
-  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  foundation::EventSystem::Dispatch(net::ZoNetwork::kDisconnectEvent);
   EXPECT_EQ(engine::Time::timeScale(), 1) << "the reconnect overlay must not freeze";
   page->OnClickPlay();
   page->OnClickPlay();
@@ -242,7 +243,7 @@ TEST_F(BattleMainTest, ADisconnectWhilePausedPlaysOnAndThePlayButtonSaysSo) {
   auto* page = Play({MakePet("a", 1, 1, 1, 9)}, {{Cmd("hurt", R"({"to":"a","num":-1})")}});
   page->OnClickPlay();
   ASSERT_TRUE(page->btn_play->Find("icon_play")->activeSelf());
-  foundation::EventSystem::Dispatch("NETWORK_DISCONNECT");
+  foundation::EventSystem::Dispatch(net::ZoNetwork::kDisconnectEvent);
   EXPECT_TRUE(page->isPlay);
   EXPECT_EQ(engine::Time::timeScale(), 1);
   EXPECT_FALSE(page->btn_play->Find("icon_play")->activeSelf()) << "the button offers the pause again";

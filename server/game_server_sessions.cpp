@@ -1,0 +1,154 @@
+#include "server/game_server.h"
+
+#include "server/server_log.h"
+#include "wire/protocol.h"
+
+// The game server's accounts and sessions: the store's part of a login, sessions shared with
+// other servers, and the figures of /metrics.
+namespace pawarena::server {
+
+using wire::Protocol;
+
+void GameServer::LookUpAccount(const std::shared_ptr<Connection>& c, const std::string& name, const std::string& nickname,
+                               bool create) {
+  OnStore(
+      [this, name, create] {
+        LookUp found;
+        try {
+          // Read at every login: another server may have changed the account meanwhile.
+          found.account = create ? accounts_->Create(name) : accounts_->Find(name);
+          if (found.account) found.claim = accounts_->ClaimSession(found.account->id);
+        } catch (const AccountStoreError& e) {
+          found.error = e.what();
+        }
+        return found;
+      },
+      [this, weak = std::weak_ptr(c), name, nickname, create](LookUp found) {
+        OnLookedUp(weak, name, nickname, create, std::move(found));
+      });
+}
+
+void GameServer::OnLookedUp(const std::weak_ptr<Connection>& weak, const std::string& name,
+                            const std::string& nickname, bool created, LookUp found) {
+  auto c = weak.lock();
+  if (!c || !c->open()) {
+    if (found.claim != 0) {
+      Player gone;
+      gone.account = std::move(*found.account);
+      gone.claim = found.claim;
+      ReleaseSession(gone);
+    }
+    return;
+  }
+  if (!found.error.empty()) {
+    ++counters_.store_errors;
+    ++counters_.login_refusals;
+    LogError("login of {} failed: {}", name, found.error);
+    SendError(*c, ErrorCode::SysError, Protocol::C2S_LOGIN);
+    ServeHeld(c);
+    return;
+  }
+  if (!found.account) {
+    const auto now = scheduler_->Now();
+    if (new_accounts_.Allow(c->address(), now)) {
+      LookUpAccount(c, name, nickname, /*create=*/true);
+      return;
+    }
+    ++counters_.new_account_refusals;
+    ++counters_.login_refusals;
+    if (new_accounts_.ShouldLog(now)) {
+      LogError("new accounts from {} beyond {} a minute refused (logged at most once a minute)", c->address(),
+               new_accounts_.per_minute());
+    }
+    SendError(*c, ErrorCode::LoginFail, Protocol::C2S_LOGIN);
+    ServeHeld(c);
+    return;
+  }
+  if (created) ++counters_.new_accounts;
+  Player& player = players_[name];
+  player.account = std::move(*found.account);
+  player.nickname = nickname;
+  if (found.claim != 0) {
+    player.claim = found.claim;
+    claimed_[player.account.id] = name;
+  }
+  AcceptLogin(c, player, name);
+  ServeHeld(c);
+}
+
+void GameServer::ServeHeld(const std::shared_ptr<Connection>& c) {
+  auto it = held_.find(c.get());
+  if (it == held_.end()) return;
+  auto frames = std::move(it->second);
+  held_.erase(it);
+  while (!frames.empty() && c->open()) {
+    auto [id, body] = std::move(frames.front());
+    frames.pop_front();
+    if (auto again = held_.find(c.get()); again != held_.end()) {
+      // A held login went to the store in turn: the rest wait for it.
+      again->second.emplace_back(id, std::move(body));
+      continue;
+    }
+    OnFrame(c, id, body);
+  }
+}
+
+// A login of an account on another server replaces its session here, as a second login here does.
+void GameServer::OnClaimed(const SessionClaim& claim) {
+  if (claim.server == accounts_->server_id()) return;
+  auto named = claimed_.find(claim.account_id);
+  if (named == claimed_.end()) return;
+  auto it = players_.find(named->second);
+  if (it == players_.end() || !it->second.connection || it->second.claim >= claim.claim) return;
+  Player& player = it->second;
+  LogInfo("{} logged in on another server; closing {}", player.account.name, player.connection->peer());
+  ++counters_.remote_replacements;
+  claimed_.erase(named);
+  player.claim = 0;  // the session is the other server's now: nothing to release
+  SendError(*player.connection, ErrorCode::RepeatLogin, Protocol::C2S_LOGIN);
+  player.connection->CloseAfterFlush();
+}
+
+void GameServer::ReleaseSession(Player& player) {
+  if (player.claim == 0) return;
+  if (auto it = claimed_.find(player.account.id); it != claimed_.end() && it->second == player.account.name) {
+    claimed_.erase(it);
+  }
+  OnStore(
+      [this, id = player.account.id, claim = std::exchange(player.claim, 0)] {
+        try {
+          accounts_->ReleaseSession(id, claim);
+        } catch (const AccountStoreError& e) {
+          return std::string(e.what());
+        }
+        return std::string();
+      },
+      [this, name = player.account.name](const std::string& error) {
+        if (error.empty()) return;
+        // A session row left behind blocks nothing: the next login takes it over.
+        ++counters_.store_errors;
+        LogError("session of {} not released: {}", name, error);
+      });
+}
+
+MetricsSnapshot GameServer::Snapshot() const {
+  MetricsSnapshot m;
+  m.counters = counters_;
+  m.frames_out = counters_.frames_out_closed;
+  m.unsent_peak_bytes = counters_.unsent_peak_closed;
+  for (const auto& c : connections_) {
+    m.frames_out += c->frames_sent();
+    m.unsent_peak_bytes = std::max<uint64_t>(m.unsent_peak_bytes, c->peak_unsent_bytes());
+  }
+  for (const auto& [name, player] : players_) {
+    if (player.connection) ++m.players_connected;
+    if (player.match_type != 0) ++m.players_waiting;
+  }
+  m.games_running = rooms_.size();
+  m.error_lines = ErrorLineCount();
+  m.pool = accounts_->pool();
+  m.server_id = accounts_->server_id();
+  return m;
+}
+
+}  // namespace pawarena::server
