@@ -45,16 +45,16 @@ void ReconnectPanel::Update(float dt) {
   const auto state = net::ZoNetwork::Instance()->state();
   auto* login = session::LoginImpl::current();
   const bool awaitingAnswer = login && login->awaitingAnswer();
+  // A connect still under way, or a C2S_LOGIN still waiting for its answer, ends by its own time
+  // limit; a new attempt would only cut it off. The frames' clock may run far ahead of the
+  // connection's, so the pause counts from the end of the attempt.
+  if (state == net::ConnectionState::connecting || (state == net::ConnectionState::connected && awaitingAnswer)) return;
   // An attempt that got through waits for the store (whose screens may wait for the player).
   if (state == net::ConnectionState::connected && !awaitingAnswer && held < kStoreHold) {
     held += dt;
     return;
   }
   countdown += dt;
-  // A connect still under way, or a C2S_LOGIN still waiting for its answer, ends by its own time
-  // limit; a new attempt would only cut it off (the frames may run far ahead of the connection).
-  // The next attempt follows once it has ended.
-  if (state == net::ConnectionState::connecting || (state == net::ConnectionState::connected && awaitingAnswer)) return;
   if (tryCount < maxCount) {
     if (countdown > PauseAfter(tryCount)) {
       countdown = 0;

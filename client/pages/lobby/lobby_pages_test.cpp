@@ -266,7 +266,9 @@ TEST_F(LobbyPagesTest, AnAttemptUnderWayIsNotCutOffHoweverFarTheFramesRunAhead) 
     clock->AdvanceBy(std::chrono::milliseconds(settings.loginTimeoutMs));
     ASSERT_TRUE(framesUntil([&] { return network->state() == net::ConnectionState::closed; }));
     EXPECT_EQ(panel->tryCount, 1);
-    EXPECT_EQ(FramesUntilAttempt(panel, 2, 2), 1) << "its pause is over: the next attempt follows at once";
+    const int frames = FramesUntilAttempt(panel, 2);
+    EXPECT_GE(frames, 10) << "the pause counts from the end of the attempt";
+    EXPECT_LE(frames, 12);
     network->Close();
     session::DataManager::Instance()->isReconnecting = false;
     UIManager::Instance()->ClosePage(UIPanleName::reconnect);
