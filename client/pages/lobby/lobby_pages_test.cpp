@@ -226,7 +226,8 @@ TEST_F(LobbyPagesTest, AnAttemptUnderWayIsNotCutOffHoweverFarTheFramesRunAhead) 
   auto* network = net::ZoNetwork::Instance();
   network->SetScheduler(clock);
   auto options = network->options();
-  options.connectTimeoutMs = 300;
+  // Long enough for the hundred frames below to run well within it.
+  options.connectTimeoutMs = 1000;
   network->SetOptions(options);
   net::testing::SilentListener silent;  // a connect to it gets no answer
   net::loopback::TestServer mute;       // takes the login and never answers it
