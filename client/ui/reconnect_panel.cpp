@@ -43,10 +43,14 @@ float ReconnectPanel::PauseAfter(int attempt) const {
 void ReconnectPanel::Update(float dt) {
   if (!session::DataManager::Instance()->isReconnecting || gaveUp) return;
   const auto state = net::ZoNetwork::Instance()->state();
-  // An attempt that got through waits for the store (whose screens may wait for the player):
-  // a new connection would only cut it off. Once C2S_LOGIN is out, the pace goes on.
   auto* login = session::LoginImpl::current();
-  if (state == net::ConnectionState::connected && !(login && login->awaitingAnswer()) && held < kStoreHold) {
+  const bool awaitingAnswer = login && login->awaitingAnswer();
+  // A connect still under way, or a C2S_LOGIN still waiting for its answer, ends by its own time
+  // limit; a new attempt would only cut it off. The frames' clock may run far ahead of the
+  // connection's, so the pause counts from the end of the attempt.
+  if (state == net::ConnectionState::connecting || (state == net::ConnectionState::connected && awaitingAnswer)) return;
+  // An attempt that got through waits for the store (whose screens may wait for the player).
+  if (state == net::ConnectionState::connected && !awaitingAnswer && held < kStoreHold) {
     held += dt;
     return;
   }
@@ -58,7 +62,7 @@ void ReconnectPanel::Update(float dt) {
     }
     return;
   }
-  // After the last attempt: give up as soon as it has failed, at the latest a pause later.
+  // After the last attempt: give up once it has failed, or a pause after it got through.
   const bool failed = state == net::ConnectionState::closed || state == net::ConnectionState::lost ||
                       state == net::ConnectionState::none;
   if (failed || countdown > PauseAfter(tryCount)) GiveUp();

@@ -85,10 +85,11 @@ case "$case_name" in
     await_log "S2C_ENTER_GAME : 1"
     stop_server
     finish_client
-    # Frames outrun the connect threads here, so an attempt may still be connecting when the next
-    # one replaces it; none may come after the seventh until the player chose the login page.
+    # Each attempt ends with its refusal before the next one starts, however far the frames run
+    # ahead; the seventh's line is written on its own thread and may follow the alert's. None may
+    # come after the seventh until the player chose the login page.
     refused=$(awk '/重连失败/ { exit } />>>>>> connect failed/ { n++ } END { print n + 0 }' "$log")
-    [ "$refused" -ge 1 ] && [ "$refused" -le 7 ] || fail "$refused refused connects before the alert"
+    [ "$refused" -ge 6 ] && [ "$refused" -le 7 ] || fail "$refused refused connects before the alert"
     test -s "$work/gave_up.png" || fail "no screenshot of the alert"
     ;;
   loss_on_login_page)

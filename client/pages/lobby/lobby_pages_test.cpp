@@ -12,7 +12,10 @@
 #include "client/net/network_bridge.h"
 #include "client/net/protocol.h"
 #include "client/net/test_server.h"
+#include "client/net/thread_scheduler.h"
+#include "client/net/virtual_net_scheduler.h"
 #include "client/net/zo_network.h"
+#include "client/net/zo_network_test_support.h"
 #include "client/pages/lobby/game_login.h"
 #include "client/pages/lobby/lobby_test_support.h"
 #include "client/pages/lobby/page_type.h"
@@ -209,6 +212,74 @@ TEST_F(LobbyPagesTest, AnAttemptThatGotThroughIsNotCutOffWhileItLogsIn) {
   EXPECT_GE(frames, 10);
   EXPECT_LE(frames, 11);
   session::DataManager::Instance()->isReconnecting = false;
+}
+
+// The frames run far ahead of the connection here, as they do with a fixed time step on a busy
+// machine: an attempt still connecting, or whose C2S_LOGIN waits for its answer, must end by its
+// own limit before the next one starts.
+TEST_F(LobbyPagesTest, AnAttemptUnderWayIsNotCutOffHoweverFarTheFramesRunAhead) {
+  const auto data = std::filesystem::temp_directory_path() / "lobby_test_attempt_under_way";
+  std::filesystem::remove_all(data);
+  ASSERT_TRUE(engine::Application::SetDataPath(data));
+  foundation::Loom::Instance();
+  auto clock = std::make_shared<net::VirtualNetScheduler>();
+  auto* network = net::ZoNetwork::Instance();
+  network->SetScheduler(clock);
+  auto options = network->options();
+  // Long enough for the hundred frames below to run well within it.
+  options.connectTimeoutMs = 1000;
+  network->SetOptions(options);
+  net::testing::SilentListener silent;  // a connect to it gets no answer
+  net::loopback::TestServer mute;       // takes the login and never answers it
+  session::LoginSettings settings;
+  settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn", 500, "pawfan"};
+  // Frames until `done`, waiting for the connection's threads between them; false past the limit.
+  auto framesUntil = [](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      engine::Engine::RunFrame();
+      foundation::Loom::WaitForPost(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  struct Case {
+    const char* name;
+    int port;
+  };
+  const Case cases[] = {{"connecting", silent.port()}, {"waiting for the answer", mute.port()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.serverPort = c.port;
+    session::LoginImpl login(settings);
+    session::LoginImpl::SetCurrent(&login);
+    login.HoldNextAutoLogin();
+    login.TapInit();
+    auto* panel = UIManager::Instance()->OpenPage<ui::ReconnectPanel>(UIPanleName::reconnect);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->tryCount, 1);
+    if (c.port == mute.port()) {
+      ASSERT_TRUE(framesUntil([&] { return login.awaitingAnswer(); }));
+      ASSERT_TRUE(mute.WaitForFrames(0, 1));
+    }
+    EXPECT_EQ(FramesUntilAttempt(panel, 2, 100), -1) << "ten seconds of frames, no second attempt";
+    EXPECT_NE(network->state(), net::ConnectionState::closed);
+    EXPECT_LE(mute.ConnectionCount(), 1u);
+    // The attempt's own limit ends it: the connect's time-out, or the login's on the net clock.
+    clock->AdvanceBy(std::chrono::milliseconds(settings.loginTimeoutMs));
+    ASSERT_TRUE(framesUntil([&] { return network->state() == net::ConnectionState::closed; }));
+    EXPECT_EQ(panel->tryCount, 1);
+    const int frames = FramesUntilAttempt(panel, 2);
+    EXPECT_GE(frames, 10) << "the pause counts from the end of the attempt";
+    EXPECT_LE(frames, 12);
+    network->Close();
+    session::DataManager::Instance()->isReconnecting = false;
+    UIManager::Instance()->ClosePage(UIPanleName::reconnect);
+    session::LoginImpl::Reset();
+  }
+  network->SetOptions(net::ZoNetwork::Options());
+  network->SetScheduler(std::make_shared<net::ThreadScheduler>());
+  store::StoreSdk::Reset();
+  store::AntiAddiction::Reset();
+  std::filesystem::remove_all(data);
 }
 
 TEST_F(LobbyPagesTest, AServerThatClosesEveryConnectionGetsSevenPacedAttemptsThenTheAlert) {
