@@ -31,6 +31,7 @@
 #include "engine/resources/resources.h"
 #include "sdk/store/anti_addiction.h"
 #include "sdk/store/store_sdk.h"
+#include "server/local_store_service.h"
 #include "wire/Player.pb.h"
 #include "wire/error_code.h"
 
@@ -231,8 +232,9 @@ TEST_F(LobbyPagesTest, AnAttemptUnderWayIsNotCutOffHoweverFarTheFramesRunAhead) 
   network->SetOptions(options);
   net::testing::SilentListener silent;  // a connect to it gets no answer
   net::loopback::TestServer mute;       // takes the login and never answers it
+  pawarena::server::LocalStoreService store;  // the login's token comes from a real store service
   session::LoginSettings settings;
-  settings.store = {"abcdefghij01234567", "token", "https://store.example", "cn", 500, "pawfan"};
+  settings.store = {"abcdefghij01234567", "token", store.url(), "cn", 500, "pawfan"};
   // Frames until `done`, waiting for the connection's threads between them; false past the limit.
   auto framesUntil = [](auto done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
