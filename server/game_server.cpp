@@ -83,9 +83,9 @@ bool GameServer::Start() {
     return false;
   }
   if (accounts_->thread_safe()) store_threads_ = std::make_unique<asio::thread_pool>(options_.database_pool);
-  session_watch_ = accounts_->WatchSessions([this](const SessionClaim& claim) {
-    asio::post(io_, [this, claim] { OnClaimed(claim); });
-  });
+  session_watch_ = accounts_->WatchSessions(
+      [this](const SessionClaim& claim) { asio::post(io_, [this, claim] { OnClaimed(claim); }); },
+      [this] { asio::post(io_, [this] { CatchUpSessions(); }); });
   std::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
   if (ec) {

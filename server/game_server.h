@@ -105,6 +105,7 @@ class GameServer {
   void ServeHeld(const std::shared_ptr<Connection>& c);
   void AnswerLogin(Player& player, const std::string& name);
   void OnClaimed(const SessionClaim& claim);
+  void CatchUpSessions();
   void ReleaseSession(Player& player);
   MetricsSnapshot Snapshot() const;
   void Match(Player& player, std::string_view body);

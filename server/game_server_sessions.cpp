@@ -105,6 +105,26 @@ void GameServer::OnClaimed(const SessionClaim& claim) {
   player.connection->CloseAfterFlush();
 }
 
+// Claims made while the session watch was away went unheard: the table says who holds what now.
+void GameServer::CatchUpSessions() {
+  std::vector<int64_t> ids;
+  for (const auto& [id, name] : claimed_) ids.push_back(id);
+  if (ids.empty()) return;
+  OnStore(
+      [this, ids]() -> std::optional<std::vector<SessionClaim>> {
+        try {
+          return accounts_->Sessions(ids);
+        } catch (const AccountStoreError& e) {
+          LogError("sessions not looked up after the database was away: {}", e.what());
+          return std::nullopt;
+        }
+      },
+      [this](std::optional<std::vector<SessionClaim>> claims) {
+        if (!claims) return;
+        for (const auto& claim : *claims) OnClaimed(claim);
+      });
+}
+
 void GameServer::ReleaseSession(Player& player) {
   if (player.claim == 0) return;
   if (auto it = claimed_.find(player.account.id); it != claimed_.end() && it->second == player.account.name) {
