@@ -107,6 +107,7 @@ class GameServer {
   void OnClaimed(const SessionClaim& claim);
   void CatchUpSessions();
   void ReleaseSession(Player& player);
+  void ReleaseClaim(int64_t account_id, uint64_t claim, const std::string& name);
   MetricsSnapshot Snapshot() const;
   void Match(Player& player, std::string_view body);
   void Cosmetics(Player& player, uint16_t id, std::string_view body);

@@ -29,12 +29,8 @@ void GameServer::OnLookedUp(const std::weak_ptr<Connection>& weak, const std::st
                             LookUp found) {
   auto c = weak.lock();
   if (!c || !c->open()) {
-    if (found.claim != 0) {
-      Player gone;
-      gone.account = std::move(*found.account);
-      gone.claim = found.claim;
-      ReleaseSession(gone);
-    }
+    // Gone before the answer; another connection here may hold the account, and keeps its entry.
+    if (found.claim != 0) ReleaseClaim(found.account->id, found.claim, name);
     return;
   }
   if (!found.error.empty()) {
@@ -127,19 +123,21 @@ void GameServer::CatchUpSessions() {
 
 void GameServer::ReleaseSession(Player& player) {
   if (player.claim == 0) return;
-  if (auto it = claimed_.find(player.account.id); it != claimed_.end() && it->second == player.account.name) {
-    claimed_.erase(it);
-  }
+  claimed_.erase(player.account.id);
+  ReleaseClaim(player.account.id, std::exchange(player.claim, 0), player.account.name);
+}
+
+void GameServer::ReleaseClaim(int64_t account_id, uint64_t claim, const std::string& name) {
   OnStore(
-      [this, id = player.account.id, claim = std::exchange(player.claim, 0)] {
+      [this, account_id, claim] {
         try {
-          accounts_->ReleaseSession(id, claim);
+          accounts_->ReleaseSession(account_id, claim);
         } catch (const AccountStoreError& e) {
           return std::string(e.what());
         }
         return std::string();
       },
-      [this, name = player.account.name](const std::string& error) {
+      [this, name](const std::string& error) {
         if (error.empty()) return;
         // A session row left behind blocks nothing: the next login takes it over.
         ++counters_.store_errors;
