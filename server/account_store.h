@@ -84,10 +84,14 @@ class AccountStore {
   // and never calls the watcher.
   virtual uint64_t ClaimSession(int64_t /*account_id*/) { return 0; }
   virtual void ReleaseSession(int64_t /*account_id*/, uint64_t /*claim*/) {}
-  // `claimed` runs on a thread of the watch for every claim made by any server, this one included.
-  virtual std::unique_ptr<StoreWatch> WatchSessions(std::function<void(const SessionClaim&)> /*claimed*/) {
+  // `claimed` runs on a thread of the watch for every claim made by any server, this one included;
+  // `back` once the watch listens again after the database was away (claims meanwhile went unheard).
+  virtual std::unique_ptr<StoreWatch> WatchSessions(std::function<void(const SessionClaim&)> /*claimed*/,
+                                                    std::function<void()> /*back*/) {
     return nullptr;
   }
+  // The sessions of these accounts as stored now.
+  virtual std::vector<SessionClaim> Sessions(const std::vector<int64_t>& /*account_ids*/) { return {}; }
   // Names this process among the servers sharing the database.
   virtual std::string server_id() const { return {}; }
   virtual PoolFigures pool() const { return {}; }

@@ -86,9 +86,9 @@ bool GameServer::Start() {
       io_, options_.token_key, [this](const auto& c, std::string_view body) { Login(c, body); },
       [this](const auto& c, uint16_t id, std::string_view body) { OnFrame(c, id, body); });
   if (accounts_->thread_safe()) store_threads_ = std::make_unique<asio::thread_pool>(options_.database_pool);
-  session_watch_ = accounts_->WatchSessions([this](const SessionClaim& claim) {
-    asio::post(io_, [this, claim] { OnClaimed(claim); });
-  });
+  session_watch_ = accounts_->WatchSessions(
+      [this](const SessionClaim& claim) { asio::post(io_, [this, claim] { OnClaimed(claim); }); },
+      [this] { asio::post(io_, [this] { CatchUpSessions(); }); });
   std::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.host, ec), options_.port);
   if (ec) {

@@ -114,7 +114,9 @@ class GameServer {
   void ServeHeld(const std::shared_ptr<Connection>& c);
   void AnswerLogin(Player& player, const std::string& name);
   void OnClaimed(const SessionClaim& claim);
+  void CatchUpSessions();
   void ReleaseSession(Player& player);
+  void ReleaseClaim(int64_t account_id, uint64_t claim, const std::string& name);
   MetricsSnapshot Snapshot() const;
   void Match(Player& player, std::string_view body);
   void Cosmetics(Player& player, uint16_t id, std::string_view body);

@@ -32,12 +32,8 @@ void GameServer::OnLookedUp(const std::weak_ptr<Connection>& weak, const std::st
                             const std::string& nickname, bool created, LookUp found) {
   auto c = weak.lock();
   if (!c || !c->open()) {
-    if (found.claim != 0) {
-      Player gone;
-      gone.account = std::move(*found.account);
-      gone.claim = found.claim;
-      ReleaseSession(gone);
-    }
+    // Gone before the answer; another connection here may hold the account, and keeps its entry.
+    if (found.claim != 0) ReleaseClaim(found.account->id, found.claim, name);
     return;
   }
   if (!found.error.empty()) {
@@ -109,21 +105,43 @@ void GameServer::OnClaimed(const SessionClaim& claim) {
   player.connection->CloseAfterFlush();
 }
 
+// Claims made while the session watch was away went unheard: the table says who holds what now.
+void GameServer::CatchUpSessions() {
+  std::vector<int64_t> ids;
+  for (const auto& [id, name] : claimed_) ids.push_back(id);
+  if (ids.empty()) return;
+  OnStore(
+      [this, ids]() -> std::optional<std::vector<SessionClaim>> {
+        try {
+          return accounts_->Sessions(ids);
+        } catch (const AccountStoreError& e) {
+          LogError("sessions not looked up after the database was away: {}", e.what());
+          return std::nullopt;
+        }
+      },
+      [this](std::optional<std::vector<SessionClaim>> claims) {
+        if (!claims) return;
+        for (const auto& claim : *claims) OnClaimed(claim);
+      });
+}
+
 void GameServer::ReleaseSession(Player& player) {
   if (player.claim == 0) return;
-  if (auto it = claimed_.find(player.account.id); it != claimed_.end() && it->second == player.account.name) {
-    claimed_.erase(it);
-  }
+  claimed_.erase(player.account.id);
+  ReleaseClaim(player.account.id, std::exchange(player.claim, 0), player.account.name);
+}
+
+void GameServer::ReleaseClaim(int64_t account_id, uint64_t claim, const std::string& name) {
   OnStore(
-      [this, id = player.account.id, claim = std::exchange(player.claim, 0)] {
+      [this, account_id, claim] {
         try {
-          accounts_->ReleaseSession(id, claim);
+          accounts_->ReleaseSession(account_id, claim);
         } catch (const AccountStoreError& e) {
           return std::string(e.what());
         }
         return std::string();
       },
-      [this, name = player.account.name](const std::string& error) {
+      [this, name](const std::string& error) {
         if (error.empty()) return;
         // A session row left behind blocks nothing: the next login takes it over.
         ++counters_.store_errors;

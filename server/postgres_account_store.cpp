@@ -67,6 +67,7 @@ const std::vector<PgStatement> kStatements = {
      " since = now() RETURNING claim)"
      " SELECT claim, pg_notify('pawarena_sessions', claim::text || ' ' || $1::text || ' ' || $2) FROM c"},
     {"release", "DELETE FROM sessions WHERE account_id = $1 AND claim = $2"},
+    {"sessions", "SELECT account_id, claim, server FROM sessions WHERE account_id = ANY($1::bigint[])"},
 };
 
 std::string RandomServerId() {
@@ -246,8 +247,24 @@ void PostgresAccountStore::ReleaseSession(int64_t account_id, uint64_t claim) {
   Single([&](PgConnection& c) { return c.Run("release", {id.c_str(), n.c_str()}); });
 }
 
-std::unique_ptr<StoreWatch> PostgresAccountStore::WatchSessions(std::function<void(const SessionClaim&)> claimed) {
-  return std::make_unique<PostgresSessionWatch>(options_.url, options_.reconnect_interval, std::move(claimed));
+std::vector<SessionClaim> PostgresAccountStore::Sessions(const std::vector<int64_t>& account_ids) {
+  std::string ids = "{";
+  for (int64_t id : account_ids) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+  ids += "}";
+  return Single([&](PgConnection& c) {
+    PgResult r = c.Run("sessions", {ids.c_str()});
+    std::vector<SessionClaim> out;
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+      out.push_back({Int(r.get(), row, 0), static_cast<uint64_t>(Int(r.get(), row, 1)), PQgetvalue(r.get(), row, 2)});
+    }
+    return out;
+  });
+}
+
+std::unique_ptr<StoreWatch> PostgresAccountStore::WatchSessions(std::function<void(const SessionClaim&)> claimed,
+                                                                std::function<void()> back) {
+  return std::make_unique<PostgresSessionWatch>(options_.url, options_.reconnect_interval, std::move(claimed),
+                                                std::move(back));
 }
 
 }  // namespace pawarena::server

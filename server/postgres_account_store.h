@@ -25,7 +25,9 @@ class PostgresAccountStore : public AccountStore {
 
   uint64_t ClaimSession(int64_t account_id) override;
   void ReleaseSession(int64_t account_id, uint64_t claim) override;
-  std::unique_ptr<StoreWatch> WatchSessions(std::function<void(const SessionClaim&)> claimed) override;
+  std::unique_ptr<StoreWatch> WatchSessions(std::function<void(const SessionClaim&)> claimed,
+                                            std::function<void()> back) override;
+  std::vector<SessionClaim> Sessions(const std::vector<int64_t>& account_ids) override;
   std::string server_id() const override { return server_id_; }
   PoolFigures pool() const override { return pool_.figures(); }
   bool thread_safe() const override { return true; }

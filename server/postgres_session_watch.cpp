@@ -24,8 +24,12 @@ std::optional<SessionClaim> ParseClaim(const char* payload) {
 }  // namespace
 
 PostgresSessionWatch::PostgresSessionWatch(std::string url, std::chrono::milliseconds reconnect_interval,
-                                           std::function<void(const SessionClaim&)> claimed)
-    : url_(std::move(url)), reconnect_interval_(reconnect_interval), claimed_(std::move(claimed)) {
+                                           std::function<void(const SessionClaim&)> claimed,
+                                           std::function<void()> back)
+    : url_(std::move(url)),
+      reconnect_interval_(reconnect_interval),
+      claimed_(std::move(claimed)),
+      back_(std::move(back)) {
   stop_fd_ = eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { Run(); });
 }
@@ -58,6 +62,7 @@ void PostgresSessionWatch::Run() {
       } else if (was_away) {
         LogInfo("session watch: listening again");
         was_away = false;
+        if (back_) back_();
       }
     }
     pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {conn ? PQsocket(conn) : -1, POLLIN, 0}};

@@ -15,7 +15,7 @@ namespace pawarena::server {
 class PostgresSessionWatch : public StoreWatch {
  public:
   PostgresSessionWatch(std::string url, std::chrono::milliseconds reconnect_interval,
-                       std::function<void(const SessionClaim&)> claimed);
+                       std::function<void(const SessionClaim&)> claimed, std::function<void()> back);
   ~PostgresSessionWatch() override;
 
  private:
@@ -24,6 +24,7 @@ class PostgresSessionWatch : public StoreWatch {
   std::string url_;
   std::chrono::milliseconds reconnect_interval_;
   std::function<void(const SessionClaim&)> claimed_;
+  std::function<void()> back_;
   int stop_fd_ = -1;
   std::thread thread_;
 };

@@ -243,7 +243,7 @@ TEST_F(SharedAccountsTest, PlayersOfAServerKilledMidGameLogInElsewhereAtOnce) {
   EXPECT_EQ(Count(url_, "SELECT count(*) FROM sessions"), 2) << "the dead server's sessions were taken over";
 }
 
-TEST_F(SharedAccountsTest, TheDatabaseAwayFailsLoginsAndPurchasesCleanlyAndTheServerRecovers) {
+TEST_F(SharedAccountsTest, TheDatabaseAwayFailsLoginsAndPurchasesCleanlyAndTheServersRecover) {
   auto cluster = PostgresCluster::Create();  // its own: stopping it must not disturb other cases
   const std::string url = cluster->CreateDatabase();
   SetLogObserver([this](const std::string& level, const std::string& line) {
@@ -251,9 +251,12 @@ TEST_F(SharedAccountsTest, TheDatabaseAwayFailsLoginsAndPurchasesCleanlyAndTheSe
     if (level == "error") errors_.push_back(line);
   });
   GameServer& server = StartServer(url);
+  GameServer& other = StartServer(url);
   ASSERT_TRUE(cheap_);
   auto early = Client(server);
   ASSERT_TRUE(Entered(early->Login("early")));
+  auto roamer = Client(server);
+  ASSERT_TRUE(Entered(roamer->Login("roamer")));
 
   cluster->Stop();
   auto late = Client(server);
@@ -276,6 +279,10 @@ TEST_F(SharedAccountsTest, TheDatabaseAwayFailsLoginsAndPurchasesCleanlyAndTheSe
   }
 
   cluster->Start();
+  // At once, most likely before the first server listens again: it learns of it from the table.
+  auto moved = Client(other);
+  ASSERT_TRUE(Entered(moved->Login("roamer")));
+  EXPECT_TRUE(WasReplaced(roamer->UntilClosed())) << "a claim made while the watch was away went unheard";
   auto again = Client(server);
   ASSERT_TRUE(Entered(again->Login("late"))) << "the server came back without a restart";
   const Frames bought = Buy(*early);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 #include "client/foundation/event_system.h"
 #include "client/net/network_bridge.h"
@@ -19,13 +20,17 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Error lines of the engine log, from any thread.
+// Error lines of the engine log: the main thread's, and the network threads' (a lost
+// connection's socket errors, which a drop by the server brings about).
 class BotFigures::ErrorCount : public engine::LogSink {
  public:
   void Write(const engine::LogLine& line) override {
-    if (line.level == engine::LogLevel::Error) ++count;
+    if (line.level != engine::LogLevel::Error) return;
+    ++(std::this_thread::get_id() == main ? count : net);
   }
+  const std::thread::id main = std::this_thread::get_id();
   std::atomic<std::uint64_t> count{0};
+  std::atomic<std::uint64_t> net{0};
 };
 
 BotFigures::BotFigures(const std::filesystem::path& file) {
@@ -71,6 +76,7 @@ void BotFigures::Write(const char* event, const char* key, long long value) {
                                {"frames_sent", traffic.sent},
                                {"frames_received", traffic.received},
                                {"errors", errors_->count.load()},
+                               {"net_errors", errors_->net.load()},
                                {"disconnections", disconnections_},
                                {"resident_kb", ResidentKb()}};
   // One whole line at a time, so a reader never sees half of one.

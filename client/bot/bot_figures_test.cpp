@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <random>
+#include <thread>
 
 #include "client/foundation/event_system.h"
 #include "client/net/zo_network.h"
@@ -26,6 +27,7 @@ TEST(BotFiguresTest, EachLineHoldsTheTotalsSoFar) {
     BotFigures figures(file);
     figures.Round(1);
     engine::Log::Error("a fault the fleet must count");
+    std::thread([] { engine::Log::Error("a socket error on the network thread"); }).join();
     foundation::EventSystem::Dispatch(net::ZoNetwork::kDisconnectEvent);
     figures.Round(2);
     figures.Game(2);
@@ -40,6 +42,7 @@ TEST(BotFiguresTest, EachLineHoldsTheTotalsSoFar) {
   EXPECT_EQ(lines[0]["round"], 1);
   EXPECT_EQ(lines[0]["errors"], 0);
   EXPECT_EQ(lines[1]["errors"], 1);
+  EXPECT_EQ(lines[1]["net_errors"], 1);
   EXPECT_EQ(lines[1]["disconnections"], 1);
   EXPECT_EQ(lines[2]["event"], "game");
   EXPECT_EQ(lines[2]["games"], 1);
