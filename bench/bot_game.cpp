@@ -87,18 +87,35 @@ GameServerOptions QuickMatchServer(const std::filesystem::path& dir, LocalStoreS
   return options;
 }
 
+// The store's service and a quick-match game server in a temporary folder, gone with it.
+struct QuickMatch {
+  explicit QuickMatch(const std::string& prefix)
+      : dir(BenchFolder(prefix)),
+        server(QuickMatchServer(dir, store), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes")) {}
+  ~QuickMatch() {
+    server.Stop();
+    std::filesystem::remove_all(dir);
+  }
+  std::vector<std::string> ClientArgs(bench::ConfigServer& config, const std::string& account) {
+    std::vector<std::string> args = bench::LocalClientArgs(config, dir / "client", server.port(), account);
+    args.insert(args.end(), {"--store-url", store.url()});
+    return args;
+  }
+
+  std::filesystem::path dir;
+  LocalStoreService store;
+  GameServer server;
+};
+
 void BM_BotGame(benchmark::State& state) {
   SetLogQuiet(true);
-  const auto dir = BenchFolder("pawarena-bench-bot-");
-  LocalStoreService store;
-  GameServer server(QuickMatchServer(dir, store), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
-  if (!server.Start()) {
+  QuickMatch match("pawarena-bench-bot-");
+  if (!match.server.Start()) {
     state.SkipWithError("server did not start");
     return;
   }
   bench::ConfigServer config;
-  std::vector<std::string> common = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-bot");
-  common.insert(common.end(), {"--store-url", store.url()});
+  const std::vector<std::string> common = match.ClientArgs(config, "bench-bot");
   std::vector<Game> games;
   int seed = 1;
   for (auto _ : state) {
@@ -126,8 +143,6 @@ void BM_BotGame(benchmark::State& state) {
                 "client processor time median %.2f s (max %.2f)\n",
                 games.size(), rounds, roundsMax, wall, wallMax, cpu, cpuMax);
   }
-  server.Stop();
-  std::filesystem::remove_all(dir);
 }
 
 BENCHMARK(BM_BotGame)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
@@ -136,16 +151,13 @@ BENCHMARK(BM_BotGame)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 // What a game leaves behind shows as growth from the 2nd game (the first warms caches up).
 void BM_BotMemoryAcrossGames(benchmark::State& state) {
   SetLogQuiet(true);
-  const auto dir = BenchFolder("pawarena-bench-memory-");
-  LocalStoreService store;
-  GameServer server(QuickMatchServer(dir, store), game::GameData::Load(PAWARENA_BENCH_TABLES_DIR, ".bytes"));
-  if (!server.Start()) {
+  QuickMatch match("pawarena-bench-memory-");
+  if (!match.server.Start()) {
     state.SkipWithError("server did not start");
     return;
   }
   bench::ConfigServer config;
-  std::vector<std::string> args = bench::LocalClientArgs(config, dir / "client", server.port(), "bench-memory");
-  args.insert(args.end(), {"--store-url", store.url()});
+  std::vector<std::string> args = match.ClientArgs(config, "bench-memory");
   args.insert(args.end(), {"--fixed-dt", "0.016", "--bot", "--bot-seed", "1", "--bot-games", "0"});
   constexpr int kGames = 100;
   std::vector<long> resident(kGames + 1, 0);
@@ -163,8 +175,6 @@ void BM_BotMemoryAcrossGames(benchmark::State& state) {
   state.counters["rss_game50_kb"] = static_cast<double>(resident[50]);
   state.counters["rss_game100_kb"] = static_cast<double>(resident[kGames]);
   state.counters["growth_2_to_100_kb"] = static_cast<double>(resident[kGames] - resident[2]);
-  server.Stop();
-  std::filesystem::remove_all(dir);
 }
 
 BENCHMARK(BM_BotMemoryAcrossGames)->Iterations(1)->Unit(benchmark::kSecond);

@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   app.add_option("--max-pre-login-per-address", game.max_before_login_per_address,
                  "connections from one address not logged in yet beyond this are closed at once")
       ->capture_default_str();
+  app.add_option("--http-connections-per-address", http.limits.max_connections_per_address,
+                 "HTTP connections one address may hold at once (a fleet of local clients needs more)")
+      ->capture_default_str();
   app.add_option("--store-verify-key", store_verify_key,
                  "the store's verifying key (64 hex digits) when its tokens come from another server's store");
   app.add_flag("--quiet", quiet, "no log lines");

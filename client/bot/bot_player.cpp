@@ -224,9 +224,13 @@ bool BotPlayer::Recruit() {
     givingUp_ = true;
     return Do("click game.game_battle:_bt_menu\nwait 0.2\n");
   }
-  const RecruitAction action = policy_.Next(ViewOf(*data), actionsThisTurn_);
+  RecruitView view = ViewOf(*data);
+  view.offerHeld = offerHeld_;
+  const RecruitAction action = policy_.Next(view, actionsThisTurn_);
   ++actionsThisTurn_;
   using K = RecruitAction::Kind;
+  // A freeze leaves its offer selected; a drag, a roll or a new turn lets go of it.
+  offerHeld_ = action.kind == K::Freeze;
   switch (action.kind) {
     case K::Buy:
       return Do(fmt::format("drag game.game_battle:_block_shop/item{} game.game_battle:_block_army/item{}\nwait 0.1\n",
@@ -256,6 +260,7 @@ void BotPlayer::NoteRound() {
   if (!data || data->playerInfo.round() == round_) return;
   round_ = data->playerInfo.round();
   actionsThisTurn_ = 0;
+  offerHeld_ = false;
   engine::Log::Info("bot: round {}: coins {}, health {}, wins {}, army {}", round_, data->playerInfo.coin(),
                     data->playerInfo.health(), data->playerInfo.wins(), data->armyPet.size());
   figures_.Round(round_);

@@ -42,6 +42,7 @@ class BotPlayer {
   int gamesDone_ = 0;
   std::uint32_t round_ = 0;
   int actionsThisTurn_ = 0;
+  bool offerHeld_ = false;  // the offer its last freeze selected is still selected
   bool inGame_ = false;
   bool givingUp_ = false;
   std::set<std::string> taken_;

@@ -47,7 +47,9 @@ RecruitAction RecruitPolicy::Next(const RecruitView& view, int actionsThisTurn) 
       return {K::Buy, offer->first, empty};
     }
   }
-  if (view.army.size() == wire::kArmySlots && Chance(25)) return {K::Sell, view.army.begin()->first, 0};
+  if (view.army.size() == wire::kArmySlots && !view.offerHeld && Chance(25)) {
+    return {K::Sell, view.army.begin()->first, 0};
+  }
   if (!view.shop.empty() && Chance(10)) return {K::Freeze, view.shop.begin()->first, 0};
   if (view.coins >= 1 && Chance(40)) return {K::Roll, 0, 0};
   return {K::EndTurn, 0, 0};

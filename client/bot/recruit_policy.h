@@ -12,6 +12,8 @@ struct RecruitView {
   std::map<std::uint32_t, std::uint32_t> army;  // 1..5
   std::map<std::uint32_t, std::uint32_t> shop;  // 1..5
   std::map<std::uint32_t, std::uint32_t> food;  // 1..2
+  // An offer's marker is lit (a freeze keeps it): a tap on an army pet would buy it, not select it.
+  bool offerHeld = false;
 };
 
 // One thing a player does on the recruit page.

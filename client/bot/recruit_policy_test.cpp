@@ -28,6 +28,7 @@ std::string Invalid(const RecruitView& v, const RecruitAction& a) {
       if (v.army.at(a.from) != v.army.at(a.to)) return "merges two kinds";
       return "";
     case K::Sell:
+      if (v.offerHeld) return "taps an army pet to sell while an offer is held, which buys the offer";
       return has(v.army, a.from) ? "" : "sells an empty slot";
     case K::Freeze:
       return has(v.shop, a.from) ? "" : "freezes an empty shop slot";
@@ -65,6 +66,10 @@ const Case kCases[] = {
     {"a single coin and an empty shop", {1, {{2, 6}}, {}, {}}, 0, false},
     {"nothing on the page at all", {10, {}, {}, {}}, 0, false},
     {"only the fifth army slot free", {10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{1, 8}, {2, 9}}, {}}, 0, false},
+    {"a full army while the offer it froze is still held",
+     {1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, {{1, 8}, {2, 9}}, {}, true},
+     0,
+     false},
 };
 
 TEST(RecruitPolicyTest, EveryMoveIsOneAPersonCouldMakeOnThatPage) {
