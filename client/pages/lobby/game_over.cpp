@@ -4,12 +4,14 @@
 
 #include <fmt/format.h>
 
+#include "client/foundation/loom.h"
 #include "client/pages/lobby/page_type.h"
 #include "client/session/data_manager.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_panle_name.h"
 #include "client/ui/ui_services.h"
 #include "client/ui/ui_widgets.h"
+#include "engine/core/free_heap.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tweens.h"
 #include "engine/tween/value_tweens.h"
@@ -86,6 +88,8 @@ void GameOver::OnBack() {
   manager->ClosePage(ui::UIPanleName::game_over);
   manager->ClearUIQueue();
   manager->OpenPage(ui::UIPanleName::game_main, PageType::gamemain);
+  // Next frame, once the game's pages are destroyed.
+  foundation::Loom::In([] { engine::ReturnFreeHeap(); });
 }
 
 }  // namespace lobby
