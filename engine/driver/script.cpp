@@ -70,28 +70,28 @@ std::string Span(std::string_view line, const std::vector<Word>& words, std::siz
 }
 
 // Reads the words after the command into `c` by the command's arguments.
-std::optional<std::string> ReadArgs(const ScriptCommandSpec& spec, std::string_view line,
+std::optional<std::string> ReadArgs(const ScriptCommandEntry& entry, std::string_view line,
                                     const std::vector<Word>& words, ScriptCommand& c) {
   std::size_t least = 0, most = 0;
   bool open = false;
-  for (const ScriptArg a : spec.args) {
+  for (const ScriptArg a : entry.args) {
     const std::size_t n = a == ScriptArg::Point ? 2 : 1;
     if (a != ScriptArg::Timeout && a != ScriptArg::MaybePath) least += n;
     most += n;
     open |= a == ScriptArg::Text;
   }
   const std::size_t given = words.size() - 1;
-  if (given < least || (!open && given > most)) return "usage: " + Usage(spec);
+  if (given < least || (!open && given > most)) return "usage: " + Usage(entry);
   std::size_t i = 1;
   std::size_t end = words.size();
   int paths = 0;
-  for (std::size_t k = 0; k < spec.args.size(); ++k) {
-    const ScriptArg a = spec.args[k];
+  for (std::size_t k = 0; k < entry.args.size(); ++k) {
+    const ScriptArg a = entry.args[k];
     const bool here = i < end;
     switch (a) {
       case ScriptArg::Seconds:
         if (!Number(words[i].text, c.seconds) || c.seconds < 0)
-          return std::string(spec.name) + " needs a number of seconds";
+          return std::string(entry.name) + " needs a number of seconds";
         ++i;
         break;
       case ScriptArg::Timeout:
@@ -114,13 +114,13 @@ std::optional<std::string> ReadArgs(const ScriptCommandSpec& spec, std::string_v
         break;
       case ScriptArg::Point:
         if (!Number(words[i].text, c.x) || !Number(words[i + 1].text, c.y))
-          return std::string(spec.name) + " needs two numbers";
+          return std::string(entry.name) + " needs two numbers";
         i += 2;
         break;
       case ScriptArg::Text: {
         // A time-out after the text is its last word, when that is an unquoted number.
         float t = 0;
-        const bool timeoutNext = k + 1 < spec.args.size() && spec.args[k + 1] == ScriptArg::Timeout;
+        const bool timeoutNext = k + 1 < entry.args.size() && entry.args[k + 1] == ScriptArg::Timeout;
         std::size_t last = end;
         if (timeoutNext && end - i >= 2 && !words[end - 1].quoted && Number(words[end - 1].text, t) && t >= 0) --last;
         c.text = last == i + 1 ? words[i].text : Span(line, words, i, last);
@@ -149,13 +149,13 @@ std::optional<ScriptError> ParseScript(std::string_view text, std::vector<Script
     std::vector<Word> words;
     std::string error;
     if (!Split(line, words, error)) return ScriptError{number, error};
-    const ScriptCommandSpec* spec = FindScriptCommand(words[0].text);
-    if (!spec) return ScriptError{number, "unknown command \"" + words[0].text + "\""};
+    const ScriptCommandEntry* entry = FindScriptCommand(words[0].text);
+    if (!entry) return ScriptError{number, "unknown command \"" + words[0].text + "\""};
     ScriptCommand c;
-    c.spec = spec;
+    c.entry = entry;
     c.line = number;
     c.source = std::string(line.substr(first));
-    if (auto why = ReadArgs(*spec, line, words, c)) return ScriptError{number, std::move(*why)};
+    if (auto why = ReadArgs(*entry, line, words, c)) return ScriptError{number, std::move(*why)};
     out.push_back(std::move(c));
   }
   return std::nullopt;

@@ -7,11 +7,11 @@
 
 namespace engine {
 
-struct ScriptCommandSpec;
+struct ScriptCommandEntry;
 
 // One parsed line of a driver script.
 struct ScriptCommand {
-  const ScriptCommandSpec* spec = nullptr;  // which command (script_commands.h)
+  const ScriptCommandEntry* entry = nullptr;  // which command (script_commands.h)
   int line = 0;
   std::string source;  // the line as written
   std::string path;    // the object, or the first of a drag; the page key of open

@@ -233,8 +233,8 @@ int Quit(ScriptDriver& d, const ScriptCommand&) {
 
 }  // namespace
 
-const std::vector<ScriptCommandSpec>& ScriptCommands() {
-  static const std::vector<ScriptCommandSpec> commands = {
+const std::vector<ScriptCommandEntry>& ScriptCommands() {
+  static const std::vector<ScriptCommandEntry> commands = {
       {"wait", {A::Seconds}, "runs frames for that long (unscaled game clock)", Wait},
       {"wait-for",
        {A::Path, A::Timeout},
@@ -293,16 +293,16 @@ const std::vector<ScriptCommandSpec>& ScriptCommands() {
   return commands;
 }
 
-const ScriptCommandSpec* FindScriptCommand(std::string_view name) {
+const ScriptCommandEntry* FindScriptCommand(std::string_view name) {
   for (const auto& c : ScriptCommands()) {
     if (c.name == name) return &c;
   }
   return nullptr;
 }
 
-std::string Usage(const ScriptCommandSpec& spec) {
-  std::string out(spec.name);
-  for (const ScriptArg a : spec.args) {
+std::string Usage(const ScriptCommandEntry& entry) {
+  std::string out(entry.name);
+  for (const ScriptArg a : entry.args) {
     switch (a) {
       case A::Seconds:
         out += " SECONDS";

@@ -23,7 +23,7 @@ enum class ScriptArg {
 };
 
 // One command of the driver: everything about it lives in its entry.
-struct ScriptCommandSpec {
+struct ScriptCommandEntry {
   std::string_view name;
   std::vector<ScriptArg> args;
   std::string_view doc;  // its line in the table of engine/README.md
@@ -33,10 +33,10 @@ struct ScriptCommandSpec {
   bool declaresLogError = false;
 };
 
-const std::vector<ScriptCommandSpec>& ScriptCommands();
-const ScriptCommandSpec* FindScriptCommand(std::string_view name);
+const std::vector<ScriptCommandEntry>& ScriptCommands();
+const ScriptCommandEntry* FindScriptCommand(std::string_view name);
 // "wait-for PATH [TIMEOUT]".
-std::string Usage(const ScriptCommandSpec& spec);
+std::string Usage(const ScriptCommandEntry& entry);
 // The Markdown table of every command, as engine/README.md shows it.
 std::string ScriptCommandTable();
 

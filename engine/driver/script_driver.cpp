@@ -211,11 +211,11 @@ int ScriptDriver::RunText(std::string_view script) {
   }
   std::vector<std::string> expectedErrors;
   for (const auto& c : commands) {
-    if (c.spec->declaresLogError) expectedErrors.push_back(c.text);
+    if (c.entry->declaresLogError) expectedErrors.push_back(c.text);
   }
   Errors()->Expect(std::move(expectedErrors));
   for (const auto& c : commands) {
-    const int status = c.spec->run(*this, c);
+    const int status = c.entry->run(*this, c);
     if (status >= 0) return status == 0 ? CheckErrors() : status;
     if (quit_) return CheckErrors();
   }

@@ -84,11 +84,11 @@ TEST(ScriptParseTest, CommandsArgumentsAndLineNumbersOfErrors) {
 // Each command at its fewest and most words parses; one word fewer or more is refused with its
 // usage (a TEXT takes any number of words).
 TEST(ScriptParseTest, EveryCommandTakesTheWordsItsArgumentsSayAndNoOther) {
-  for (const auto& spec : ScriptCommands()) {
+  for (const auto& entry : ScriptCommands()) {
     std::string least, most;
     std::size_t fewest = 0;
     bool open = false;
-    for (const ScriptArg a : spec.args) {
+    for (const ScriptArg a : entry.args) {
       const std::string words = a == ScriptArg::Point ? " 1 2" : a == ScriptArg::Text ? " text" : " 3";
       most += words;
       if (a != ScriptArg::Timeout && a != ScriptArg::MaybePath) {
@@ -97,14 +97,14 @@ TEST(ScriptParseTest, EveryCommandTakesTheWordsItsArgumentsSayAndNoOther) {
       }
       open |= a == ScriptArg::Text;
     }
-    const std::string name(spec.name);
+    const std::string name(entry.name);
     for (const auto& line : {name + least, name + most}) {
       std::vector<ScriptCommand> commands;
       const auto error = ParseScript(line, commands);
       EXPECT_FALSE(error) << line << ": " << (error ? error->message : "");
       ASSERT_EQ(commands.size(), error ? 0u : 1u) << line;
       if (!error) {
-        EXPECT_EQ(commands[0].spec, &spec) << line;
+        EXPECT_EQ(commands[0].entry, &entry) << line;
       }
     }
     std::vector<ScriptCommand> commands;
@@ -112,13 +112,13 @@ TEST(ScriptParseTest, EveryCommandTakesTheWordsItsArgumentsSayAndNoOther) {
       const std::string shorter = name + least.substr(0, least.rfind(' '));
       const auto error = ParseScript(shorter, commands);
       ASSERT_TRUE(error) << shorter;
-      EXPECT_EQ(error->message, "usage: " + Usage(spec)) << shorter;
+      EXPECT_EQ(error->message, "usage: " + Usage(entry)) << shorter;
     }
     if (!open) {
       const std::string longer = name + most + " 4";
       const auto error = ParseScript(longer, commands);
       ASSERT_TRUE(error) << longer;
-      EXPECT_EQ(error->message, "usage: " + Usage(spec)) << longer;
+      EXPECT_EQ(error->message, "usage: " + Usage(entry)) << longer;
     }
   }
 }
