@@ -13,8 +13,6 @@ namespace {
 
 using wire::Protocol;
 
-constexpr size_t kMaxHeldFrames = 64;
-
 // Requests that belong to a running game.
 bool IsGameRequest(uint32_t id) {
   switch (id) {
@@ -82,9 +80,8 @@ bool GameServer::Start() {
     LogError("account store: {}", e.what());
     return false;
   }
-  tokens_ = std::make_unique<TokenGate>(
-      io_, options_.token_key, [this](const auto& c, std::string_view body) { Login(c, body); },
-      [this](const auto& c, uint16_t id, std::string_view body) { OnFrame(c, id, body); });
+  tokens_ = std::make_unique<TokenGate>(io_, options_.token_key,
+                                        [this](const auto& c, std::string_view body) { ResumeLogin(c, body); });
   if (accounts_->thread_safe()) store_threads_ = std::make_unique<asio::thread_pool>(options_.database_pool);
   session_watch_ = accounts_->WatchSessions(
       [this](const SessionClaim& claim) { asio::post(io_, [this, claim] { OnClaimed(claim); }); },
@@ -245,18 +242,12 @@ void GameServer::SendSkins(Player& player) {
 }
 
 void GameServer::OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
-  if (tokens_->Hold(c, id, body)) return;
   ++counters_.frames_in;
-  if (auto waiting = held_.find(c.get()); waiting != held_.end()) {
-    // A client waits for its login's answer; one that floods meanwhile is not kept waiting on.
-    if (waiting->second.size() >= kMaxHeldFrames) {
-      LogError("{} sent {} frames before its login was answered, closing", c->peer(), kMaxHeldFrames);
-      c->Close();
-      return;
-    }
-    waiting->second.emplace_back(id, std::string(body));
-    return;
-  }
+  Handle(c, id, body);
+}
+
+void GameServer::Handle(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body) {
+  if (held_.Keep(c, id, body)) return;
   const wire::FrameStatus status = wire::CheckClientBody(id, body);
   // The answer to it goes out as to any refused request; then the connection ends.
   Serve(c, id, body);
@@ -307,7 +298,10 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
   ::Login request;
   const bool parsed =
       request.ParseFromArray(body.data(), static_cast<int>(body.size())) && IsValidAccountName(request.account());
-  if (parsed && tokens_->Defer(c, body, request.token())) return;
+  if (parsed && tokens_->Defer(c, body, request.token())) {
+    held_.Hold(*c);  // later frames wait for the token's check
+    return;
+  }
   TokenClaims claims;
   if (!parsed || !tokens_->Admit(*c, request.token(), request.account(), claims)) {
     ++counters_.login_refusals;
@@ -324,7 +318,7 @@ void GameServer::Login(const std::shared_ptr<Connection>& c, std::string_view bo
     }
     return;
   }
-  held_[c.get()];  // frames after the login wait for its answer
+  held_.Hold(*c);  // frames after the login wait for its answer
   LookUpAccount(c, name, claims.nickname, /*create=*/false);
 }
 
@@ -398,9 +392,8 @@ void GameServer::ForgetIfGone(const std::string& account) {
 }
 
 void GameServer::OnClosed(const std::shared_ptr<Connection>& c) {
-  tokens_->Forget(*c);
+  held_.Forget(*c);
   if (!connections_.erase(c)) return;
-  held_.erase(c.get());
   counters_.frames_out_closed += c->frames_sent();
   counters_.unsent_peak_closed = std::max<uint64_t>(counters_.unsent_peak_closed, c->peak_unsent_bytes());
   if (c->account.empty()) ReleaseBeforeLogin(*c);

@@ -19,6 +19,7 @@
 #include "server/connection.h"
 #include "server/game/game_data.h"
 #include "server/game/game_room.h"
+#include "server/held_frames.h"
 #include "server/matchmaker.h"
 #include "server/store_token.h"
 #include "server/token_gate.h"
@@ -93,6 +94,8 @@ class GameServer {
 
   void Accept();
   void OnFrame(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
+  // A frame read now or served after a wait: held while the connection waits, else answered.
+  void Handle(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
   void Serve(const std::shared_ptr<Connection>& c, uint16_t id, std::string_view body);
   void OnClosed(const std::shared_ptr<Connection>& c);
   bool Admit(const Connection& c);
@@ -112,6 +115,8 @@ class GameServer {
                   bool created, LookUp found);
   void AcceptLogin(const std::shared_ptr<Connection>& c, Player& player, const std::string& name);
   void ServeHeld(const std::shared_ptr<Connection>& c);
+  void ServeFrames(const std::shared_ptr<Connection>& c, HeldFrames::Frames frames);
+  void ResumeLogin(const std::shared_ptr<Connection>& c, std::string_view body);
   void AnswerLogin(Player& player, const std::string& name);
   void OnClaimed(const SessionClaim& claim);
   void CatchUpSessions();
@@ -140,7 +145,7 @@ class GameServer {
   // A store that may be called from several threads is, off the I/O thread; the SQLite one inline.
   std::unique_ptr<asio::thread_pool> store_threads_;
   // Connections whose login is with the store: their later frames, served once it is answered.
-  std::unordered_map<const Connection*, std::deque<std::pair<uint16_t, std::string>>> held_;
+  HeldFrames held_;
   std::unordered_map<int64_t, std::string> claimed_;  // account id: name, of sessions claimed here
   NewAccountLimiter new_accounts_;
   ServerCounters counters_;

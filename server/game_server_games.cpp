@@ -38,7 +38,7 @@ void GameServer::Cosmetics(Player& player, uint16_t id, std::string_view body) {
     std::string error;
   };
   const std::shared_ptr<Connection> c = player.connection;
-  held_[c.get()];  // later frames wait for the answer
+  held_.Hold(*c);  // later frames wait for the answer
   OnStore(
       [this, id, offer, wear, account = player.account] {
         Done done;

@@ -72,21 +72,22 @@ void GameServer::OnLookedUp(const std::weak_ptr<Connection>& weak, const std::st
   ServeHeld(c);
 }
 
-void GameServer::ServeHeld(const std::shared_ptr<Connection>& c) {
-  auto it = held_.find(c.get());
-  if (it == held_.end()) return;
-  auto frames = std::move(it->second);
-  held_.erase(it);
-  while (!frames.empty() && c->open()) {
-    auto [id, body] = std::move(frames.front());
-    frames.pop_front();
-    if (auto again = held_.find(c.get()); again != held_.end()) {
-      // A held login went to the store in turn: the rest wait for it.
-      again->second.emplace_back(id, std::move(body));
-      continue;
-    }
-    OnFrame(c, id, body);
+void GameServer::ServeHeld(const std::shared_ptr<Connection>& c) { ServeFrames(c, held_.Release(*c)); }
+
+// A frame that starts another wait (a login going to the store in turn) holds the rest again.
+void GameServer::ServeFrames(const std::shared_ptr<Connection>& c, HeldFrames::Frames frames) {
+  for (const auto& [id, body] : frames) {
+    if (!c->open()) return;
+    Handle(c, id, body);
   }
+}
+
+// The token of a waiting login is checked: the login runs again, then what came meanwhile.
+void GameServer::ResumeLogin(const std::shared_ptr<Connection>& c, std::string_view body) {
+  if (!c->open()) return;
+  HeldFrames::Frames frames = held_.Release(*c);
+  Login(c, body);
+  ServeFrames(c, std::move(frames));
 }
 
 // A login of an account on another server replaces its session here, as a second login here does.
